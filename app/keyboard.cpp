@@ -1,0 +1,34 @@
+#include "app/keyboard.h"
+
+#include <GL/glut.h>
+
+#include <cstdlib>
+
+#include "app/scene.h"
+
+void onKey(unsigned char key, int, int) {
+    if (key == kEscapeKey) std::exit(0);
+}
+
+bool turnHead(int key) {
+    switch (key) {
+    case GLUT_KEY_LEFT:
+        if (headYaw < kYawLimit) headYaw += 1;
+        return true;
+    case GLUT_KEY_UP:
+        if (headPitch < kPitchUpLimit) headPitch += 1;
+        return true;
+    case GLUT_KEY_RIGHT:
+        if (headYaw > -kYawLimit) headYaw -= 1;
+        return true;
+    case GLUT_KEY_DOWN:
+        if (headPitch > kPitchDownLimit) headPitch -= 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void onSpecialKey(int key, int, int) {
+    if (turnHead(key)) glutPostRedisplay();
+}

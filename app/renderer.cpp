@@ -1,0 +1,83 @@
+#include "app/renderer.h"
+
+#include <GL/glut.h>
+
+#include "app/scene.h"
+
+int32_t faceCount = 0;
+
+namespace {
+
+const EyePivot kEyes[2] = {
+    {33.962811, 40.770615, 35.0, -9.0},
+    {-36.21793, 39.562206, 35.0, 9.0},
+};
+
+}  // namespace
+
+const EyePivot* eyePivotFor(uint8_t textureName) {
+    if (textureName == 1 || textureName == 2) return &kEyes[textureName - 1];
+    return nullptr;
+}
+
+void drawFace(const Face& face, const MeshGeometry& geometry) {
+    glBegin(GL_TRIANGLES);
+    for (int k = 0; k < 3; ++k) {
+        const Vertex& v = geometry.vertices[face.vertexIndices[k]];
+        glTexCoord2d(face.cornerTexCoords[k][0], face.cornerTexCoords[k][1]);
+        glNormal3f(face.cornerNormals[k][0], face.cornerNormals[k][1], face.cornerNormals[k][2]);
+        glVertex3f(v.x, v.y, v.z);
+    }
+    glEnd();
+}
+
+void drawFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslated(0, 0, -kCameraDistance);
+    glRotatef(float(kHeadTilt), 1, 0, 0);
+    glRotatef(-headYaw, 0, 1, 0);
+    glRotatef(-headPitch, 1, 0, 0);
+
+    const MeshGeometry& geometry = headModel.mesh.geometry;
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Face& face = geometry.faces[i];
+        // A face naming a vertex outside the table would read past it.
+        if (!geometry.hasVertices(face)) continue;
+        uint8_t name = textureNameFor(face.materialIndex);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glEnable(GL_ALPHA_TEST);
+        if (const EyePivot* eye = eyePivotFor(name)) {
+            glPushMatrix();
+            glTranslated(eye->x, eye->y, eye->z);
+            glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
+            glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
+            glRotated(eye->tilt, 0, 1, 1);
+            glTranslated(-eye->x, -eye->y, -eye->z);
+            drawFace(face, geometry);
+            glPopMatrix();
+        } else {
+            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0.1f);
+            drawFace(face, geometry);
+        }
+    }
+    glFlush();
+    glutSwapBuffers();
+}
+
+void reshapeView(int width, int height) {
+    glViewport(0, 0, width, height);
+    // A zero-height (minimised) window has no aspect ratio: keep the last
+    // projection until the window has a size again.
+    if (height > 0) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(kFieldOfView, double(width) / double(height), kNearPlane, kFarPlane);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void idleRedraw() { glutPostRedisplay(); }

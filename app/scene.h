@@ -1,0 +1,23 @@
+// Start-up: the window, the fixed OpenGL state, the model and the view state.
+#pragma once
+
+#include "model/model.h"
+
+constexpr const char* kModelFileName = "head7.arg";
+constexpr const char* kWindowTitle =
+    "instructions: To end program hit the esc key.To rotate the head use the arrows";
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 1024;
+
+// The one model of the process, destroyed by the runtime's exit handling.
+extern Model headModel;
+// Turn of the head in degrees, changed only by the arrow keys.
+extern float headYaw;
+extern float headPitch;
+
+// GLUT set-up, the scene, the callbacks and the main loop; does not return.
+int runViewer(int argc, char** argv);
+// Fixed OpenGL state, then the model, then the textures. Needs a current context.
+void initScene();
+// Reads kModelFileName from the working directory into headModel.
+void loadHeadModel();

@@ -1,0 +1,39 @@
+// Byte streams over C stdio handles. The model reader takes every byte through
+// read(); the other operations round the interface off for tools and tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class FileStream {
+public:
+    // Opens path with the fopen mode; a null or empty path opens nothing.
+    FileStream(const char* path, const char* mode);
+    virtual ~FileStream();
+
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    virtual bool isOpen() const;
+    // Closes an owned handle and forgets it; always 0.
+    virtual int close();
+    virtual int read(void* buffer, int32_t count);
+    virtual int write(const void* buffer, int32_t count);
+    virtual int seek(int32_t offset, int32_t origin);
+    virtual int32_t tell();
+    // Length of the file from its descriptor; the read position is kept.
+    virtual int32_t size();
+
+protected:
+    bool ownsHandle;
+    FILE* handle;
+};
+
+// Read-only stream: opens in "rb" and ignores write().
+class InputFileStream : public FileStream {
+public:
+    explicit InputFileStream(const char* path);
+    ~InputFileStream() override = default;
+
+    int write(const void* buffer, int32_t count) override;
+};

@@ -1,0 +1,30 @@
+// Loads one uncompressed TGA file into a new OpenGL 2-D texture.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Results besides a texture name.
+constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth
+constexpr int kTexturePixelsMissing = -2;  // pixel data short or too large
+
+class TextureLoader {
+public:
+    // Always generates one texture name first, whatever the outcome, so the
+    // n-th load of a fresh context owns name n. Needs a current context.
+    int loadTexture(std::string fileName);
+    int loadTga(std::string fileName);
+
+    bool isValidSize(int32_t dimension);
+    // Reads and converts pixelCount pixels of the given depth in bits;
+    // the buffer comes from malloc, or null.
+    uint8_t* readPixels(FILE* file, uint32_t pixelCount, int depth);
+    uint8_t* readRgba(FILE* file, uint32_t pixelCount);
+    uint8_t* readRgb(FILE* file, uint32_t pixelCount);
+    uint8_t* readLuminance(FILE* file, uint32_t pixelCount);
+
+    GLenum pixelFormat = GL_RGBA;
+};

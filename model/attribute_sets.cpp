@@ -1,0 +1,20 @@
+#include "model/model.h"
+#include "model/read_table.h"
+
+AttributeSet::~AttributeSet() { releaseTable(attributes); }
+
+int AttributeSet::readFrom(FileStream& in, uint32_t version) {
+    readField(in, name);
+    readField(in, word);
+    readField(in, value);
+    readField(in, byteValue);
+    for (uint32_t& each : values) readField(in, each);
+    return readTable(in, version, numAttributes, attributes);
+}
+
+int Attribute::readFrom(FileStream& in, uint32_t) {
+    readField(in, name);
+    readField(in, value);
+    readField(in, block);
+    return 0;
+}

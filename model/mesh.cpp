@@ -1,0 +1,102 @@
+#include "model/model.h"
+#include "model/read_table.h"
+
+Mesh::~Mesh() {
+    releaseTable(textureEntries);
+    releaseTable(labelEntries);
+    releaseTable(valueEntries);
+    releaseTable(listEntries);
+}
+
+int Mesh::readFrom(FileStream& in, uint32_t version) {
+    if (int result = geometry.readFrom(in, version)) return result;
+    if (int result = readTable(in, version, numTextureEntries, textureEntries)) return result;
+    if (int result = readTable(in, version, numValueEntries, valueEntries)) return result;
+    if (int result = readTable(in, version, numListEntries, listEntries)) return result;
+    if (version >= kVersionWithWideFaces)
+        return readTable(in, version, numLabelEntries, labelEntries);
+    return 0;
+}
+
+MeshGeometry::~MeshGeometry() {
+    releaseTable(faces);
+    releaseTable(vertices);
+}
+
+int MeshGeometry::readFrom(FileStream& in, uint32_t version) {
+    if (int result = readTable(in, version, numFaces, faces)) return result;
+    return readTable(in, version, numVertices, vertices);
+}
+
+bool MeshGeometry::hasVertices(const Face& face) const {
+    if (!vertices) return false;
+    for (uint16_t index : face.vertexIndices)
+        if (int32_t(index) >= numVertices) return false;
+    return true;
+}
+
+int Face::readFrom(FileStream& in, uint32_t version) {
+    readField(in, wordA);
+    readField(in, materialIndex);
+    if (version >= kVersionWithWideFaces) readField(in, wordB);
+    readField(in, wordC);
+    readField(in, vertexIndices);
+    readField(in, cornerNormals);
+    readField(in, cornerTexCoords);
+    readField(in, blockA);
+    if (version >= kVersionWithWideFaces) {
+        readField(in, blockB);
+        readField(in, blockC);
+        readField(in, blockD);
+    }
+    return 0;
+}
+
+int Vertex::readFrom(FileStream& in, uint32_t) {
+    readField(in, x);
+    readField(in, y);
+    readField(in, z);
+    for (uint32_t& each : values) readField(in, each);
+    readField(in, block);
+    readField(in, word);
+    return 0;
+}
+
+int TextureEntry::readFrom(FileStream& in, uint32_t) {
+    uint32_t discarded = 0;
+    readField(in, name);
+    readField(in, word);
+    readField(in, discarded);
+    readField(in, block);
+    return 0;
+}
+
+int ValueEntry::readFrom(FileStream& in, uint32_t) {
+    readField(in, name);
+    readField(in, word);
+    readField(in, value);
+    return 0;
+}
+
+int LabelEntry::readFrom(FileStream& in, uint32_t) {
+    readField(in, name);
+    readField(in, word);
+    return 0;
+}
+
+ListEntry::~ListEntry() { releaseTable(items); }
+
+int ListEntry::readFrom(FileStream& in, uint32_t version) {
+    uint32_t discarded = 0;
+    readField(in, name);
+    readField(in, word);
+    for (uint32_t& each : values) readField(in, each);
+    readField(in, discarded);
+    return readTable(in, version, numItems, items);
+}
+
+int ListItem::readFrom(FileStream& in, uint32_t) {
+    readField(in, wordA);
+    readField(in, wordB);
+    return 0;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, and runs the whole suite twice: a
+# plain build, then one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# OpenGL tests run on Mesa's software renderer in Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/packages.sh
+ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+export LIBGL_ALWAYS_SOFTWARE=1
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    xvfb-run -a -s "-screen 0 1600x1200x24" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+status=0
+echo "== plain build"
+run_suite build -DCMAKE_BUILD_TYPE=Release || status=1
+echo "== sanitizer build"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEADVIEW_SANITIZE=ON || status=1
+if [ -x fuzz/run.sh ]; then
+    echo "== fuzzing"
+    fuzz/run.sh || status=1
+fi
+if [ -x bench/run.sh ]; then
+    echo "== benchmarks (smoke)"
+    bench/run.sh --smoke || status=1
+fi
+exit $status
