@@ -11,6 +11,8 @@
 class FileStream;
 
 // The file image of the model: header, attribute sets, node tree, mesh.
+// A table is written with as many records as it holds: a null table as an
+// empty one, whatever its count field says, and a negative count as 0.
 std::vector<uint8_t> serializeModel(const Model& model);
 // Writes the image to a new file; false when it cannot be written.
 bool writeModelFile(const Model& model, const std::string& path);
@@ -23,3 +25,6 @@ Record* allocateTable(int32_t& count, Record*& table, int32_t newCount) {
     table = newCount > 0 ? new Record[size_t(newCount)] : nullptr;
     return table;
 }
+
+// Fills a 64-byte name with the text, zero-padded; longer text is cut.
+void setName(Name& name, const std::string& text);
