@@ -1,0 +1,266 @@
+// Frame cost: the viewer's drawFrame against two floors drawn in the same
+// window and context, frame by frame in turn:
+//   (a) the very same OpenGL calls, replayed from a flat array built before
+//       timing, so nothing is looked up or checked per face;
+//   (b) the same triangles from one vertex buffer, one glDrawArrays per
+//       texture, which is what the hardware path could do.
+// Each frame ends with glFinish, so the time is the whole frame's.
+//   frame-bench [--demo DIR] [--sizes 20000,200000] [--frames 100] [--warmup 10]
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/freeglut.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/renderer.h"
+#include "app/scene.h"
+#include "bench/generated_model.h"
+#include "bench/harness.h"
+
+namespace {
+
+struct FlatFace {
+    GLuint name;
+    const EyePivot* eye;
+    GLdouble texCoords[3][2];
+    GLfloat normals[3][3];
+    GLfloat positions[3][3];
+};
+
+// drawFrame's calls, one for one, with every per-face value ready.
+void drawFlat(const std::vector<FlatFace>& faces) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslated(0, 0, -kCameraDistance);
+    glRotatef(float(kHeadTilt), 1, 0, 0);
+    glRotatef(-headYaw, 0, 1, 0);
+    glRotatef(-headPitch, 1, 0, 0);
+    for (const FlatFace& face : faces) {
+        glBindTexture(GL_TEXTURE_2D, face.name);
+        glEnable(GL_ALPHA_TEST);
+        if (const EyePivot* eye = face.eye) {
+            glPushMatrix();
+            glTranslated(eye->x, eye->y, eye->z);
+            glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
+            glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
+            glRotated(eye->tilt, 0, 1, 1);
+            glTranslated(-eye->x, -eye->y, -eye->z);
+        } else {
+            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0.1f);
+        }
+        glBegin(GL_TRIANGLES);
+        for (int k = 0; k < 3; ++k) {
+            glTexCoord2d(face.texCoords[k][0], face.texCoords[k][1]);
+            glNormal3f(face.normals[k][0], face.normals[k][1], face.normals[k][2]);
+            glVertex3f(face.positions[k][0], face.positions[k][1], face.positions[k][2]);
+        }
+        glEnd();
+        if (face.eye) glPopMatrix();
+    }
+    glFlush();
+    glutSwapBuffers();
+}
+
+std::vector<FlatFace> flatten(const MeshGeometry& geometry, int32_t count) {
+    std::vector<FlatFace> flat;
+    flat.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const Face& face = geometry.faces[i];
+        if (!geometry.hasVertices(face)) continue;  // drawFrame skips these too
+        FlatFace out{};
+        out.name = textureNameFor(face.materialIndex);
+        out.eye = eyePivotFor(uint8_t(out.name));
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = geometry.vertices[face.vertexIndices[k]];
+            out.texCoords[k][0] = face.cornerTexCoords[k][0];
+            out.texCoords[k][1] = face.cornerTexCoords[k][1];
+            for (int j = 0; j < 3; ++j) out.normals[k][j] = face.cornerNormals[k][j];
+            out.positions[k][0] = v.x;
+            out.positions[k][1] = v.y;
+            out.positions[k][2] = v.z;
+        }
+        flat.push_back(out);
+    }
+    return flat;
+}
+
+// One buffer of s, t, normal, position per corner, grouped by texture name.
+struct VertexBuffer {
+    struct Range {
+        GLuint name;
+        GLint first;
+        GLsizei count;
+    };
+    GLuint buffer = 0;
+    std::vector<Range> ranges;
+
+    VertexBuffer(const MeshGeometry& geometry, int32_t count) {
+        std::vector<std::vector<GLfloat>> byName(256);
+        for (int32_t i = 0; i < count; ++i) {
+            const Face& face = geometry.faces[i];
+            if (!geometry.hasVertices(face)) continue;
+            std::vector<GLfloat>& out = byName[textureNameFor(face.materialIndex)];
+            for (int k = 0; k < 3; ++k) {
+                const Vertex& v = geometry.vertices[face.vertexIndices[k]];
+                out.insert(out.end(), {face.cornerTexCoords[k][0], face.cornerTexCoords[k][1],
+                                       face.cornerNormals[k][0], face.cornerNormals[k][1],
+                                       face.cornerNormals[k][2], v.x, v.y, v.z});
+            }
+        }
+        std::vector<GLfloat> all;
+        for (GLuint name = 0; name < byName.size(); ++name) {
+            if (byName[name].empty()) continue;
+            ranges.push_back({name, GLint(all.size() / 8), GLsizei(byName[name].size() / 8)});
+            all.insert(all.end(), byName[name].begin(), byName[name].end());
+        }
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(GLfloat)), all.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    ~VertexBuffer() { glDeleteBuffers(1, &buffer); }
+
+    void draw() const {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        glTranslated(0, 0, -kCameraDistance);
+        glRotatef(float(kHeadTilt), 1, 0, 0);
+        glRotatef(-headYaw, 0, 1, 0);
+        glRotatef(-headPitch, 1, 0, 0);
+        glEnable(GL_ALPHA_TEST);
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glAlphaFunc(GL_GREATER, 0.1f);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        const GLsizei stride = 8 * sizeof(GLfloat);
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(0));
+        glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+        glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(5 * sizeof(GLfloat)));
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        for (const Range& range : ranges) {
+            glBindTexture(GL_TEXTURE_2D, range.name);
+            const EyePivot* eye = eyePivotFor(uint8_t(range.name));
+            if (eye) {
+                glPushMatrix();
+                glTranslated(eye->x, eye->y, eye->z);
+                glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
+                glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
+                glRotated(eye->tilt, 0, 1, 1);
+                glTranslated(-eye->x, -eye->y, -eye->z);
+            }
+            glDrawArrays(GL_TRIANGLES, range.first, range.count);
+            if (eye) glPopMatrix();
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFlush();
+        glutSwapBuffers();
+    }
+};
+
+// Stand-in textures for names 1 to 8 when no demo folder is given.
+void makeTextures() {
+    std::vector<GLubyte> pixels(256 * 256 * 4);
+    for (GLuint name = 1; name <= 8; ++name) {
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            size_t x = (i / 4) % 256, y = (i / 4) / 256;
+            GLubyte on = ((x / 16 + y / 16) % 2) ? 255 : 96;
+            pixels[i] = GLubyte(on * (name & 1)), pixels[i + 1] = GLubyte(on * ((name >> 1) & 1));
+            pixels[i + 2] = on, pixels[i + 3] = 255;
+        }
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+}
+
+double timeFrame(void (*draw)(void*), void* context) {
+    double start = bench::now();
+    draw(context);
+    glFinish();
+    return bench::now() - start;
+}
+
+struct Variants {
+    const std::vector<FlatFace>* flat;
+    const VertexBuffer* buffer;
+};
+
+void runDrawFrame(void*) { drawFrame(); }
+void runFlat(void* context) { drawFlat(*static_cast<Variants*>(context)->flat); }
+void runBuffer(void* context) { static_cast<Variants*>(context)->buffer->draw(); }
+
+void measure(const std::string& item, int frames, int warmup) {
+    const MeshGeometry& geometry = headModel.mesh.geometry;
+    std::vector<FlatFace> flat = flatten(geometry, faceCount);
+    VertexBuffer buffer(geometry, faceCount);
+    Variants variants{&flat, &buffer};
+    void (*const draws[3])(void*) = {runDrawFrame, runFlat, runBuffer};
+    std::vector<double> samples[3];
+    for (int i = 0; i < warmup + frames; ++i) {
+        // Turns in a rotating order, so drift in the machine hits all three alike.
+        for (int j = 0; j < 3; ++j) {
+            int which = (i + j) % 3;
+            double seconds = timeFrame(draws[which], &variants);
+            if (i >= warmup) samples[which].push_back(seconds * 1e3);
+        }
+    }
+    double ours = bench::median(samples[0]);
+    std::string perFace = faceCount > 0 ? std::to_string(ours * 1e3 / faceCount).substr(0, 5) + " µs a face, " : "";
+    std::string note = perFace + "median of " + std::to_string(frames) + " frames";
+    bench::printRow({"frame", item, ours, "(a) same calls from a flat array", bench::median(samples[1]), 1.10, "ms",
+                     note});
+    bench::printRow({"frame", item, ours, "(b) one vertex buffer, glDrawArrays", bench::median(samples[2]), 0, "ms",
+                     note});
+}
+
+void ignoreDisplay() {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::Options options(argc, argv);
+    std::string demo = options.text("demo", "");
+    std::vector<int32_t> sizes = options.counts("sizes", "20000,200000");
+    int frames = options.number("frames", 100);
+    int warmup = options.number("warmup", 10);
+
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(kWindowWidth, kWindowHeight);
+    glutCreateWindow(kWindowTitle);
+    glutDisplayFunc(ignoreDisplay);
+    glutReshapeFunc(reshapeView);
+    for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+    reshapeView(kWindowWidth, kWindowHeight);
+
+    if (!demo.empty() && chdir(demo.c_str()) != 0) {
+        std::fprintf(stderr, "frame-bench: cannot enter %s\n", demo.c_str());
+        return 2;
+    }
+    initScene();  // the viewer's own set-up: state, model and textures from the folder
+    if (!demo.empty()) {
+        if (faceCount == 0) {
+            std::fprintf(stderr, "frame-bench: no model in %s\n", demo.c_str());
+            return 2;
+        }
+        measure("demo head, " + bench::withCommas(faceCount) + " faces", frames, warmup);
+    } else {
+        makeTextures();
+    }
+    for (int32_t size : sizes) {
+        fillGeneratedGeometry(headModel.mesh.geometry, size);
+        faceCount = headModel.mesh.geometry.numFaces;
+        measure(bench::withCommas(size) + " faces", frames, warmup);
+    }
+    return 0;
+}
