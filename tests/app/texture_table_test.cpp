@@ -77,9 +77,9 @@ void writeSlots(const TempDir& dir, const std::vector<Slot>& slots) {
         switch (slots[size_t(i)]) {
         case Slot::Good: dir.write(name, tgaPixel(redOf(i), 0x11, 0x22).data()); break;
         case Slot::Missing: break;
-        case Slot::ShortPixels: dir.write(name, tgaHeader(kTgaTrueColour, 1, 1, 24).raw({1, 2}).data()); break;
-        case Slot::RunLength: dir.write(name, tgaHeader(kTgaRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}).data()); break;
-        case Slot::SixteenBit: dir.write(name, tgaHeader(kTgaTrueColour, 1, 1, 16).raw({1, 2}).data()); break;
+        case Slot::ShortPixels: dir.write(name, tgaHeader(kImageTypeTrueColour, 1, 1, 24).raw({1, 2}).data()); break;
+        case Slot::RunLength: dir.write(name, tgaHeader(kImageTypeRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}).data()); break;
+        case Slot::SixteenBit: dir.write(name, tgaHeader(kImageTypeTrueColour, 1, 1, 16).raw({1, 2}).data()); break;
         }
     }
 }

@@ -85,18 +85,18 @@ struct LoadCase {
     std::vector<uint8_t> expected;  // texels, rows from the file's first
 };
 
-Bytes withDescriptor(TgaHeader h, uint8_t descriptor) {
+Bytes withDescriptor(TgaFields h, uint8_t descriptor) {
     h.descriptor = descriptor;
     return tgaHeader(h);
 }
 
-Bytes withIdLength(TgaHeader h, uint8_t idLength) {
+Bytes withIdLength(TgaFields h, uint8_t idLength) {
     h.idLength = idLength;
     return tgaHeader(h);
 }
 
-TgaHeader header(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth) {
-    TgaHeader h;
+TgaFields header(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth) {
+    TgaFields h;
     h.imageType = imageType;
     h.width = width;
     h.height = height;
@@ -107,32 +107,32 @@ TgaHeader header(uint8_t imageType, uint16_t width, uint16_t height, uint8_t dep
 const std::vector<LoadCase>& loadCases() {
     static const std::vector<LoadCase> cases = {
         {"24-bit 2x2 stored blue, green, red; rows of 6 bytes",
-         tgaHeader(kTgaTrueColour, 2, 2, 24)
+         tgaHeader(kImageTypeTrueColour, 2, 2, 24)
              .raw({0x01, 0x02, 0x03, 0x04, 0x05, 0x06})    // row 0
              .raw({0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c}),  // row 1
          GL_RGB, 2, 2,
          {0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x09, 0x08, 0x07, 0x0c, 0x0b, 0x0a}},
         {"32-bit keeps alpha and file row order whatever the descriptor says",
-         withDescriptor(header(kTgaTrueColour, 2, 2, 32), 0x20)  // top-left origin, no alpha bits
+         withDescriptor(header(kImageTypeTrueColour, 2, 2, 32), 0x20)  // top-left origin, no alpha bits
              .raw({0x10, 0x20, 0x30, 0x40, 0x11, 0x21, 0x31, 0x00})
              .raw({0x12, 0x22, 0x32, 0xff, 0x13, 0x23, 0x33, 0x80}),
          GL_RGBA, 2, 2,
          {0x30, 0x20, 0x10, 0x40, 0x31, 0x21, 0x11, 0x00,
           0x32, 0x22, 0x12, 0xff, 0x33, 0x23, 0x13, 0x80}},
         {"8-bit grey of type 2, rows of 3 bytes",
-         tgaHeader(kTgaTrueColour, 3, 2, 8).raw({0x00, 0x7f, 0xff, 0x10, 0x20, 0x30}), GL_LUMINANCE, 3, 2,
+         tgaHeader(kImageTypeTrueColour, 3, 2, 8).raw({0x00, 0x7f, 0xff, 0x10, 0x20, 0x30}), GL_LUMINANCE, 3, 2,
          {0x00, 0x7f, 0xff, 0x10, 0x20, 0x30}},
         {"24-bit of type 3 is true colour: the depth decides",
-         tgaHeader(kTgaGrey, 1, 2, 24).raw({0xaa, 0xbb, 0xcc, 0x01, 0x02, 0x03}), GL_RGB, 1, 2,
+         tgaHeader(kImageTypeGrey, 1, 2, 24).raw({0xaa, 0xbb, 0xcc, 0x01, 0x02, 0x03}), GL_RGB, 1, 2,
          {0xcc, 0xbb, 0xaa, 0x03, 0x02, 0x01}},
-        {"8-bit of type 3", tgaHeader(kTgaGrey, 2, 1, 8).raw({0x42, 0x24}), GL_LUMINANCE, 2, 1, {0x42, 0x24}},
-        {"zero width reads no pixel bytes", tgaHeader(kTgaTrueColour, 0, 5, 24), GL_RGB, 0, 5, {}},
-        {"zero height reads no pixel bytes", tgaHeader(kTgaGrey, 4, 0, 8), GL_LUMINANCE, 4, 0, {}},
+        {"8-bit of type 3", tgaHeader(kImageTypeGrey, 2, 1, 8).raw({0x42, 0x24}), GL_LUMINANCE, 2, 1, {0x42, 0x24}},
+        {"zero width reads no pixel bytes", tgaHeader(kImageTypeTrueColour, 0, 5, 24), GL_RGB, 0, 5, {}},
+        {"zero height reads no pixel bytes", tgaHeader(kImageTypeGrey, 4, 0, 8), GL_LUMINANCE, 4, 0, {}},
         {"image-ID bytes are taken as the first pixel bytes",
-         withIdLength(header(kTgaTrueColour, 2, 1, 24), 2).raw({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
+         withIdLength(header(kImageTypeTrueColour, 2, 1, 24), 2).raw({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
          GL_RGB, 2, 1, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44}},
         {"bytes after the pixel data are ignored",
-         tgaHeader(kTgaTrueColour, 1, 1, 32)
+         tgaHeader(kImageTypeTrueColour, 1, 1, 32)
              .raw({0x01, 0x02, 0x03, 0x04})
              .u32(0)  // extension offset
              .u32(0)  // developer-area offset
@@ -188,17 +188,17 @@ struct RefusalCase {
 };
 
 Bytes rgb2x2() {
-    return tgaHeader(kTgaTrueColour, 2, 2, 24).fill(12, 0x5a);
+    return tgaHeader(kImageTypeTrueColour, 2, 2, 24).fill(12, 0x5a);
 }
 
 Bytes colourMapped() {
-    TgaHeader h = header(kTgaColourMapped, 1, 1, 8);
+    TgaFields h = header(kImageTypeColourMapped, 1, 1, 8);
     h.colourMapType = 1;
     return tgaHeader(h).u8(0);
 }
 
 Bytes mapTypeOnTrueColour() {
-    TgaHeader h = header(kTgaTrueColour, 1, 1, 24);
+    TgaFields h = header(kImageTypeTrueColour, 1, 1, 24);
     h.colourMapType = 1;
     return tgaHeader(h).raw({1, 2, 3});
 }
@@ -208,19 +208,19 @@ const std::vector<RefusalCase>& refusalCases() {
         {"missing file", std::nullopt, -1},
         {"empty file", Bytes(), -1},
         {"header cut after the image type", Bytes().raw(rgb2x2().prefix(3)), -1},
-        {"header one byte short", Bytes().raw(rgb2x2().prefix(kTgaHeaderSize - 1)), -1},
-        {"run-length encoded (type 10)", tgaHeader(kTgaRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}), -1},
+        {"header one byte short", Bytes().raw(rgb2x2().prefix(kTgaHeaderLength - 1)), -1},
+        {"run-length encoded (type 10)", tgaHeader(kImageTypeRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}), -1},
         {"colour-mapped (map type 1, type 1)", colourMapped(), -1},
         {"colour map on a true-colour image", mapTypeOnTrueColour(), -1},
         {"no image data (type 0)", tgaHeader(0, 1, 1, 24).raw({1, 2, 3}), -1},
-        {"16-bit true colour", tgaHeader(kTgaTrueColour, 1, 1, 16).raw({1, 2}), -1},
-        {"15-bit true colour", tgaHeader(kTgaTrueColour, 1, 1, 15).raw({1, 2}), -1},
+        {"16-bit true colour", tgaHeader(kImageTypeTrueColour, 1, 1, 16).raw({1, 2}), -1},
+        {"15-bit true colour", tgaHeader(kImageTypeTrueColour, 1, 1, 15).raw({1, 2}), -1},
         {"one byte of pixel data missing", Bytes().raw(rgb2x2().prefix(rgb2x2().size() - 1)), -2},
-        {"header only", tgaHeader(kTgaGrey, 1, 1, 8), -2},
+        {"header only", tgaHeader(kImageTypeGrey, 1, 1, 8), -2},
         // 33025 x 32513 x 4 is 2^32 + 4 bytes: only 4 if the size wrapped.
-        {"size past 32 bits", tgaHeader(kTgaTrueColour, 33025, 32513, 32).raw({1, 2, 3, 4}), -2},
+        {"size past 32 bits", tgaHeader(kImageTypeTrueColour, 33025, 32513, 32).raw({1, 2, 3, 4}), -2},
         // 32768 x 32768 x 4 is exactly 2^32 bytes: none if the size wrapped.
-        {"size of exactly 2^32", tgaHeader(kTgaTrueColour, 32768, 32768, 32), -2},
+        {"size of exactly 2^32", tgaHeader(kImageTypeTrueColour, 32768, 32768, 32), -2},
     };
     return cases;
 }
@@ -248,8 +248,8 @@ TEST(TextureLoader, RefusalsStillUseUpTheirName) {
 TEST(TextureLoader, NamesFollowCallOrderAcrossFailures) {
     TempDir dir;
     const std::string good = dir.write("good.tga", tgaPixel(1, 2, 3).data());
-    const std::string rle = dir.write("rle.tga", tgaHeader(kTgaRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}).data());
-    const std::string shortFile = dir.write("short.tga", tgaHeader(kTgaTrueColour, 1, 1, 24).data());
+    const std::string rle = dir.write("rle.tga", tgaHeader(kImageTypeRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}).data());
+    const std::string shortFile = dir.write("short.tga", tgaHeader(kImageTypeTrueColour, 1, 1, 24).data());
     GlWindow window;
     EXPECT_EQ(TextureLoader().loadTexture(dir.file("missing.tga")), -1);
     EXPECT_EQ(TextureLoader().loadTexture(good), 2);
@@ -267,19 +267,19 @@ TEST(TextureLoader, NamesFollowCallOrderAcrossFailures) {
 // inside the pixels -2, and only the whole file loads.
 TEST(TextureLoader, EveryPrefixOfAFileFailsAsDocumented) {
     TempDir dir;
-    const Bytes whole = tgaHeader(kTgaTrueColour, 2, 2, 32).fill(16, 0x33);
+    const Bytes whole = tgaHeader(kImageTypeTrueColour, 2, 2, 32).fill(16, 0x33);
     for (size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);
         const std::string path = dir.write("cut.tga", whole.prefix(length));
         GlWindow window;
-        const int expected = length < kTgaHeaderSize ? -1 : length < whole.size() ? -2 : 1;
+        const int expected = length < kTgaHeaderLength ? -1 : length < whole.size() ? -2 : 1;
         EXPECT_EQ(TextureLoader().loadTexture(path), expected);
     }
 }
 
 TEST(TextureLoader, HugeHeaderInATinyFileAllocatesNothingLarge) {
     TempDir dir;
-    const std::string path = dir.write("huge.tga", tgaHeader(kTgaTrueColour, 65535, 65535, 32).raw({1, 2, 3, 4}).data());
+    const std::string path = dir.write("huge.tga", tgaHeader(kImageTypeTrueColour, 65535, 65535, 32).raw({1, 2, 3, 4}).data());
     GlWindow window;
     const long peakBefore = peakVirtualKb();
     ASSERT_GT(peakBefore, 0);

@@ -6,14 +6,14 @@
 
 #include "tests/support/bytes.h"
 
-constexpr uint8_t kTgaTrueColour = 2;
-constexpr uint8_t kTgaGrey = 3;
-constexpr uint8_t kTgaColourMapped = 1;
-constexpr uint8_t kTgaRunLength = 10;
-constexpr size_t kTgaHeaderSize = 18;
+constexpr uint8_t kImageTypeTrueColour = 2;
+constexpr uint8_t kImageTypeGrey = 3;
+constexpr uint8_t kImageTypeColourMapped = 1;
+constexpr uint8_t kImageTypeRunLength = 10;
+constexpr size_t kTgaHeaderLength = 18;
 
-struct TgaHeader {
-    uint8_t imageType = kTgaTrueColour;
+struct TgaFields {
+    uint8_t imageType = kImageTypeTrueColour;
     uint16_t width = 0;
     uint16_t height = 0;
     uint8_t depth = 24;
@@ -22,7 +22,7 @@ struct TgaHeader {
     uint8_t descriptor = 0;
 };
 
-inline Bytes tgaHeader(const TgaHeader& h) {
+inline Bytes tgaHeader(const TgaFields& h) {
     Bytes b;
     b.u8(h.idLength)       // 0: image-ID length
         .u8(h.colourMapType)  // 1: colour-map type
@@ -36,7 +36,7 @@ inline Bytes tgaHeader(const TgaHeader& h) {
 }
 
 inline Bytes tgaHeader(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth) {
-    TgaHeader h;
+    TgaFields h;
     h.imageType = imageType;
     h.width = width;
     h.height = height;
@@ -46,5 +46,5 @@ inline Bytes tgaHeader(uint8_t imageType, uint16_t width, uint16_t height, uint8
 
 // A 1 by 1 24-bit true-colour file holding one pixel stored blue, green, red.
 inline Bytes tgaPixel(uint8_t red, uint8_t green, uint8_t blue) {
-    return tgaHeader(kTgaTrueColour, 1, 1, 24).u8(blue).u8(green).u8(red);
+    return tgaHeader(kImageTypeTrueColour, 1, 1, 24).u8(blue).u8(green).u8(red);
 }
