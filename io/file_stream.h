@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class FileStream {
 public:
@@ -27,6 +28,11 @@ public:
 protected:
     bool ownsHandle;
     FILE* handle;
+
+private:
+    // Storage handed to the C library with setvbuf at open; released after
+    // the handle is closed.
+    std::unique_ptr<char[]> stdioBuffer;
 };
 
 // Read-only stream: opens in "rb" and ignores write().
