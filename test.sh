@@ -23,7 +23,11 @@ status=0
 echo "== plain build"
 run_suite build -DCMAKE_BUILD_TYPE=Release || status=1
 echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Full unwinding names the system GL libraries in leak stacks, so that the
+# suppressions can tell their leaks from ours.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEADVIEW_SANITIZE=ON || status=1
 if [ -x fuzz/run.sh ]; then
     echo "== fuzzing"
