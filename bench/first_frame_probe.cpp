@@ -2,7 +2,8 @@
 // builds of the viewer and of the minimal program; never into the viewer
 // itself. With HEADVIEW_PROBE_OUT set, the process writes the monotonic time
 // of its first swapped frame and its peak resident memory to that file after
-// HEADVIEW_PROBE_FRAMES frames (1 unless set), and ends.
+// HEADVIEW_PROBE_FRAMES frames (1 unless set), and ends. The viewer's build
+// adds set_up_probe.cpp, which fills in the peak before the first frame.
 #include <GL/glut.h>
 #include <unistd.h>
 
@@ -11,9 +12,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "bench/first_frame_probe.h"
+
 extern "C" void __real_glutSwapBuffers();
 
-namespace {
+// Peak resident memory when set-up was done, before anything was drawn; -1
+// where nobody measures it.
+long setUpPeakKiB = -1;
 
 long peakResidentKiB() {
     long kib = -1;
@@ -25,8 +30,6 @@ long peakResidentKiB() {
     }
     return kib;
 }
-
-}  // namespace
 
 extern "C" void __wrap_glutSwapBuffers() {
     __real_glutSwapBuffers();
@@ -40,8 +43,8 @@ extern "C" void __wrap_glutSwapBuffers() {
     const char* frames = std::getenv("HEADVIEW_PROBE_FRAMES");
     if (swaps < (frames ? std::atoi(frames) : 1)) return;
     if (FILE* report = std::fopen(out, "w")) {
-        std::fprintf(report, "%lld.%09ld %ld\n", static_cast<long long>(first.tv_sec), first.tv_nsec,
-                     peakResidentKiB());
+        std::fprintf(report, "%lld.%09ld %ld %ld\n", static_cast<long long>(first.tv_sec), first.tv_nsec,
+                     peakResidentKiB(), setUpPeakKiB);
         std::fclose(report);
     }
     std::fflush(stdout);

@@ -198,7 +198,10 @@ void runDrawFrame(void*) { drawFrame(); }
 void runFlat(void* context) { drawFlat(*static_cast<Variants*>(context)->flat); }
 void runBuffer(void* context) { static_cast<Variants*>(context)->buffer->draw(); }
 
-void measure(const std::string& item, int frames, int warmup) {
+// Median of the empty frame (clear and swap), to tell the cost per face.
+double emptyFrameMs = 0;
+
+double measure(const std::string& item, int frames, int warmup) {
     const MeshGeometry& geometry = headModel.mesh.geometry;
     std::vector<FlatFace> flat = flatten(geometry, faceCount);
     VertexBuffer buffer(geometry, faceCount);
@@ -214,12 +217,18 @@ void measure(const std::string& item, int frames, int warmup) {
         }
     }
     double ours = bench::median(samples[0]);
-    std::string perFace = faceCount > 0 ? std::to_string(ours * 1e3 / faceCount).substr(0, 5) + " µs a face, " : "";
-    std::string note = perFace + "median of " + std::to_string(frames) + " frames";
+    char perFace[64] = "";
+    if (faceCount > 0)
+        std::snprintf(perFace, sizeof perFace, "%.3f µs a face over the empty frame, ",
+                      (ours - emptyFrameMs) * 1e3 / faceCount);
+    std::string note = perFace + std::string("median of ") + std::to_string(frames) + " frames";
     bench::printRow({"frame", item, ours, "(a) same calls from a flat array", bench::median(samples[1]), 1.10, "ms",
                      note});
-    bench::printRow({"frame", item, ours, "(b) one vertex buffer, glDrawArrays", bench::median(samples[2]), 0, "ms",
-                     note});
+    // With no faces both floors are the same clear and swap.
+    if (faceCount > 0)
+        bench::printRow({"frame", item, ours, "(b) one vertex buffer, glDrawArrays", bench::median(samples[2]), 0,
+                         "ms", note});
+    return ours;
 }
 
 void ignoreDisplay() {}
@@ -248,6 +257,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     initScene();  // the viewer's own set-up: state, model and textures from the folder
+    std::printf("info\trenderer\t%s, OpenGL %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    int32_t loadedFaces = faceCount;
+    faceCount = 0;
+    emptyFrameMs = measure("empty frame (clear and swap)", frames, warmup);
+    faceCount = loadedFaces;
     if (!demo.empty()) {
         if (faceCount == 0) {
             std::fprintf(stderr, "frame-bench: no model in %s\n", demo.c_str());

@@ -3,7 +3,7 @@
 // first_frame_probe.cpp): the time runs from just before the fork to the
 // first swapped frame, the memory is the peak resident set after three frames.
 //   startup-bench --viewer BIN --minimal BIN --demo DIR --work DIR
-//                 [--runs 20] [--faces 1000000]
+//                 [--item NAME] [--runs 20] [--memory-runs 3] [--faces 1000000]
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +23,7 @@ namespace {
 struct Probe {
     double seconds = -1;  // from the fork to the first swapped frame
     double peakMiB = -1;
+    double setUpPeakMiB = -1;  // the viewer's, before its first frame
 };
 
 Probe runProbe(const std::string& binary, const std::string& folder, const std::string& report, int frames) {
@@ -51,10 +52,11 @@ Probe runProbe(const std::string& binary, const std::string& folder, const std::
     }
     if (FILE* in = std::fopen(report.c_str(), "r")) {
         double first = 0;
-        long kib = 0;
-        if (std::fscanf(in, "%lf %ld", &first, &kib) == 2) {
+        long kib = 0, setUpKib = 0;
+        if (std::fscanf(in, "%lf %ld %ld", &first, &kib, &setUpKib) == 3) {
             probe.seconds = first - start;
             probe.peakMiB = double(kib) / 1024;
+            probe.setUpPeakMiB = double(setUpKib) / 1024;
         }
         std::fclose(in);
     }
@@ -70,7 +72,9 @@ int main(int argc, char** argv) {
     std::string minimal = options.text("minimal", "");
     std::string demo = options.text("demo", "");
     std::string work = options.text("work", "");
+    std::string item = options.text("item", "demo head");
     int runs = options.number("runs", 20);
+    int memoryRuns = options.number("memory-runs", 3);
     int32_t faces = options.counts("faces", "1000000").at(0);
     if (viewer.empty() || minimal.empty() || demo.empty() || work.empty()) {
         std::fprintf(stderr, "usage: startup-bench --viewer BIN --minimal BIN --demo DIR --work DIR\n");
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
         ours.push_back(a.seconds * 1e3);
         floor.push_back(b.seconds * 1e3);
     }
-    bench::printRow({"first frame", "demo head", bench::median(ours), "minimal GLUT program", bench::median(floor),
+    bench::printRow({"first frame", item, bench::median(ours), "minimal GLUT program", bench::median(floor),
                      1.15, "ms", "median of " + std::to_string(runs) + " starts each"});
 
     // Peak memory with a large model, in a folder of its own without textures.
@@ -106,17 +110,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<double> viewerPeak, minimalPeak;
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> viewerPeak, setUpPeak, minimalPeak;
+    for (int i = 0; i < memoryRuns; ++i) {
         Probe a = runProbe(viewer, big, report, 3), b = runProbe(minimal, big, report, 3);
         if (a.peakMiB < 0 || b.peakMiB < 0) ++failures;
         viewerPeak.push_back(a.peakMiB);
+        setUpPeak.push_back(a.setUpPeakMiB);
         minimalPeak.push_back(b.peakMiB);
     }
     double minimalMiB = bench::median(minimalPeak);
     char note[160];
-    std::snprintf(note, sizeof note, "tables %.1f MiB + minimal program %.1f MiB", tablesMiB, minimalMiB);
-    bench::printRow({"memory", bench::withCommas(faces) + " faces", bench::median(viewerPeak),
+    std::snprintf(note, sizeof note, "tables %.1f MiB + minimal program %.1f MiB; median of %d", tablesMiB,
+                  minimalMiB, memoryRuns);
+    std::string model = bench::withCommas(faces) + " faces";
+    bench::printRow({"memory", model + ", peak after 3 frames", bench::median(viewerPeak),
                      "tables + minimal GLUT program", tablesMiB + minimalMiB, 1.10, "MiB", note});
+    bench::printRow({"memory", model + ", peak before the first frame", bench::median(setUpPeak),
+                     "tables + minimal GLUT program", tablesMiB + minimalMiB, 0, "MiB", note});
     return failures ? 1 : 0;
 }
