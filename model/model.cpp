@@ -22,6 +22,11 @@ bool magicMatches(const uint8_t (&magic)[kMagicSize]) {
 Model::~Model() { releaseTable(attributeSets); }
 
 int Model::load(FileStream& in) {
+    // Every table of this load draws on one budget of kMaxModelBytes.
+    struct LoadBudget {
+        LoadBudget() { tableBytesLeft = kMaxModelBytes; }
+        ~LoadBudget() { tableBytesLeft = SIZE_MAX; }
+    } budget;
     uint8_t magic[kMagicSize] = {};
     readField(in, version);
     readField(in, magic);

@@ -11,6 +11,13 @@
 // No single table may take more than this. It keeps a tiny file with a huge
 // count from making the viewer reserve gigabytes; real heads are far below it.
 constexpr size_t kMaxTableBytes = size_t(256) << 20;
+// Nor may all tables of one load together, or a tiny file of nested tables
+// (a node's children, their children, ...) would reserve one ceiling a level.
+constexpr size_t kMaxModelBytes = 2 * kMaxTableBytes;
+
+// What the tables of the load in progress may still take; Model::load sets it
+// for its duration. Readers used outside a load are bounded per table only.
+inline size_t tableBytesLeft = SIZE_MAX;
 
 // The file is little-endian, like every host we build for; this is the one
 // place to swap bytes should a big-endian host ever matter.
@@ -28,8 +35,11 @@ int readTable(FileStream& in, uint32_t version, int32_t& count, Record*& table) 
     table = nullptr;
     if (count == 0) return 0;
     if (count < 0 || size_t(count) > kMaxTableBytes / sizeof(Record)) return 1;
+    const size_t bytes = size_t(count) * sizeof(Record);
+    if (bytes > tableBytesLeft) return 1;
     table = new (std::nothrow) Record[size_t(count)];
     if (!table) return 1;
+    tableBytesLeft -= bytes;
     for (int32_t i = 0; i < count; ++i)
         if (int result = table[i].readFrom(in, version)) return result;
     return 0;
