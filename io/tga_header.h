@@ -1,0 +1,62 @@
+// The TGA header fields that the texture loader reads, and its rules for
+// them, in one place: the loader applies them, and the tools use them to tell
+// a user why a texture file would be refused.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kTgaStartSize = 3;  // image-ID length, colour-map type, image type at offset 0
+constexpr long kTgaGeometryOffset = 12;
+constexpr int kTgaGeometrySize = 6;  // width, height, depth, descriptor
+constexpr long kTgaPixelOffset = 18;
+
+constexpr uint8_t kTgaTrueColour = 2;
+constexpr uint8_t kTgaGrey = 3;
+
+struct TgaHeader {
+    uint8_t idLength = 0;
+    uint8_t colourMapType = 0;
+    uint8_t imageType = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t depth = 0;
+    uint8_t descriptor = 0;
+};
+
+inline TgaHeader decodeTgaHeader(const uint8_t (&start)[kTgaStartSize],
+                                 const uint8_t (&geometry)[kTgaGeometrySize]) {
+    TgaHeader header;
+    header.idLength = start[0];
+    header.colourMapType = start[1];
+    header.imageType = start[2];
+    header.width = uint16_t(geometry[0] + 256 * geometry[1]);
+    header.height = uint16_t(geometry[2] + 256 * geometry[3]);
+    header.depth = geometry[4];
+    header.descriptor = geometry[5];
+    return header;
+}
+
+// Uncompressed true-colour or grey, without a colour map.
+inline bool isAcceptedTgaType(const TgaHeader& header) {
+    return header.colourMapType == 0 &&
+           (header.imageType == kTgaTrueColour || header.imageType == kTgaGrey);
+}
+
+inline bool isSupportedTgaDepth(uint8_t depth) { return depth == 32 || depth == 24 || depth == 8; }
+
+// Bytes of pixel data the loader reads behind the header; 0 for an unsupported depth.
+inline uint64_t tgaPixelBytes(const TgaHeader& header) {
+    if (!isSupportedTgaDepth(header.depth)) return 0;
+    return uint64_t(header.width) * header.height * (header.depth / 8u);
+}
+
+// Why the loader refuses the header, or null when it accepts it.
+inline const char* tgaHeaderFault(const TgaHeader& header) {
+    if (header.colourMapType != 0) return "colour-mapped (colour-map type is not 0)";
+    if (header.imageType != kTgaTrueColour && header.imageType != kTgaGrey)
+        return header.imageType == 10 || header.imageType == 11
+                   ? "run-length encoded (image type 10 or 11); save it uncompressed"
+                   : "image type is neither 2 (true-colour) nor 3 (grey)";
+    if (!isSupportedTgaDepth(header.depth)) return "pixel depth is not 8, 24 or 32 bits";
+    return nullptr;
+}
