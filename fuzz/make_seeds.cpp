@@ -1,0 +1,63 @@
+// Writes the fuzzers' starting corpus: valid and lightly damaged model files
+// into OUTDIR/model and textures into OUTDIR/tga.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz/seed_files.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(bytes.data().data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const std::string out = argv[1];
+    const std::string models = out + "/model";
+    const std::string textures = out + "/tga";
+    mkdir(out.c_str(), 0755);
+    mkdir(models.c_str(), 0755);
+    mkdir(textures.c_str(), 0755);
+
+    bool ok = true;
+    for (uint32_t version : {65537u, 65538u}) {
+        HeadRecipe recipe;
+        recipe.version = version;
+        const std::string stem = models + "/head-" + std::to_string(version);
+        ok &= writeFile(stem + ".arg", headModelFile(recipe));
+        // The same file with one count at 0 each: a start with a table missing.
+        for (int at = int(CountAt::attributeSets); at <= int(CountAt::labelEntries); ++at) {
+            recipe.broken = CountAt(at);
+            recipe.brokenCount = 0;
+            ok &= writeFile(stem + "-count" + std::to_string(at) + "-0.arg", headModelFile(recipe));
+        }
+    }
+    ok &= writeFile(models + "/header-only.arg", Bytes().u32(65538).text("arg00", 5).name("head"));
+
+    struct Image { const char* name; uint8_t type; uint16_t width, height; uint8_t depth; };
+    const Image images[] = {
+        {"rgb-2x2", 2, 2, 2, 24},   {"rgba-2x2", 2, 2, 2, 32},    {"grey-4x1", 3, 4, 1, 8},
+        {"grey-as-true-colour", 2, 3, 3, 8}, {"rgb-as-grey", 3, 1, 2, 24}, {"empty-0x7", 2, 0, 7, 32},
+    };
+    for (const Image& image : images)
+        ok &= writeFile(textures + "/" + image.name + ".tga",
+                        tgaImage(image.type, image.width, image.height, image.depth));
+    ok &= writeFile(textures + "/with-image-id.tga", tgaFile(2, 2, 2, 24, 12 + 5, 5));
+    if (!ok) {
+        std::fprintf(stderr, "%s: cannot write the seeds\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
