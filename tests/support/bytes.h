@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +28,20 @@ public:
         return *this;
     }
     Bytes& name(const std::string& s) { return text(s, 64); }
+    // `count` bytes counting up from `first` (wrapping), so a shifted read shows.
+    Bytes& ramp(size_t count, uint8_t first) {
+        for (size_t i = 0; i < count; ++i) u8(uint8_t(first + i));
+        return *this;
+    }
+    // States the offset the next field starts at; a fixture that disagrees
+    // with its own layout stops the test program at once.
+    Bytes& at(size_t offset) {
+        if (data_.size() != offset) {
+            std::fprintf(stderr, "fixture field at %zu, expected at %zu\n", data_.size(), offset);
+            std::abort();
+        }
+        return *this;
+    }
     Bytes& append(const Bytes& other) {
         data_.insert(data_.end(), other.data_.begin(), other.data_.end());
         return *this;
