@@ -1,0 +1,50 @@
+// Turns a source model into a folder that the viewer shows: head7.arg and
+// one TGA texture per texture slot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "tools/arg_convert/source.h"
+
+// The format indexes vertices with 16 bits.
+constexpr size_t kMaxPositions = 65536;
+// The height the model is scaled to: the fixed camera shows about 700 units
+// at the origin, and the eye pivots sit where a head of this size has eyes.
+constexpr double kTargetSize = 200.0;
+// Slots 0 and 1 are the eyes; the others are free for the rest.
+constexpr int kFirstFreeSlot = 2;
+// Inputs with more faces than this get a progress line.
+constexpr int64_t kProgressFaces = 100000;
+
+struct ConvertOptions {
+    bool haveEyes = false;
+    std::string eyes[2];
+    bool centre = true;
+    bool haveScale = false;
+    double scale = 1.0;
+    bool mergeMaterials = false;
+    bool simplify = false;
+    uint32_t version = kNewestVersion;
+};
+
+// Why a conversion stopped; the exit status follows the kind.
+enum class ConvertFault { none, badData, badUsage, cannotWrite };
+
+struct ConvertResult {
+    ConvertFault fault = ConvertFault::none;
+    std::string error;                  // when fault is not none
+    std::vector<std::string> warnings;  // the folder is written, but something was replaced
+    std::vector<std::string> summary;   // lines that say what went where
+    int64_t faces = 0;
+    int64_t vertices = 0;
+};
+
+// The most faces the viewer's reader takes in one table.
+int64_t maxFaces();
+
+// Writes OUTDIR/head7.arg and OUTDIR/3ds_tez*.tga; `name` goes into the header.
+ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, const std::string& outdir,
+                           const std::string& name);

@@ -1,0 +1,41 @@
+// Texture images for the converter: finding the file a model names as it
+// really is on disk, decoding it, and writing what the viewer's loader reads
+// (uncompressed TGA, power-of-two sides of at most kMaxTextureSide).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kMaxTextureSide = 1024;
+
+// Pixels top row first, `channels` (3 or 4) bytes a pixel.
+struct Image {
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::vector<uint8_t> pixels;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// The file that `named` (as a model file writes it: backslashes, another
+// letter case, absolute from another machine, relative to the model) stands
+// for in `modelFolder`; empty when there is none.
+std::string resolveTexturePath(const std::string& named, const std::string& modelFolder);
+
+// Decodes JPEG, PNG, TGA, BMP and the other formats stb_image reads; keeps
+// an alpha channel only where the image has one that is not all opaque.
+bool decodeImageFile(const std::string& path, Image& image, std::string& error);
+bool decodeImageMemory(const uint8_t* data, size_t size, Image& image, std::string& error);
+
+// The power of two nearest to `side` (by ratio), at most kMaxTextureSide.
+int powerOfTwoSide(int side);
+// The image resized to power-of-two sides.
+Image toPowerOfTwo(const Image& image);
+Image resized(const Image& image, int width, int height);
+Image solidImage(int side, const float rgba[4]);
+
+// Writes an uncompressed TGA (image type 2, 24 or 32 bits, bottom row first,
+// so that the image's bottom row is texture coordinate t = 0).
+bool writeTga(const std::string& path, const Image& image);

@@ -1,0 +1,127 @@
+#include "tools/arg_convert/source.h"
+
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <filesystem>
+
+int64_t SourceModel::triangles() const {
+    int64_t count = 0;
+    for (const SourceMesh& mesh : meshes) count += int64_t(mesh.indices.size() / 3);
+    return count;
+}
+
+namespace {
+
+void readMaterial(const aiScene& scene, const aiMaterial& material, SourceMaterial& out) {
+    aiString name;
+    if (material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out.name = name.C_Str();
+    aiColor4D colour;
+    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS ||
+        material.Get(AI_MATKEY_BASE_COLOR, colour) == AI_SUCCESS) {
+        out.diffuse[0] = colour.r;
+        out.diffuse[1] = colour.g;
+        out.diffuse[2] = colour.b;
+        out.diffuse[3] = colour.a;
+    }
+    float opacity = 1;
+    if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS && opacity < out.diffuse[3])
+        out.diffuse[3] = opacity;
+    aiString texture;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &texture) != AI_SUCCESS &&
+        material.GetTexture(aiTextureType_BASE_COLOR, 0, &texture) != AI_SUCCESS)
+        return;
+    out.texture = texture.C_Str();
+    if (const aiTexture* embedded = scene.GetEmbeddedTexture(texture.C_Str())) {
+        out.embedded = true;
+        out.embeddedWidth = embedded->mWidth;
+        out.embeddedHeight = embedded->mHeight;
+        const size_t bytes = embedded->mHeight == 0 ? size_t(embedded->mWidth)
+                                                    : size_t(embedded->mWidth) * embedded->mHeight * 4;
+        const auto* data = reinterpret_cast<const uint8_t*>(embedded->pcData);
+        out.embeddedData.assign(data, data + bytes);
+    }
+}
+
+// A usable unit normal, or the triangle's own where the source's is not.
+void repairNormals(SourceMesh& mesh) {
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        SourceVertex* corners[3] = {&mesh.vertices[mesh.indices[t]], &mesh.vertices[mesh.indices[t + 1]],
+                                    &mesh.vertices[mesh.indices[t + 2]]};
+        for (SourceVertex* corner : corners) {
+            float* n = corner->normal;
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (std::isfinite(length) && length > 1e-12f) continue;
+            const float* a = corners[0]->position;
+            const float* b = corners[1]->position;
+            const float* c = corners[2]->position;
+            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            float face[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const float faceLength = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+            if (!(faceLength > 0)) {
+                face[0] = 0;
+                face[1] = 0;
+                face[2] = 1;
+            }
+            for (int k = 0; k < 3; ++k) n[k] = faceLength > 0 ? face[k] / faceLength : face[k];
+        }
+    }
+}
+
+}  // namespace
+
+bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+    Assimp::Importer importer;
+    // Points and lines have no place in a triangle mesh.
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
+                           aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
+                           aiProcess_TransformUVCoords;
+    const aiScene* scene = importer.ReadFile(path, steps);
+    if (!scene || !scene->mRootNode) {
+        error = importer.GetErrorString();
+        if (error.empty()) error = "the importer read no scene";
+        return false;
+    }
+    model.folder = std::filesystem::path(path).parent_path().string();
+    model.materials.resize(std::max(1u, scene->mNumMaterials));
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) readMaterial(*scene, *scene->mMaterials[i], model.materials[i]);
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& source = *scene->mMeshes[m];
+        SourceMesh mesh;
+        mesh.material = source.mMaterialIndex < model.materials.size() ? int(source.mMaterialIndex) : 0;
+        mesh.hasUvs = source.HasTextureCoords(0);
+        mesh.vertices.resize(source.mNumVertices);
+        for (unsigned v = 0; v < source.mNumVertices; ++v) {
+            SourceVertex& out = mesh.vertices[v];
+            out.position[0] = source.mVertices[v].x;
+            out.position[1] = source.mVertices[v].y;
+            out.position[2] = source.mVertices[v].z;
+            if (source.HasNormals()) {
+                out.normal[0] = source.mNormals[v].x;
+                out.normal[1] = source.mNormals[v].y;
+                out.normal[2] = source.mNormals[v].z;
+            }
+            if (mesh.hasUvs) {
+                out.uv[0] = source.mTextureCoords[0][v].x;
+                out.uv[1] = source.mTextureCoords[0][v].y;
+            }
+        }
+        for (unsigned f = 0; f < source.mNumFaces; ++f) {
+            const aiFace& face = source.mFaces[f];
+            if (face.mNumIndices != 3) continue;
+            mesh.indices.insert(mesh.indices.end(), face.mIndices, face.mIndices + 3);
+        }
+        if (mesh.indices.empty()) continue;
+        repairNormals(mesh);
+        SourceMaterial& material = model.materials[size_t(mesh.material)];
+        material.faces += int64_t(mesh.indices.size() / 3);
+        material.hasUvs = material.hasUvs || mesh.hasUvs;
+        model.meshes.push_back(std::move(mesh));
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+// A source model as the Open Asset Import Library reads it, reduced to what
+// the head format can hold: triangles of positions with per-corner normals
+// and texture coordinates, one material each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SourceVertex {
+    float position[3] = {};
+    float normal[3] = {};
+    float uv[2] = {0.5f, 0.5f};
+};
+
+// One material's triangles, indexed into its own vertices.
+struct SourceMesh {
+    int material = 0;
+    bool hasUvs = false;
+    std::vector<SourceVertex> vertices;
+    std::vector<uint32_t> indices;  // three per triangle
+};
+
+struct SourceMaterial {
+    std::string name;
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    std::string texture;  // as the model names it; empty when untextured
+    // A texture inside the model file: compressed bytes (embeddedHeight 0) or
+    // embeddedWidth x embeddedHeight texels of blue, green, red, alpha.
+    bool embedded = false;
+    std::vector<uint8_t> embeddedData;
+    unsigned embeddedWidth = 0;
+    unsigned embeddedHeight = 0;
+    int64_t faces = 0;
+    bool hasUvs = false;  // some triangle of it has texture coordinates
+};
+
+struct SourceModel {
+    std::string folder;  // the model file's folder, for relative texture paths
+    std::vector<SourceMaterial> materials;
+    std::vector<SourceMesh> meshes;
+
+    int64_t triangles() const;
+};
+
+// Reads, triangulates, generates smooth normals where missing, joins
+// identical vertices and bakes node transforms. False with a message when
+// the importer cannot read the file.
+bool importModel(const std::string& path, SourceModel& model, std::string& error);
