@@ -1,0 +1,314 @@
+// arg-info on fixture folders and files, as a user runs it, and its walk of
+// the reader's tree checked in-process against every cut of a rich file.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+
+#include "tests/cli/cli_support.h"
+#include "tools/arg_info/inspect.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kArgInfo = ARG_INFO_BINARY;
+
+// A file with every table of the format filled, built record by record. The
+// table named `poison` gets the count -1, and its offset is kept.
+class RichFile {
+public:
+    RichFile(uint32_t version, std::string poison = "") : version_(version), poison_(std::move(poison)) {}
+
+    Bytes build() {
+        Bytes b = modelHeader(version_, "ArG00", "rich");
+        count(b, "attributeSets", 2);
+        for (int set = 0; set < 2; ++set) {
+            b.name("set").u16(1).u32(2).u8(3).u32(4).u32(5).u32(6);  // 83 fixed bytes
+            const int attributes = set == 0 ? 2 : 0;
+            count(b, "attributeSets[" + std::to_string(set) + "].attributes", attributes);
+            for (int a = 0; a < attributes; ++a) b.name("attribute").u32(7).fill(256, 8);
+        }
+        count(b, "nodes", 1);
+        node(b, "nodes[0]", 2);
+        const int faces = 2;
+        count(b, "faces", faces);
+        for (int f = 0; f < faces; ++f) b.append(faceBytes(FixtureFace{}, version_));
+        count(b, "vertices", 3);
+        for (int v = 0; v < 3; ++v) b.append(vertexBytes(float(v), 1, 2));
+        count(b, "textureEntries", 3);
+        for (int t = 0; t < 3; ++t) b.append(textureEntryBytes("entry"));
+        count(b, "valueEntries", 1);
+        b.name("value").u16(1).u32(2);
+        count(b, "listEntries", 2);
+        for (int l = 0; l < 2; ++l) {
+            b.name("list").u16(1);
+            for (int v = 0; v < 6; ++v) b.u32(uint32_t(v));
+            b.u32(0xFFFFFFFF);  // read and discarded
+            const int items = l == 0 ? 2 : 0;
+            count(b, "listEntries[" + std::to_string(l) + "].items", items);
+            for (int i = 0; i < items; ++i) b.u16(1).u16(2);
+        }
+        if (version_ >= kWide) {
+            count(b, "labelEntries", 1);
+            b.name("label").u16(1);
+        }
+        return b;
+    }
+
+    int64_t poisonOffset = -1;
+
+private:
+    // A node with one named block, `children` plain children of which the
+    // first has a key set with 1, 2 and 0 keys, and one empty key set.
+    void node(Bytes& b, const std::string& path, int children) {
+        b.name("node").u8(1).fill(64, 2).u16(3).fill(8, 4).fill(8, 5).fill(8, 6);  // 155 fixed bytes
+        count(b, path + ".namedBlocks", 1);
+        b.name("block").fill(64, 7);
+        count(b, path + ".children", children);
+        for (int c = 0; c < children; ++c) node(b, path + ".children[" + std::to_string(c) + "]", 0);
+        const bool keys = path == "nodes[0].children[0]";
+        count(b, path + ".keySets", 1);
+        b.u16(0xFFFF);
+        count(b, path + ".keySets[0].keysA", keys ? 1 : 0);
+        if (keys) b.u32(1).fill(12);
+        count(b, path + ".keySets[0].keysB", keys ? 2 : 0);
+        if (keys) b.u32(2).fill(12).u32(3).fill(12);
+        count(b, path + ".keySets[0].keysC", 0);
+    }
+
+    void count(Bytes& b, const std::string& path, int32_t n) {
+        if (path == poison_) {
+            poisonOffset = int64_t(b.size());
+            n = -1;
+        }
+        b.i32(n);
+    }
+
+    uint32_t version_;
+    std::string poison_;
+};
+
+TEST(ArgInfoWalk, EveryCutOfARichFileIsLocatedWhereTheReaderLeftIt) {
+    TempDir dir;
+    for (uint32_t version : {kNarrow, kWide}) {
+        SCOPED_TRACE(version);
+        const Bytes full = RichFile(version).build();
+        for (size_t length = 0; length <= full.size(); ++length) {
+            SCOPED_TRACE(length);
+            const std::string path = dir.write("cut.arg", full.prefix(length));
+            const ModelReport report = inspect(path);
+            ASSERT_TRUE(report.opened);
+            // The walk of the tree accounts for every byte the reader asked for.
+            ASSERT_EQ(report.walkMismatch, "");
+            EXPECT_EQ(report.loadResult, length >= 9 ? 0 : 1);
+            EXPECT_EQ(report.bytesDelivered, int64_t(length));
+            if (length == full.size()) {
+                EXPECT_FALSE(report.truncation);
+                EXPECT_TRUE(report.problems.empty());
+                EXPECT_EQ(report.bytesRequested, int64_t(full.size()));
+            } else {
+                ASSERT_TRUE(report.truncation);
+                // The cut lies inside the part that the report names.
+                EXPECT_LE(report.truncation->offset, int64_t(length));
+                const std::string cut = "ends at offset " + std::to_string(length);
+                EXPECT_TRUE(std::any_of(report.problems.begin(), report.problems.end(),
+                                        [&](const Problem& p) { return contains(p.text, cut); }));
+            }
+        }
+    }
+}
+
+TEST(ArgInfoWalk, CountsEveryTableOfTheRichFile) {
+    TempDir dir;
+    const ModelReport report = inspect(dir.write("rich.arg", RichFile(kWide).build().data()));
+    ASSERT_EQ(report.loadResult, 0);
+    const std::vector<std::pair<std::string, int64_t>> expected = {
+        {"attributeSets", 2}, {"attributes", 2}, {"nodes", 1},       {"namedBlocks", 3},  {"children", 2},
+        {"keySets", 3},       {"keysA", 1},      {"keysB", 2},       {"keysC", 0},        {"faces", 2},
+        {"vertices", 3},      {"textureEntries", 3}, {"valueEntries", 1}, {"listEntries", 2}, {"items", 2},
+        {"labelEntries", 1}};
+    ASSERT_EQ(report.tables.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(report.tables[i].table, expected[i].first);
+        EXPECT_EQ(report.tables[i].records, expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(report.nodes, 3);
+    EXPECT_EQ(report.nodeDepth, 2);
+    EXPECT_EQ(report.nodesPerLevel, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(report.name, "rich");
+    EXPECT_EQ(report.magic, "ArG00");
+}
+
+TEST(ArgInfoWalk, NamesTheTableWhoseCountStoppedTheReader) {
+    const char* const kTables[] = {
+        "attributeSets",
+        "attributeSets[1].attributes",
+        "nodes[0].namedBlocks",
+        "nodes[0].children[0].keySets[0].keysB",
+        "nodes[0].children[1].keySets",
+        "nodes[0].keySets[0].keysC",
+        "faces",
+        "vertices",
+        "listEntries[0].items",
+        "labelEntries",
+    };
+    TempDir dir;
+    for (const char* table : kTables) {
+        SCOPED_TRACE(table);
+        RichFile file(kWide, table);
+        const Bytes bytes = file.build();
+        ASSERT_GE(file.poisonOffset, 0);
+        const ModelReport report = inspect(dir.write("poisoned.arg", bytes.data()));
+        EXPECT_EQ(report.loadResult, 1);
+        EXPECT_EQ(report.walkMismatch, "");
+        ASSERT_TRUE(report.failure);
+        EXPECT_EQ(report.failure->where.table, table);
+        EXPECT_EQ(report.failure->where.record, -1);
+        EXPECT_EQ(report.failure->where.offset, file.poisonOffset);
+        EXPECT_TRUE(contains(report.failure->reason, "negative")) << report.failure->reason;
+    }
+}
+
+// ---- The program ----
+
+struct FolderCase {
+    const char* what;
+    std::function<void(const TempDir&)> change;  // applied to a complete square folder
+    int status;
+    std::vector<std::string> stderrHas;
+};
+
+TEST(ArgInfo, ReportsTheFaultOfEachBrokenFolderWithItsStatus) {
+    const FolderCase kCases[] = {
+        {"a complete folder", [](const TempDir&) {}, 0, {}},
+        {"no model file", [](const TempDir& d) { std::remove(d.file("head7.arg").c_str()); }, 3,
+         {"head7.arg: cannot open"}},
+        {"a model cut inside its second face",
+         [](const TempDir& d) { d.write("head7.arg", squareFile().prefix(81 + 4 + 116 + 50)); }, 1,
+         {"head7.arg", "ends at offset 251", "table faces, record 1"}},
+        {"a vertex count of -1",
+         [](const TempDir& d) {
+             Bytes b = squareFile();
+             std::vector<uint8_t> bytes = b.data();
+             const size_t at = 81 + 4 + 2 * 116;
+             bytes[at] = bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0xFF;
+             d.write("head7.arg", bytes);
+         },
+         1, {"did not load", "negative", "table vertices", "offset 317"}},
+        {"a face count past the reader's limit",
+         [](const TempDir& d) { d.write("head7.arg", modelHeader(kWide).i32(0).i32(0).i32(100000000).data()); }, 1,
+         {"256 MiB", "table faces"}},
+        {"a wrong magic", [](const TempDir& d) { d.write("head7.arg", modelHeader(kWide, "arg01").data()); }, 1,
+         {"magic is \"arg01\""}},
+        {"a version above the newest", [](const TempDir& d) { d.write("head7.arg", modelHeader(65539).data()); }, 1,
+         {"version 65539"}},
+        {"the texture of the faces missing", [](const TempDir& d) { std::remove(d.file("3ds_tez3.tga").c_str()); },
+         1, {"3ds_tez3.tga: the file is missing", "bad tga", "2 faces are drawn without an image"}},
+        {"a run-length encoded texture",
+         [](const TempDir& d) { d.write("3ds_tez3.tga", tgaHeader(kImageTypeRunLength, 2, 2, 24).data()); }, 1,
+         {"3ds_tez3.tga: run-length encoded"}},
+        {"a 16-bit texture",
+         [](const TempDir& d) { d.write("3ds_tez3.tga", tgaHeader(kImageTypeTrueColour, 2, 2, 16).fill(8).data()); },
+         1, {"3ds_tez3.tga: pixel depth"}},
+        {"a texture short of pixel bytes",
+         [](const TempDir& d) { d.write("3ds_tez3.tga", solidTga(255, 0, 0).prefix(18 + 11)); }, 1,
+         {"3ds_tez3.tga: pixel data short", "needs 12 bytes", "says nothing"}},
+        {"an eye texture missing that no face uses", [](const TempDir& d) { std::remove(d.file("3ds_tez1.tga").c_str()); },
+         0, {}},
+        {"a face naming a vertex past the table",
+         [](const TempDir& d) {
+             FixtureFace bad{2, {0, 1, 7}, {}};
+             d.write("head7.arg", meshFile({bad}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 3).data());
+         },
+         1, {"1 face names a vertex outside the vertex table"}},
+        {"faces of a material without a texture entry", [](const TempDir& d) { d.write("head7.arg", squareFile(3, 5).data()); },
+         1, {"material index 5 have no texture entry"}},
+        {"a node tree past the reader's depth",
+         [](const TempDir& d) {
+             Bytes b = modelHeader(kWide).i32(0).i32(1);
+             for (int level = 0; level <= 1024; ++level) b.name("n").fill(91).i32(0).i32(1);
+             d.write("head7.arg", b.data());
+         },
+         1, {"deeper than 1024 levels"}},
+    };
+    for (const FolderCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        writeSquareFolder(folder);
+        c.change(folder);
+        const ToolRun run = runTool(kArgInfo, {folder.path()});
+        EXPECT_EQ(run.status, c.status) << run.err << run.out;
+        for (const std::string& part : c.stderrHas) EXPECT_TRUE(contains(run.err, part)) << part << "\n" << run.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(contains(run.out, "verdict: the folder displays completely")) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+TEST(ArgInfo, JsonHoldsTheSameReport) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    folder.write("3ds_tez3.tga", tgaHeader(kImageTypeRunLength, 2, 2, 24).data());
+    const ToolRun run = runTool(kArgInfo, {folder.path(), "--json"});
+    EXPECT_EQ(run.status, 1);
+    const Json j = Json::parse(run.out);
+    EXPECT_EQ(j["loadResult"], 0);
+    EXPECT_EQ(j["version"], 65538);
+    EXPECT_EQ(j["name"], "fixture");
+    EXPECT_EQ(j["mesh"]["faces"], 2);
+    EXPECT_EQ(j["mesh"]["vertices"], 4);
+    EXPECT_EQ(j["mesh"]["boundingBox"]["min"], Json::parse("[-100, -100, 0]"));
+    EXPECT_EQ(j["mesh"]["boundingBox"]["max"], Json::parse("[100, 100, 0]"));
+    ASSERT_EQ(j["mesh"]["materials"].size(), 1u);
+    EXPECT_EQ(j["mesh"]["materials"][0]["materialIndex"], 2);
+    EXPECT_EQ(j["mesh"]["materials"][0]["faces"], 2);
+    EXPECT_EQ(j["mesh"]["materials"][0]["slot"], 2);
+    EXPECT_EQ(j["mesh"]["materials"][0]["file"], "3ds_tez3.tga");
+    EXPECT_EQ(j["mesh"]["materials"][0]["entryName"], "entry 2");
+    EXPECT_EQ(j["mesh"]["facesOutOfRange"]["count"], 0);
+    ASSERT_EQ(j["textures"].size(), 8u);
+    EXPECT_EQ(j["textures"][7]["file"], "3ds_tez0.tga");
+    EXPECT_EQ(j["textures"][0]["accepted"], true);
+    EXPECT_EQ(j["textures"][2]["header"]["imageType"], 10);
+    EXPECT_EQ(j["textures"][2]["accepted"], false);
+    EXPECT_EQ(j["textures"][3]["present"], false);
+    EXPECT_EQ(j["textures"][3]["loadedByViewer"], false);
+    EXPECT_EQ(j["displaysCompletely"], false);
+    ASSERT_EQ(j["problems"].size(), 1u);
+    EXPECT_TRUE(contains(j["problems"][0]["file"], "3ds_tez3.tga"));
+}
+
+TEST(ArgInfo, AFileAloneIsReportedWithoutTextures) {
+    TempDir dir;
+    const std::string path = dir.write("other.arg", squareFile().data());
+    const ToolRun run = runTool(kArgInfo, {path, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Json j = Json::parse(run.out);
+    EXPECT_TRUE(j["folder"].is_null());
+    EXPECT_FALSE(j.contains("textures"));
+    EXPECT_EQ(j["displaysCompletely"], true);
+}
+
+TEST(ArgInfo, AnswersHelpVersionAndBadUsage) {
+    for (const char* option : {"--help", "--version"}) {
+        const ToolRun run = runTool(kArgInfo, {option});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(contains(run.out, "arg-info"));
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(contains(runTool(kArgInfo, {"--help"}).out, "Exit status"));
+    const std::vector<std::vector<std::string>> kBad = {{}, {"--frobnicate", "x"}, {"a", "b"}};
+    for (const auto& args : kBad) {
+        const ToolRun run = runTool(kArgInfo, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(contains(run.err, "--help"));
+    }
+    const ToolRun missing = runTool(kArgInfo, {"/nonexistent/folder"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(contains(missing.err, "/nonexistent/folder: cannot open"));
+}
+
+}  // namespace
