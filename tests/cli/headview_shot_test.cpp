@@ -1,0 +1,165 @@
+// headview-shot as a user runs it: its picture of fixture folders, read
+// back from the PNG it writes, and against the viewer's own window.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "tests/cli/cli_support.h"
+#include "tests/support/viewer_process.h"
+
+namespace {
+
+const std::string kShot = HEADVIEW_SHOT_BINARY;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    bool isBackground(int x, int y) const { return at(x, y)[0] < 8 && at(x, y)[1] < 8 && at(x, y)[2] > 247; }
+};
+
+Picture readPng(const std::string& path) {
+    Picture picture;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (!data) return picture;
+    picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
+    stbi_image_free(data);
+    return picture;
+}
+
+Picture shoot(const TempDir& folder, std::vector<std::string> options, int expectedStatus = 0,
+              bool withoutDisplay = false) {
+    const std::string out = folder.file("shot.png");
+    std::vector<std::string> args = {folder.path(), out};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolRun run = runTool(kShot, args, "", withoutDisplay);
+    EXPECT_EQ(run.status, expectedStatus) << run.err;
+    Picture picture = readPng(out);
+    std::remove(out.c_str());
+    return picture;
+}
+
+TEST(HeadviewShot, DrawsTheFolderAsTheViewerDoes) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    const Picture picture = shoot(folder, {"--size", "320x256"});
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 256);
+    // The red square in the middle, lit and textured; blue all round it.
+    const uint8_t* middle = picture.at(160, 128);
+    EXPECT_GT(middle[0], 150);
+    EXPECT_LT(middle[1], 40);
+    EXPECT_LT(middle[2], 40);
+    EXPECT_TRUE(picture.isBackground(2, 2));
+    EXPECT_TRUE(picture.isBackground(317, 253));
+}
+
+TEST(HeadviewShot, StartsAnXServerOfItsOwnWithoutADisplay) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    const Picture withDisplay = shoot(folder, {"--size", "200x160", "--yaw", "12"});
+    const Picture withoutDisplay = shoot(folder, {"--size", "200x160", "--yaw", "12"}, 0, true);
+    ASSERT_EQ(withoutDisplay.width, 200);
+    EXPECT_EQ(withDisplay.rgb, withoutDisplay.rgb);
+}
+
+TEST(HeadviewShot, ClampsTheAnglesToTheArrowsLimits) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    const std::vector<std::string> size = {"--size", "240x192"};
+    auto at = [&](const char* yaw, const char* pitch) {
+        std::vector<std::string> options = size;
+        options.insert(options.end(), {"--yaw", yaw, "--pitch", pitch});
+        return shoot(folder, options).rgb;
+    };
+    const auto limits = at("30", "-10");
+    EXPECT_EQ(at("90", "-40"), limits);
+    EXPECT_EQ(at("30.0", "-10"), limits);
+    EXPECT_NE(at("0", "0"), limits);
+    EXPECT_EQ(at("-100", "100"), at("-30", "15"));
+}
+
+TEST(HeadviewShot, MatchesTheViewersWindowTurnedByTheArrows) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    const Picture shot = shoot(folder, {"--yaw", "5", "--pitch", "3"});
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 1024);
+
+    XServer server;
+    ASSERT_TRUE(server.ok());
+    ViewerProcess viewer(server, folder.path());
+    ASSERT_TRUE(viewer.waitForWindow());
+    viewer.key("Left", 5);
+    viewer.key("Up", 3);
+    const Screenshot window = viewer.steadyScreenshot();
+    ASSERT_EQ(window.width, shot.width);
+    ASSERT_EQ(window.height, shot.height);
+    size_t differing = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(shot.at(x, y)[c]) - int(window.at(x, y)[c])) > 8) {
+                    ++differing;
+                    break;
+                }
+    // Same drawing code, same renderer: at most a stray pixel may differ.
+    EXPECT_LT(double(differing) / (double(shot.width) * shot.height), 0.0001) << differing << " pixels differ";
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitExit(), 0);
+}
+
+TEST(HeadviewShot, ReportsBrokenFoldersWithTheirStatus) {
+    // A folder whose model does not load: the picture is the background, status 1.
+    TempDir broken;
+    writeSquareFolder(broken);
+    broken.write("head7.arg", modelHeader(kWide).i32(-1).data());
+    const ToolRun failed = runTool(kShot, {broken.path(), broken.file("a.png"), "--size", "64x64"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(contains(failed.err, "head7.arg: the model file did not load")) << failed.err;
+    const Picture blue = readPng(broken.file("a.png"));
+    ASSERT_EQ(blue.width, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_TRUE(blue.isBackground(x, y)) << x << "," << y;
+
+    // The faces' texture missing: drawn without it, status 1, the file named.
+    TempDir untextured;
+    writeSquareFolder(untextured);
+    std::remove(untextured.file("3ds_tez3.tga").c_str());
+    const ToolRun missing = runTool(kShot, {untextured.path(), untextured.file("b.png"), "--size", "64x64"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "3ds_tez3.tga")) << missing.err;
+    EXPECT_TRUE(contains(missing.out, "bad tga"));
+
+    TempDir empty;
+    const ToolRun noModel = runTool(kShot, {empty.path(), empty.file("c.png")});
+    EXPECT_EQ(noModel.status, 3);
+    EXPECT_TRUE(contains(noModel.err, "head7.arg: cannot open")) << noModel.err;
+    EXPECT_EQ(runTool(kShot, {empty.file("nowhere"), empty.file("c.png")}).status, 3);
+
+    TempDir good;
+    writeSquareFolder(good);
+    const ToolRun unwritable = runTool(kShot, {good.path(), "/nonexistent/folder/d.png", "--size", "32x32"});
+    EXPECT_EQ(unwritable.status, 4);
+    EXPECT_TRUE(contains(unwritable.err, "/nonexistent/folder/d.png")) << unwritable.err;
+}
+
+TEST(HeadviewShot, AnswersHelpVersionAndBadUsage) {
+    for (const char* option : {"--help", "--version"}) {
+        const ToolRun run = runTool(kShot, {option});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(contains(run.out, "headview-shot"));
+    }
+    EXPECT_TRUE(contains(runTool(kShot, {"--help"}).out, "Exit status"));
+    const std::vector<std::vector<std::string>> kBad = {
+        {}, {"folder"}, {"a", "b", "c"}, {"a", "b.png", "--size", "0x10"}, {"a", "b.png", "--size", "big"},
+        {"a", "b.png", "--yaw"}, {"a", "b.png", "--pitch", "up"}, {"a", "b.png", "--zoom", "2"}};
+    for (const auto& args : kBad) {
+        const ToolRun run = runTool(kShot, args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
+        EXPECT_TRUE(contains(run.err, "--help"));
+    }
+}
+
+}  // namespace
