@@ -2,6 +2,8 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
+
 #include "app/scene.h"
 
 int32_t faceCount = 0;
@@ -40,7 +42,9 @@ void drawFrame() {
     glRotatef(-headPitch, 1, 0, 0);
 
     const MeshGeometry& geometry = headModel.mesh.geometry;
-    for (int32_t i = 0; i < faceCount; ++i) {
+    // The count is a copy taken at load; never walk past the table it came from.
+    const int32_t count = geometry.faces ? std::min(faceCount, geometry.numFaces) : 0;
+    for (int32_t i = 0; i < count; ++i) {
         const Face& face = geometry.faces[i];
         // A face naming a vertex outside the table would read past it.
         if (!geometry.hasVertices(face)) continue;

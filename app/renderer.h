@@ -31,5 +31,6 @@ void drawFrame();
 void reshapeView(int width, int height);
 void idleRedraw();
 
-// Sends one face as a triangle with the current matrix and binding.
+// Sends one face as a triangle with the current matrix and binding. Every
+// corner must name a vertex of the table (geometry.hasVertices(face)).
 void drawFace(const Face& face, const MeshGeometry& geometry);

@@ -1,0 +1,564 @@
+// The head renderer on real OpenGL: the pixels drawFrame leaves and the
+// viewport and projection reshapeView sets. Expected screen positions and
+// lit colours are worked out here from the camera, head and eye transforms,
+// independently of the renderer's code.
+//
+// Frames are drawn into a framebuffer object of the window's size: the
+// windows of tests running side by side on one X server overlap, so the
+// window's own front buffer may show another test's pixels. drawFrame binds
+// no framebuffer, so it draws into this one, and its swap leaves it alone.
+#define GL_GLEXT_PROTOTYPES 1
+#include "app/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/scene.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- Matrix arithmetic, column-major as in OpenGL ----
+
+struct Vec3 {
+    double x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
+
+struct Vec2 {
+    double x, y;
+};
+double distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+using Mat4 = std::array<double, 16>;
+
+Mat4 operator*(const Mat4& a, const Mat4& b) {
+    Mat4 r{};
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k) r[col * 4 + row] += a[k * 4 + row] * b[col * 4 + k];
+    return r;
+}
+
+Mat4 translation(Vec3 t) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1}; }
+
+// Rotation by `degrees` about `axis` (normalised here), counter-clockwise
+// when the axis points at the viewer.
+Mat4 rotation(double degrees, Vec3 axis) {
+    double length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    double x = axis.x / length, y = axis.y / length, z = axis.z / length;
+    double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180), t = 1 - c;
+    return {x * x * t + c,     y * x * t + z * s, x * z * t - y * s, 0,
+            x * y * t - z * s, y * y * t + c,     y * z * t + x * s, 0,
+            x * z * t + y * s, y * z * t - x * s, z * z * t + c,     0,
+            0,                 0,                 0,                 1};
+}
+
+Mat4 perspective(double fovyDegrees, double aspect, double zNear, double zFar) {
+    double f = 1 / std::tan(fovyDegrees * kPi / 360);
+    Mat4 m{};
+    m[0] = f / aspect;
+    m[5] = f;
+    m[10] = (zFar + zNear) / (zNear - zFar);
+    m[11] = -1;
+    m[14] = 2 * zFar * zNear / (zNear - zFar);
+    return m;
+}
+
+std::array<double, 4> transformed(const Mat4& m, Vec3 p, double w = 1) {
+    std::array<double, 4> r{};
+    const double in[4] = {p.x, p.y, p.z, w};
+    for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 4; ++k) r[row] += m[k * 4 + row] * in[k];
+    return r;
+}
+
+const Vec3 kAxisX{1, 0, 0};
+const Vec3 kAxisY{0, 1, 0};
+
+// The camera and the head's turn: T(0,0,-500) Rx(20) Ry(-yaw) Rx(-pitch).
+Mat4 headMatrix(double yaw, double pitch) {
+    return translation({0, 0, -500}) * rotation(20, kAxisX) * rotation(-yaw, kAxisY) *
+           rotation(-pitch, kAxisX);
+}
+
+struct Eye {
+    Vec3 pivot;
+    double tilt;
+};
+const Eye kEye1{{33.962811, 40.770615, 35.0}, -9};  // material 0, texture name 1
+const Eye kEye2{{-36.21793, 39.562206, 35.0}, 9};   // material 1, texture name 2
+
+// An eye within the head: turned through its pivot by 1.2 yaw and 1.4 pitch
+// and by its fixed tilt about (0, 1, 1).
+Mat4 eyeMatrix(const Eye& eye, double yaw, double pitch) {
+    return headMatrix(yaw, pitch) * translation(eye.pivot) * rotation(1.2 * yaw, kAxisY) *
+           rotation(1.4 * pitch, kAxisX) * rotation(eye.tilt, {0, 1, 1}) * translation(-eye.pivot);
+}
+
+// Window position (pixels from the bottom left) of a model point.
+Vec2 project(const Mat4& modelView, Vec3 p) {
+    std::array<double, 4> clip =
+        transformed(perspective(70, double(kWidth) / kHeight, 3, 700) * modelView, p);
+    return {(clip[0] / clip[3] + 1) / 2 * kWidth, (clip[1] / clip[3] + 1) / 2 * kHeight};
+}
+
+// ---- Colours ----
+
+using Rgba = std::array<int, 4>;
+const Rgba kBlue{0, 0, 255, 255};
+
+// The lit colour of a face with this normal modulating its texel. Material
+// defaults (ambient 0.2, diffuse 0.8, no specular) under the light-model
+// ambient 0.2 and light 0 (ambient 0.5, diffuse 1, from the viewer along +z):
+// 0.2 * 0.2 + 0.5 * 0.2 + 0.8 * max(N.L, 0). Lights 1 and 2 add nothing:
+// their ambient and diffuse are black and the material has no specular.
+// Alpha is the diffuse alpha 1 times the texel's.
+Rgba litTexel(const Mat4& modelView, Vec3 normal, Rgba texel) {
+    std::array<double, 4> n = transformed(modelView, normal, 0);
+    double nDotL = n[2] / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double light = std::min(1.0, 0.14 + 0.8 * std::max(0.0, nDotL));
+    return {int(std::lround(texel[0] * light)), int(std::lround(texel[1] * light)),
+            int(std::lround(texel[2] * light)), texel[3]};
+}
+
+// An 8-bit framebuffer rounds the lit colour and then the product with the
+// texel: two roundings of half a step each, so 2 covers any conforming result.
+constexpr int kColourTolerance = 2;
+
+bool near(const Rgba& a, const Rgba& b, int tolerance = kColourTolerance) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
+}
+
+std::string show(const Rgba& c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
+           ")";
+}
+
+struct Frame {
+    std::vector<uint8_t> rgba;
+
+    Rgba at(int x, int y) const {
+        const uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Rgba at(Vec2 p) const { return at(int(std::floor(p.x)), int(std::floor(p.y))); }
+    // Mean position of the pixel centres that are not background.
+    Vec2 centroidNotBlue(int* count) const {
+        double sx = 0, sy = 0;
+        *count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (at(x, y) != kBlue) {
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                    ++*count;
+                }
+        return *count ? Vec2{sx / *count, sy / *count} : Vec2{-1, -1};
+    }
+    int countNear(const Rgba& colour, int tolerance = kColourTolerance) const {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) n += near(at(x, y), colour, tolerance);
+        return n;
+    }
+};
+
+// ---- OpenGL fixtures ----
+
+class Framebuffer {
+public:
+    Framebuffer(int width, int height) {
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glGenRenderbuffers(2, renderbuffers_);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  renderbuffers_[0]);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  renderbuffers_[1]);
+    }
+    ~Framebuffer() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(2, renderbuffers_);
+        glDeleteFramebuffers(1, &framebuffer_);
+    }
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+
+    bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+
+private:
+    GLuint framebuffer_ = 0;
+    GLuint renderbuffers_[2] = {};
+};
+
+// A 1 x 1 texture under a given name, sampled without filtering.
+void makeTexture(GLuint name, const Rgba& texel) {
+    const uint8_t bytes[4] = {uint8_t(texel[0]), uint8_t(texel[1]), uint8_t(texel[2]),
+                              uint8_t(texel[3])};
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+const Vec3 kFacingUp{0, 0, 1};
+
+Face face(int16_t materialIndex, uint16_t a, uint16_t b, uint16_t c, Vec3 normal = kFacingUp) {
+    Face f;
+    f.materialIndex = materialIndex;
+    f.vertexIndices[0] = a;
+    f.vertexIndices[1] = b;
+    f.vertexIndices[2] = c;
+    for (int k = 0; k < 3; ++k) {
+        f.cornerNormals[k][0] = float(normal.x);
+        f.cornerNormals[k][1] = float(normal.y);
+        f.cornerNormals[k][2] = float(normal.z);
+        f.cornerTexCoords[k][0] = 0.5f;
+        f.cornerTexCoords[k][1] = 0.5f;
+    }
+    return f;
+}
+
+Vec3 centroid(const std::vector<Vec3>& v, size_t first = 0) {
+    return {(v[first].x + v[first + 1].x + v[first + 2].x) / 3,
+            (v[first].y + v[first + 1].y + v[first + 2].y) / 3,
+            (v[first].z + v[first + 1].z + v[first + 2].z) / 3};
+}
+
+// A fresh window and context (texture names free from 1) with the scene set
+// up as start-up does, in a folder without model or textures, and the
+// projection of a kWidth x kHeight window. headModel's mesh and the view
+// state are put back to the empty start after each test.
+class Renderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<GlWindow>(kWidth, kHeight);
+        {
+            ScopedChdir inside(folder_.path());
+            initScene();
+        }
+        ASSERT_EQ(faceCount, 0);
+        // Bound after initScene, whose draw buffer is the window's back buffer.
+        framebuffer_ = std::make_unique<Framebuffer>(kWidth, kHeight);
+        ASSERT_TRUE(framebuffer_->complete());
+        reshapeView(kWidth, kHeight);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    void TearDown() override {
+        clearMesh();
+        framebuffer_.reset();
+        window_.reset();
+    }
+
+    // Back to the empty model and the view state of start-up.
+    static void clearMesh() {
+        MeshGeometry& geometry = headModel.mesh.geometry;
+        delete[] geometry.faces;
+        geometry.faces = nullptr;
+        geometry.numFaces = 0;
+        delete[] geometry.vertices;
+        geometry.vertices = nullptr;
+        geometry.numVertices = 0;
+        faceCount = 0;
+        headYaw = 0;
+        headPitch = 0;
+    }
+
+    // Puts the faces and vertex positions into tables of exactly their size
+    // and hands the face count over as a successful load does.
+    static void setMesh(const std::vector<Face>& faces, const std::vector<Vec3>& positions) {
+        MeshGeometry& geometry = headModel.mesh.geometry;
+        geometry.numFaces = int32_t(faces.size());
+        geometry.faces = new Face[faces.size()];
+        for (size_t i = 0; i < faces.size(); ++i) geometry.faces[i] = faces[i];
+        geometry.numVertices = int32_t(positions.size());
+        geometry.vertices = new Vertex[positions.size()];
+        for (size_t i = 0; i < positions.size(); ++i) {
+            geometry.vertices[i].x = float(positions[i].x);
+            geometry.vertices[i].y = float(positions[i].y);
+            geometry.vertices[i].z = float(positions[i].z);
+        }
+        faceCount = geometry.numFaces;
+    }
+
+    static Frame drawAndRead() {
+        drawFrame();
+        Frame frame;
+        frame.rgba.resize(size_t(kWidth) * kHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        return frame;
+    }
+
+    TempDir folder_;
+    std::unique_ptr<GlWindow> window_;
+    std::unique_ptr<Framebuffer> framebuffer_;
+};
+
+// Two faces side by side, left and right of the centre.
+const std::vector<Vec3> kTwoFaces = {
+    {-300, -120, 0}, {-40, -120, 0}, {-170, 150, 0},
+    {40, -120, 0},   {300, -120, 0}, {170, 150, 0},
+};
+
+TEST_F(Renderer, DrawsTheFirstFaceCountFacesOnTheBlueBackground) {
+    setMesh({face(2, 0, 1, 2), face(2, 3, 4, 5)}, kTwoFaces);
+    const Mat4 head = headMatrix(0, 0);
+    const Vec2 left = project(head, centroid(kTwoFaces, 0));
+    const Vec2 right = project(head, centroid(kTwoFaces, 3));
+
+    faceCount = 0;
+    Frame empty = drawAndRead();
+    EXPECT_EQ(empty.countNear(kBlue, 0), kWidth * kHeight) << "no face is drawn with faceCount 0";
+
+    faceCount = 1;
+    Frame first = drawAndRead();
+    EXPECT_NE(first.at(left), kBlue);
+    EXPECT_EQ(first.at(right), kBlue) << "the second face is past faceCount";
+
+    // A count beyond the table draws the table and reads nothing past it.
+    faceCount = 5;
+    Frame both = drawAndRead();
+    EXPECT_NE(both.at(left), kBlue);
+    EXPECT_NE(both.at(right), kBlue);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Renderer, AFaceLandsWhereTheProjectionPutsItInItsLitTextureColour) {
+    const std::vector<Vec3> corners = {{-150, -100, 0}, {150, -100, 0}, {0, 150, 0}};
+    const Rgba texel{200, 120, 40, 255};
+    makeTexture(3, texel);  // material index 2
+    setMesh({face(2, 0, 1, 2)}, corners);
+
+    struct ViewCase {
+        float yaw, pitch;
+    };
+    for (ViewCase view : {ViewCase{0, 0}, ViewCase{30, 15}, ViewCase{-30, -10}, ViewCase{12, -7}}) {
+        SCOPED_TRACE("yaw " + std::to_string(view.yaw) + ", pitch " + std::to_string(view.pitch));
+        headYaw = view.yaw;
+        headPitch = view.pitch;
+        const Mat4 head = headMatrix(view.yaw, view.pitch);
+        const Rgba expected = litTexel(head, kFacingUp, texel);
+        Frame frame = drawAndRead();
+
+        const Vec2 middle = project(head, centroid(corners));
+        EXPECT_TRUE(near(frame.at(middle), expected))
+            << show(frame.at(middle)) << " expected " << show(expected);
+        // 6 pixels inside each corner, along the line to the middle, is the
+        // face; 6 pixels outside is background.
+        for (const Vec3& corner : corners) {
+            const Vec2 c = project(head, corner);
+            const double length = distance(c, middle);
+            const Vec2 step{(middle.x - c.x) / length * 6, (middle.y - c.y) / length * 6};
+            const Vec2 inside{c.x + step.x, c.y + step.y};
+            const Vec2 outside{c.x - step.x, c.y - step.y};
+            EXPECT_TRUE(near(frame.at(inside), expected))
+                << "inside the corner at " << c.x << ", " << c.y << ": " << show(frame.at(inside));
+            EXPECT_EQ(frame.at(outside), kBlue) << "outside the corner at " << c.x << ", " << c.y;
+        }
+    }
+}
+
+// A small triangle away from an eye's pivot, found in the pixels and
+// compared with where the eye's (or the head's) transform puts it.
+TEST_F(Renderer, EyeFacesTurnAboutTheirPivotsWithTheirTilt) {
+    enum class Path { Eye1, Eye2, Head };
+    struct EyeCase {
+        const char* what;
+        int16_t materialIndex;
+        const Eye& beside;  // the triangle sits beside this eye's pivot
+        float yaw, pitch;
+        Path path;
+    };
+    const EyeCase cases[] = {
+        {"eye 1 at rest, tilted -9", 0, kEye1, 0, 0, Path::Eye1},
+        {"eye 2 at rest, tilted +9", 1, kEye2, 0, 0, Path::Eye2},
+        {"head face beside eye 1", 2, kEye1, 0, 0, Path::Head},
+        {"head face beside eye 2", 7, kEye2, 0, 0, Path::Head},
+        {"eye 1 at the upper limits", 0, kEye1, 30, 15, Path::Eye1},
+        {"eye 2 at the upper limits", 1, kEye2, 30, 15, Path::Eye2},
+        {"eye 1 at the lower limits", 0, kEye1, -30, -10, Path::Eye1},
+        {"eye 2 at the lower limits", 1, kEye2, -30, -10, Path::Eye2},
+        {"head face at the upper limits", 2, kEye1, 30, 15, Path::Head},
+        {"material 256 is eye 1", 256, kEye1, 30, 15, Path::Eye1},
+        {"material 257 is eye 2", 257, kEye2, 30, 15, Path::Eye2},
+        {"material 255 is the head", 255, kEye1, 30, 15, Path::Head},
+        {"material -1 is the head", -1, kEye2, 30, 15, Path::Head},
+    };
+    const Vec3 offset{-100, 100, -100};
+    for (const EyeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 at = c.beside.pivot + offset;
+        const std::vector<Vec3> corners = {at + Vec3{-7, -6, 0}, at + Vec3{7, -6, 0},
+                                           at + Vec3{0, 7, 0}};
+        clearMesh();
+        setMesh({face(c.materialIndex, 0, 1, 2)}, corners);
+        headYaw = c.yaw;
+        headPitch = c.pitch;
+
+        const Mat4 head = headMatrix(c.yaw, c.pitch);
+        const Mat4 expectedMatrix = c.path == Path::Eye1   ? eyeMatrix(kEye1, c.yaw, c.pitch)
+                                    : c.path == Path::Eye2 ? eyeMatrix(kEye2, c.yaw, c.pitch)
+                                                           : head;
+        const Vec2 expected = project(expectedMatrix, centroid(corners));
+        if (c.path != Path::Head) {
+            // The eye's own turn moves the triangle well beyond the tolerance.
+            ASSERT_GT(distance(expected, project(head, centroid(corners))), 10.0);
+        }
+
+        int pixels = 0;
+        const Vec2 found = drawAndRead().centroidNotBlue(&pixels);
+        ASSERT_GT(pixels, 20);
+        EXPECT_LT(distance(found, expected), 1.0)
+            << "found at " << found.x << ", " << found.y << ", expected " << expected.x << ", "
+            << expected.y;
+    }
+}
+
+TEST_F(Renderer, TexelsWithAlphaUpToOneTenthAreDiscardedOnceTheAlphaFunctionIsSet) {
+    // OpenGL compares in the 8-bit precision of the colour buffer, where the
+    // reference 0.1 becomes 26/255: alpha 25 is discarded, 27 passes.
+    makeTexture(1, {255, 255, 255, 25});  // eye 1
+    makeTexture(3, {255, 255, 255, 25});
+    makeTexture(4, {255, 255, 255, 27});
+    const std::vector<Vec3> corners = {
+        {-260, -80, 0}, {-140, -80, 0}, {-200, 40, 0},  // eye 1, drawn first
+        {-60, -80, 0},  {60, -80, 0},   {0, 40, 0},     // material 2, alpha 25
+        {140, -80, 0},  {260, -80, 0},  {200, 40, 0},   // material 3, alpha 27
+    };
+    setMesh({face(0, 0, 1, 2), face(2, 3, 4, 5), face(3, 6, 7, 8)}, corners);
+    const Mat4 head = headMatrix(0, 0);
+    const Vec2 eye = project(eyeMatrix(kEye1, 0, 0), centroid(corners, 0));
+    const Vec2 faint = project(head, centroid(corners, 3));
+    const Vec2 visible = project(head, centroid(corners, 6));
+    const Rgba white = litTexel(head, kFacingUp, {255, 255, 255, 255});
+
+    // The eye face comes before any face that sets the alpha function, so the
+    // first frame draws it with OpenGL's default, which passes everything.
+    Frame first = drawAndRead();
+    EXPECT_TRUE(near(first.at(eye), litTexel(eyeMatrix(kEye1, 0, 0), kFacingUp, {255, 255, 255, 255})))
+        << show(first.at(eye));
+    EXPECT_EQ(first.at(faint), kBlue);
+    EXPECT_TRUE(near(first.at(visible), white)) << show(first.at(visible));
+
+    // From then on the function stays set, and the eye face is discarded too.
+    Frame second = drawAndRead();
+    EXPECT_EQ(second.at(eye), kBlue);
+    EXPECT_EQ(second.at(faint), kBlue);
+    EXPECT_TRUE(near(second.at(visible), white)) << show(second.at(visible));
+}
+
+TEST_F(Renderer, AFaceBindsItsMaterialIndexPlusOneAsAnEightBitName) {
+    const std::vector<Vec3> corners = {{-400, -300, 0}, {400, -300, 0}, {0, 300, 0}};
+    const Rgba white{255, 255, 255, 255};
+    const std::pair<GLuint, Rgba> textures[] = {
+        {1, {250, 40, 40, 255}}, {2, {40, 250, 40, 255}}, {3, {40, 40, 250, 255}},
+        {4, {250, 250, 40, 255}}, {255, {40, 250, 250, 255}},
+    };
+    for (const auto& texture : textures) makeTexture(texture.first, texture.second);
+
+    struct BindCase {
+        int16_t materialIndex;
+        GLint name;
+        const Eye* eye;
+    };
+    const BindCase cases[] = {
+        {-1, 0, nullptr},  {0, 1, &kEye1},   {1, 2, &kEye2},   {2, 3, nullptr},
+        {3, 4, nullptr},   {254, 255, nullptr}, {255, 0, nullptr}, {256, 1, &kEye1},
+        {257, 2, &kEye2},  {-2, 255, nullptr},
+    };
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE("material index " + std::to_string(c.materialIndex));
+        clearMesh();
+        setMesh({face(c.materialIndex, 0, 1, 2)}, corners);
+        Frame frame = drawAndRead();
+
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, c.name);
+        // Name 0 holds no image, so that face is lit white, untextured.
+        Rgba texel = white;
+        for (const auto& texture : textures)
+            if (GLint(texture.first) == c.name) texel = texture.second;
+        const Mat4 matrix = c.eye ? eyeMatrix(*c.eye, 0, 0) : headMatrix(0, 0);
+        const Rgba expected = litTexel(matrix, kFacingUp, texel);
+        const Rgba centre = frame.at(kWidth / 2, kHeight / 2);
+        EXPECT_TRUE(near(centre, expected)) << show(centre) << " expected " << show(expected);
+    }
+}
+
+TEST_F(Renderer, AFaceNamingAVertexPastTheTableIsSkipped) {
+    makeTexture(3, {250, 40, 40, 255});  // the skipped faces' colour
+    // Exactly three vertices: the address sanitizer reports any read past them.
+    const std::vector<Vec3> corners = {{-150, -100, 0}, {150, -100, 0}, {0, 150, 0}};
+    setMesh({face(2, 0, 1, 3), face(2, 65535, 1, 2), face(-1, 0, 1, 2), face(2, 2, 3, 1)},
+            corners);
+    ASSERT_EQ(headModel.mesh.geometry.numVertices, 3);
+
+    Frame frame = drawAndRead();
+    const Mat4 head = headMatrix(0, 0);
+    const Rgba white = litTexel(head, kFacingUp, {255, 255, 255, 255});
+    EXPECT_TRUE(near(frame.at(project(head, centroid(corners))), white))
+        << "the valid face after a skipped one is drawn";
+    EXPECT_EQ(frame.countNear(litTexel(head, kFacingUp, {250, 40, 40, 255})), 0)
+        << "no skipped face leaves a pixel";
+}
+
+TEST_F(Renderer, TheProjectionFollowsTheWindowWithAVerticalFieldOfSeventyDegrees) {
+    const double focal = 1 / std::tan(35 * kPi / 180);
+    struct Size {
+        int width, height;
+    };
+    std::array<GLfloat, 16> last{};
+    for (Size size : {Size{640, 480}, Size{300, 900}, Size{1, 1}, Size{1280, 1024}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        reshapeView(size.width, size.height);
+
+        std::array<GLint, 4> viewport{};
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, size.width, size.height}));
+        glGetFloatv(GL_PROJECTION_MATRIX, last.data());
+        EXPECT_NEAR(last[5], focal, 1e-5);
+        EXPECT_NEAR(last[0], focal * size.height / size.width, 1e-5);
+        EXPECT_NEAR(last[10], -703.0 / 697.0, 1e-5);  // near 3, far 700
+        EXPECT_NEAR(last[14], -4200.0 / 697.0, 1e-5);
+        EXPECT_EQ(last[11], -1);
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW) << "drawFrame sets the model-view matrix";
+    }
+
+    // A window without height keeps the last projection.
+    reshapeView(500, 0);
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 500, 0}));
+    std::array<GLfloat, 16> kept{};
+    glGetFloatv(GL_PROJECTION_MATRIX, kept.data());
+    EXPECT_EQ(kept, last);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
