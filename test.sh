@@ -24,7 +24,11 @@ echo "== plain build"
 run_suite build -DCMAKE_BUILD_TYPE=Release || status=1
 echo "== sanitizer build"
 # Full unwinding names the system GL libraries in leak stacks, so that the
-# suppressions can tell their leaks from ours.
+# suppressions can tell their leaks from ours. It deadlocks with llvmpipe: the
+# unwinder allocates under its lock when it first reads the unwind tables of
+# llvmpipe's JIT code, and the sanitizer unwinds again inside that allocation.
+# So this suite draws with softpipe, which interprets.
+GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
