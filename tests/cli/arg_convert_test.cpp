@@ -1,0 +1,400 @@
+// arg-convert on small source models that the tests write themselves, and
+// the round trip: the folder it writes loads in the viewer's reader, keeps
+// the source's faces and positions, and shows in headview-shot.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "io/file_stream.h"
+#include "io/tga_header.h"
+#include "model/model.h"
+#include "tests/cli/cli_support.h"
+
+namespace {
+
+const std::string kConvert = ARG_CONVERT_BINARY;
+const std::string kArgInfo = ARG_INFO_BINARY;
+const std::string kShot = HEADVIEW_SHOT_BINARY;
+
+void writeText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+// A 64 by 64 JPEG: red in its upper half, green in its lower half.
+void writeTwoColourJpeg(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const int side = 64;
+    std::vector<uint8_t> rgb(size_t(side) * side * 3, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) rgb[(size_t(y) * side + size_t(x)) * 3 + (y < side / 2 ? 0 : 1)] = 255;
+    ASSERT_NE(stbi_write_jpg(path.c_str(), side, side, 3, rgb.data(), 95), 0);
+}
+
+// A unit square (two corners of texture coordinate v = 1 at the top) and a
+// triangle beside it, each drawn with one material.
+std::string squareAndTriangleObj(const std::string& squareMaterial, const std::string& triangleMaterial) {
+    return "mtllib scene.mtl\n"
+           "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 2 -1 0\nv 3 -1 0\n"
+           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+           "usemtl " + squareMaterial + "\nf 1/1 2/2 3/3 4/4\n"
+           "usemtl " + triangleMaterial + "\nf 5/1 6/2 3/3\n";
+}
+
+struct Converted {
+    ToolRun run;
+    int loadResult = -1;
+    Model model;
+};
+
+// Converts and reads the result back with the viewer's own reader.
+void convert(const std::vector<std::string>& args, Converted& out, const std::string& outdir) {
+    out.run = runTool(kConvert, args);
+    InputFileStream in((outdir + "/head7.arg").c_str());
+    if (in.isOpen()) out.loadResult = out.model.load(in);
+}
+
+std::set<int> materialsOf(const Model& model) {
+    std::set<int> found;
+    for (int32_t i = 0; i < model.mesh.geometry.numFaces; ++i) found.insert(model.mesh.geometry.faces[i].materialIndex);
+    return found;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    double shareNotBackground() const {
+        size_t count = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            if (!(rgb[i] < 8 && rgb[i + 1] < 8 && rgb[i + 2] > 247)) ++count;
+        return double(count) / double(rgb.size() / 3);
+    }
+};
+
+Picture shoot(const std::string& folder, const std::string& size = "320x256") {
+    const std::string png = folder + "/shot.png";
+    const ToolRun run = runTool(kShot, {folder, png, "--size", size});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Picture picture;
+    int channels = 0;
+    unsigned char* data = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (data) {
+        picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
+        stbi_image_free(data);
+    }
+    return picture;
+}
+
+TgaHeader readTgaHeader(const std::string& path) {
+    const std::vector<uint8_t> bytes = readWholeFile(path);
+    uint8_t start[kTgaStartSize] = {}, geometry[kTgaGeometrySize] = {};
+    if (bytes.size() >= 18) {
+        std::copy(bytes.begin(), bytes.begin() + 3, start);
+        std::copy(bytes.begin() + 12, bytes.begin() + 18, geometry);
+    }
+    return decodeTgaHeader(start, geometry);
+}
+
+TEST(ArgConvert, ObjWithAJpegTextureMakesAFolderThatShowsRightWayUp) {
+    TempDir source, out;
+    writeText(source.file("scene.obj"), squareAndTriangleObj("skin", "skin"));
+    writeText(source.file("scene.mtl"), "newmtl skin\nKd 1 1 1\nmap_Kd skin.jpg\n");
+    writeTwoColourJpeg(source.file("skin.jpg"));
+
+    Converted c;
+    convert({source.file("scene.obj"), out.path()}, c, out.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_EQ(c.run.err, "");
+    ASSERT_EQ(c.loadResult, 0);
+    // The square is two triangles after triangulation; six positions.
+    EXPECT_EQ(c.model.mesh.geometry.numFaces, 3);
+    EXPECT_EQ(c.model.mesh.geometry.numVertices, 6);
+    EXPECT_EQ(c.model.version, kNewestVersion);
+    EXPECT_EQ(c.model.mesh.numTextureEntries, 3);
+    EXPECT_EQ(materialsOf(c.model), std::set<int>{2});
+    for (int32_t i = 0; i < c.model.mesh.geometry.numFaces; ++i)
+        EXPECT_TRUE(c.model.mesh.geometry.hasVertices(c.model.mesh.geometry.faces[i]));
+
+    const TgaHeader texture = readTgaHeader(out.file("3ds_tez3.tga"));
+    EXPECT_EQ(texture.imageType, kTgaTrueColour);
+    EXPECT_EQ(texture.width, 64);
+    EXPECT_EQ(texture.height, 64);
+    EXPECT_EQ(texture.depth, 24);
+    EXPECT_EQ(readWholeFile(out.file("3ds_tez3.tga")).size(), 18u + 64 * 64 * 3);
+
+    const ToolRun info = runTool(kArgInfo, {out.path()});
+    EXPECT_EQ(info.status, 0) << info.out;
+
+    // Upright: the square's upper half shows the image's upper (red) half.
+    const Picture picture = shoot(out.path());
+    ASSERT_EQ(picture.width, 320);
+    EXPECT_GT(picture.shareNotBackground(), 0.01);
+    int upper = -1, lower = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* p = picture.at(145, y);
+        const bool model = !(p[0] < 8 && p[1] < 8 && p[2] > 247);
+        if (model && upper < 0) upper = y;
+        if (model) lower = y;
+    }
+    ASSERT_GT(lower - upper, 20);
+    const uint8_t* top = picture.at(145, upper + (lower - upper) / 4);
+    const uint8_t* bottom = picture.at(145, lower - (lower - upper) / 4);
+    EXPECT_GT(top[0], top[1] + 60) << "top " << int(top[0]) << "," << int(top[1]);
+    EXPECT_GT(bottom[1], bottom[0] + 60) << "bottom " << int(bottom[0]) << "," << int(bottom[1]);
+}
+
+TEST(ArgConvert, FindsTexturesByBackslashPathsInAnotherCase) {
+    TempDir source, out;
+    writeText(source.file("scene.obj"), squareAndTriangleObj("relative", "foreign"));
+    writeText(source.file("scene.mtl"),
+              "newmtl relative\nmap_Kd Maps\\SKIN.JPG\n"
+              "newmtl foreign\nmap_Kd C:\\Users\\artist\\work\\maps\\Skin.jpg\n");
+    writeTwoColourJpeg(source.file("maps/skin.jpg"));
+
+    Converted c;
+    convert({source.file("scene.obj"), out.path()}, c, out.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    EXPECT_EQ(c.run.err, "") << "no texture should be reported missing";
+    ASSERT_EQ(c.loadResult, 0);
+    EXPECT_EQ(c.model.mesh.numTextureEntries, 4);
+    for (const char* file : {"3ds_tez3.tga", "3ds_tez4.tga"}) {
+        const TgaHeader texture = readTgaHeader(out.file(file));
+        EXPECT_EQ(texture.width, 64) << file;
+    }
+    EXPECT_EQ(runTool(kArgInfo, {out.path()}).status, 0);
+}
+
+TEST(ArgConvert, UntexturedMaterialsGetTheirDiffuseColour) {
+    TempDir source, out;
+    writeText(source.file("scene.obj"), squareAndTriangleObj("green", "green"));
+    writeText(source.file("scene.mtl"), "newmtl green\nKd 0 1 0\n");
+
+    Converted c;
+    convert({source.file("scene.obj"), out.path()}, c, out.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_EQ(c.loadResult, 0);
+    EXPECT_EQ(c.model.mesh.geometry.numFaces, 3);
+    const std::vector<uint8_t> tga = readWholeFile(out.file("3ds_tez3.tga"));
+    ASSERT_EQ(tga.size(), 18u + 2 * 2 * 3);
+    for (size_t i = 18; i < tga.size(); i += 3) {
+        EXPECT_EQ(tga[i], 0);        // blue
+        EXPECT_EQ(tga[i + 1], 255);  // green
+        EXPECT_EQ(tga[i + 2], 0);    // red
+    }
+    // Every corner samples the colour's centre, away from the clamped edge.
+    for (int32_t i = 0; i < c.model.mesh.geometry.numFaces; ++i)
+        for (const auto& uv : c.model.mesh.geometry.faces[i].cornerTexCoords) {
+            EXPECT_EQ(uv[0], 0.5f);
+            EXPECT_EQ(uv[1], 0.5f);
+        }
+    const Picture picture = shoot(out.path());
+    EXPECT_GT(picture.shareNotBackground(), 0.01);
+    const uint8_t* middle = picture.at(145, 128);
+    EXPECT_GT(middle[1], middle[0] + 60);
+}
+
+TEST(ArgConvert, CentresAndScalesOrKeepsTheSourcesPlace) {
+    TempDir source, fitted, kept;
+    writeText(source.file("scene.obj"), squareAndTriangleObj("a", "a"));
+    writeText(source.file("scene.mtl"), "newmtl a\nKd 1 1 1\n");
+
+    Converted fit;
+    convert({source.file("scene.obj"), fitted.path()}, fit, fitted.path());
+    ASSERT_EQ(fit.loadResult, 0);
+    float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+    for (int32_t i = 0; i < fit.model.mesh.geometry.numVertices; ++i) {
+        const Vertex& v = fit.model.mesh.geometry.vertices[i];
+        const float p[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    }
+    // x spans 4 source units (the widest side), y 2.
+    EXPECT_FLOAT_EQ(high[0] - low[0], 200);
+    EXPECT_FLOAT_EQ(high[1] - low[1], 100);
+    EXPECT_FLOAT_EQ(low[0] + high[0], 0);
+    EXPECT_FLOAT_EQ(low[1] + high[1], 0);
+
+    Converted keep;
+    convert({source.file("scene.obj"), kept.path(), "--scale", "2", "--no-centre"}, keep, kept.path());
+    ASSERT_EQ(keep.loadResult, 0);
+    std::set<std::array<float, 3>> positions;
+    for (int32_t i = 0; i < keep.model.mesh.geometry.numVertices; ++i) {
+        const Vertex& v = keep.model.mesh.geometry.vertices[i];
+        positions.insert({v.x, v.y, v.z});
+    }
+    const std::set<std::array<float, 3>> expected = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}, {4, -2, 0}, {6, -2, 0}};
+    EXPECT_EQ(positions, expected);
+}
+
+TEST(ArgConvert, EyesTakeSlotsZeroAndOne) {
+    TempDir source, out, wrong;
+    writeText(source.file("scene.obj"),
+              "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+              "usemtl skin\nf 1 2 3\nusemtl eyeLeft\nf 2 4 3\nusemtl eyeRight\nf 1 2 4\n");
+    writeText(source.file("scene.mtl"), "newmtl skin\nKd 1 0.8 0.7\nnewmtl eyeLeft\nKd 0 0 1\nnewmtl eyeRight\nKd 0 0 1\n");
+
+    Converted c;
+    convert({source.file("scene.obj"), out.path(), "--eyes", "eyeLeft,EYERIGHT"}, c, out.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_EQ(c.loadResult, 0);
+    ASSERT_EQ(c.model.mesh.geometry.numFaces, 3);
+    EXPECT_EQ(c.model.mesh.numTextureEntries, 3);
+    std::map<int, int> facesBySlot;
+    for (int32_t i = 0; i < 3; ++i) ++facesBySlot[c.model.mesh.geometry.faces[i].materialIndex];
+    EXPECT_EQ(facesBySlot, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_TRUE(contains(c.run.out, "slot 0 3ds_tez1.tga"));
+
+    const ToolRun unknown = runTool(kConvert, {source.file("scene.obj"), wrong.path(), "--eyes", "skin,iris"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(contains(unknown.err, "\"iris\"")) << unknown.err;
+    EXPECT_TRUE(contains(unknown.err, "\"eyeLeft\"")) << unknown.err;
+}
+
+TEST(ArgConvert, MoreThanSixMaterialsAreRefusedOrPacked) {
+    TempDir source, refused, packed;
+    std::ostringstream obj, mtl;
+    obj << "mtllib scene.mtl\n";
+    const int kMaterials = 8;
+    for (int m = 0; m < kMaterials; ++m) {
+        obj << "v " << m << " 0 0\nv " << m + 1 << " 0 0\nv " << m << " 1 0\n";
+        obj << "usemtl colour" << m << "\nf " << 3 * m + 1 << " " << 3 * m + 2 << " " << 3 * m + 3 << "\n";
+        // More faces for the lower-numbered ones, so the grid holds the last three.
+        for (int extra = 0; extra < kMaterials - m; ++extra)
+            obj << "f " << 3 * m + 1 << " " << 3 * m + 3 << " " << 3 * m + 2 << "\n";
+        mtl << "newmtl colour" << m << "\nKd " << (m % 2) << " " << (m % 3) / 2.0 << " 1\n";
+    }
+    writeText(source.file("scene.obj"), obj.str());
+    writeText(source.file("scene.mtl"), mtl.str());
+
+    const ToolRun run = runTool(kConvert, {source.file("scene.obj"), refused.path()});
+    EXPECT_EQ(run.status, 1);
+    for (int m = 0; m < kMaterials; ++m) EXPECT_TRUE(contains(run.err, "\"colour" + std::to_string(m) + "\"")) << run.err;
+    EXPECT_TRUE(contains(run.err, "--merge-materials"));
+    EXPECT_FALSE(std::filesystem::exists(refused.file("head7.arg")));
+
+    Converted c;
+    convert({source.file("scene.obj"), packed.path(), "--merge-materials"}, c, packed.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_EQ(c.loadResult, 0);
+    EXPECT_EQ(c.model.mesh.numTextureEntries, 8);
+    EXPECT_EQ(materialsOf(c.model), (std::set<int>{2, 3, 4, 5, 6, 7}));
+    const TgaHeader grid = readTgaHeader(packed.file("3ds_tez0.tga"));
+    EXPECT_EQ(grid.width, 1024);
+    EXPECT_EQ(grid.height, 1024);
+    // The shared slot's corners each lie inside one cell of the grid.
+    for (int32_t i = 0; i < c.model.mesh.geometry.numFaces; ++i) {
+        const Face& face = c.model.mesh.geometry.faces[i];
+        if (face.materialIndex != 7) continue;
+        for (const auto& uv : face.cornerTexCoords) {
+            EXPECT_GT(uv[0], 0.0f);
+            EXPECT_LT(uv[0], 1.0f);
+            EXPECT_GT(uv[1], 0.0f);
+            EXPECT_LT(uv[1], 1.0f);
+        }
+    }
+    EXPECT_EQ(runTool(kArgInfo, {packed.path()}).status, 0);
+}
+
+TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCountOrSimplified) {
+    TempDir source, refused, simplified;
+    // A 260 by 260 grid of quads: 67600 positions, 134162 faces.
+    const int side = 260;
+    std::string obj;
+    obj.reserve(4 << 20);
+    char line[96];
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::snprintf(line, sizeof line, "v %d %d %g\n", x, y, 0.01 * ((x * 7 + y * 13) % 5));
+            obj += line;
+        }
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int a = y * side + x + 1;
+            std::snprintf(line, sizeof line, "f %d %d %d %d\n", a, a + 1, a + side + 1, a + side);
+            obj += line;
+        }
+    writeText(source.file("grid.obj"), obj);
+
+    const ToolRun run = runTool(kConvert, {source.file("grid.obj"), refused.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "67600")) << run.err;
+    EXPECT_TRUE(contains(run.err, "--simplify")) << run.err;
+
+    Converted c;
+    convert({source.file("grid.obj"), simplified.path(), "--simplify"}, c, simplified.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_EQ(c.loadResult, 0);
+    EXPECT_LE(c.model.mesh.geometry.numVertices, 65536);
+    EXPECT_GT(c.model.mesh.geometry.numVertices, 30000);
+    for (int32_t i = 0; i < c.model.mesh.geometry.numFaces; ++i)
+        ASSERT_TRUE(c.model.mesh.geometry.hasVertices(c.model.mesh.geometry.faces[i]));
+    // More than 100000 faces: a progress line.
+    EXPECT_TRUE(contains(c.run.err, "% of 134162 faces")) << c.run.err;
+}
+
+TEST(ArgConvert, WritesTheOlderVersionOnRequest) {
+    TempDir source, out;
+    writeText(source.file("scene.obj"), squareAndTriangleObj("a", "a"));
+    Converted c;
+    convert({source.file("scene.obj"), out.path(), "--version", "65537"}, c, out.path());
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_EQ(c.loadResult, 0);
+    EXPECT_EQ(c.model.version, 65537u);
+    // Header, five empty or filled tables, 84-byte faces, no label entries.
+    const size_t expected = 73 + 4 + 4 + 4 + 3 * 84 + 4 + 6 * 30 + 4 + 3 * 1094 + 4 + 4;
+    EXPECT_EQ(readWholeFile(out.file("head7.arg")).size(), expected);
+}
+
+TEST(ArgConvert, MissingTexturesAndBadInputsAreReported) {
+    TempDir source, out;
+    writeText(source.file("scene.obj"), squareAndTriangleObj("lost", "lost"));
+    writeText(source.file("scene.mtl"), "newmtl lost\nKd 1 0 0\nmap_Kd nowhere.png\n");
+    const ToolRun lost = runTool(kConvert, {source.file("scene.obj"), out.path()});
+    EXPECT_EQ(lost.status, 0);
+    EXPECT_TRUE(contains(lost.err, "nowhere.png not found")) << lost.err;
+    EXPECT_EQ(readTgaHeader(out.file("3ds_tez3.tga")).width, 2);
+
+    writeText(source.file("noise.xyz123"), "\x01\x02\x03");
+    const ToolRun garbage = runTool(kConvert, {source.file("noise.xyz123"), out.path()});
+    EXPECT_EQ(garbage.status, 1);
+    EXPECT_TRUE(contains(garbage.err, "noise.xyz123: cannot import")) << garbage.err;
+
+    const ToolRun missing = runTool(kConvert, {source.file("absent.obj"), out.path()});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(contains(missing.err, "absent.obj: cannot read")) << missing.err;
+
+    const ToolRun blocked = runTool(kConvert, {source.file("scene.obj"), source.file("scene.mtl") + "/out"});
+    EXPECT_EQ(blocked.status, 4);
+    EXPECT_TRUE(contains(blocked.err, "scene.mtl/out")) << blocked.err;
+}
+
+TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
+    const ToolRun help = runTool(kConvert, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"--eyes", "--merge-materials", "--simplify", "Exit status"})
+        EXPECT_TRUE(contains(help.out, part)) << part;
+    const ToolRun version = runTool(kConvert, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(contains(version.out, "arg-convert"));
+    const std::vector<std::vector<std::string>> kBad = {
+        {}, {"in.obj"}, {"in.obj", "out", "--eyes", "one"}, {"in.obj", "out", "--scale", "-1"},
+        {"in.obj", "out", "--version", "65536"}, {"in.obj", "out", "--bogus"}};
+    for (const auto& args : kBad) {
+        const ToolRun run = runTool(kConvert, args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
+        EXPECT_TRUE(contains(run.err, "--help"));
+    }
+}
+
+}  // namespace
