@@ -1,9 +1,9 @@
-// Linked, with -Wl,--wrap=glutSwapBuffers, into the start-up benchmark's
-// builds of the viewer and of the minimal program; never into the viewer
-// itself. With HEADVIEW_PROBE_OUT set, the process writes the monotonic time
-// of its first swapped frame and its peak resident memory to that file after
+// Linked, with -Wl,--wrap=glutSwapBuffers,--wrap=glutCreateWindow, into the
+// start-up benchmark's builds of the viewer and of the minimal program; never
+// into the viewer itself. With HEADVIEW_PROBE_OUT set, the process writes the
+// moments of its start-up and its peak resident memory to that file after
 // HEADVIEW_PROBE_FRAMES frames (1 unless set), and ends. The viewer's build
-// adds set_up_probe.cpp, which fills in the peak before the first frame.
+// adds set_up_probe.cpp for the moments in between.
 #include <GL/glut.h>
 #include <unistd.h>
 
@@ -15,10 +15,9 @@
 #include "bench/first_frame_probe.h"
 
 extern "C" void __real_glutSwapBuffers();
+extern "C" int __real_glutCreateWindow(const char* title);
 
-// Peak resident memory when set-up was done, before anything was drawn; -1
-// where nobody measures it.
-long setUpPeakKiB = -1;
+ProbeMoments probeMoments;
 
 long peakResidentKiB() {
     long kib = -1;
@@ -31,6 +30,18 @@ long peakResidentKiB() {
     return kib;
 }
 
+double probeClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+extern "C" int __wrap_glutCreateWindow(const char* title) {
+    int window = __real_glutCreateWindow(title);
+    probeMoments.windowCreated = probeClock();
+    return window;
+}
+
 extern "C" void __wrap_glutSwapBuffers() {
     __real_glutSwapBuffers();
     const char* out = std::getenv("HEADVIEW_PROBE_OUT");
@@ -38,13 +49,13 @@ extern "C" void __wrap_glutSwapBuffers() {
     // The frame counts as shown once the server has it.
     glFinish();
     static int swaps = 0;
-    static timespec first{};
-    if (++swaps == 1) clock_gettime(CLOCK_MONOTONIC, &first);
+    if (++swaps == 1) probeMoments.firstSwap = probeClock();
     const char* frames = std::getenv("HEADVIEW_PROBE_FRAMES");
     if (swaps < (frames ? std::atoi(frames) : 1)) return;
     if (FILE* report = std::fopen(out, "w")) {
-        std::fprintf(report, "%lld.%09ld %ld %ld\n", static_cast<long long>(first.tv_sec), first.tv_nsec,
-                     peakResidentKiB(), setUpPeakKiB);
+        const ProbeMoments& m = probeMoments;
+        std::fprintf(report, "%.9f %ld %ld %.9f %.9f %.9f %.9f\n", m.firstSwap, peakResidentKiB(), m.setUpPeakKiB,
+                     m.windowCreated, m.modelLoaded, m.texturesLoaded, m.firstDraw);
         std::fclose(report);
     }
     std::fflush(stdout);

@@ -17,7 +17,7 @@ work=$build/bench-work
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_BENCH=ON -DHEADVIEW_TESTS=OFF >/dev/null
 targets=(frame-bench load-bench startup-bench headview-probe minimal-glut)
 have_demo=0
-if cmake --build "$build" --target help | grep -q '^\.\.\. make-demo-head$'; then
+if grep -q '^\.\.\. make-demo-head$' <<<"$(cmake --build "$build" --target help)"; then
     targets+=(make-demo-head)
     have_demo=1
 fi
@@ -49,6 +49,10 @@ fi
 results=$work/results.tsv
 export LIBGL_ALWAYS_SOFTWARE=1
 started=$(date -u +"%Y-%m-%d %H:%M UTC")
+load=$(cut -d ' ' -f 1 /proc/loadavg)
+demo_sizes=$(cd "$work/demo" && [ -e head7.arg ] &&
+    du -b head7.arg *.tga 2>/dev/null | awk '$2 == "head7.arg" { m = $1 } $2 != "head7.arg" { t += $1 }
+        END { printf "head7.arg %.1f MiB, textures %.1f MiB", m / 1048576, t / 1048576 }') || demo_sizes="none"
 LOAD_ARGS="${load_args[*]}" START_ARGS="${start_args[*]}" START_ITEM="$start_item" \
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
     set -euo pipefail
@@ -79,7 +83,7 @@ sentences() {
         if ($2 == "frame" && $3 ~ /^empty/)
             printf "- Frame, %s: the fixed cost in every frame below, the same for the viewer and its floor (ratio %.2f).\n", $3, r
         else if ($2 == "frame" && $5 ~ /^\(a\)/)
-            printf "- Frame, %s: drawFrame takes %.2f times as long as its own OpenGL calls replayed from a flat array, so reading the tables in place adds %+.0f %% to the frame.\n", $3, r, (r - 1) * 100
+            printf "- Frame, %s: drawFrame takes %.2f times as long as its own OpenGL calls replayed from a flat array (%+.0f %%), so looking the faces and vertices up in place costs little beside the calls themselves.\n", $3, r, (r - 1) * 100
         else if ($2 == "frame")
             printf "- Frame, %s: the same triangles from one vertex buffer cost 1/%.2f of drawFrame; that gap is the price of immediate mode, which the viewer uses by design.\n", $3, r
         else if ($2 == "load")
@@ -93,6 +97,15 @@ sentences() {
     }' "$results"
 }
 
+# Where the start-up time goes, step by step.
+steps() {
+    echo "| Step (median moment, from the fork) | Viewer | Minimal GLUT program |"
+    echo "| --- | ---: | ---: |"
+    awk -F'\t' '$1 == "info" && $2 == "step" {
+        printf "| %s | %s ms | %s |\n", $3, $4, ($5 == "-") ? "-" : $5 " ms"
+    }' "$results"
+}
+
 missed() { awk -F'\t' '$1 == "row" && $8 + 0 > 0 && $7 + 0 > $8 + 0 { print $2 }' "$results" | sort -u; }
 
 machine() {
@@ -100,14 +113,16 @@ machine() {
     cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
     memory=$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
     renderer=$(awk -F'\t' '$1 == "info" && $2 == "renderer" { print $3 }' "$results")
-    echo "$cpu, $(nproc) cores, $memory; Linux $(uname -r), Debian $(cat /etc/debian_version 2>/dev/null || echo '?');"
-    echo "$(g++ --version | head -n 1); $renderer in Xvfb."
+    echo "$cpu, $(nproc) cores, $memory, load average $load at the start; Linux $(uname -r)," \
+        "Debian $(cat /etc/debian_version 2>/dev/null || echo '?'); $(g++ --version | head -n 1); $renderer in Xvfb."
 }
 
 echo
 table
 echo
 sentences
+echo
+steps
 if [ $mode = smoke ]; then
     echo
     echo "Smoke run: the figures above are from a few frames and runs only."
@@ -125,6 +140,7 @@ mkdir -p "$root/docs"
     echo "benchmarks once in a short smoke mode (\`bench/run.sh --smoke\`) and asserts nothing on time."
     echo
     echo "- Machine: $(machine)"
+    echo "- Demo folder (made by make-demo-head): $demo_sizes"
     echo "- Command: \`bench/run.sh\`"
     echo "- Date: $started"
     echo
@@ -134,6 +150,10 @@ mkdir -p "$root/docs"
     echo
     sentences
     echo
+    echo "## Time to the first frame, step by step"
+    echo
+    steps
+    echo
     cat bench/notes.md
     if [ -n "$(missed)" ]; then
         echo
@@ -142,7 +162,7 @@ mkdir -p "$root/docs"
         for measure in $(missed | tr ' ' '_'); do
             case $measure in
                 memory) echo "- Memory: see *Memory* above: the floor holds no memory for drawing, and Mesa's queue for one frame of a million immediate-mode triangles is what stands between the viewer and the target; the viewer's own share (the tables) is within it before the first frame." ;;
-                first_frame) echo "- First frame: see *Time to the first frame* above: the minimal program draws nothing, so it never pays for Mesa compiling the lit, textured pipeline, for the textures or for the head's first frame." ;;
+                first_frame) echo "- First frame: see *Time to the first frame* above: the minimal program reads no model and no textures and draws no triangle, and those steps, each close to its own floor, take longer together than the 15 % the target leaves." ;;
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
                 load) echo "- Load: the large file's load above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
             esac

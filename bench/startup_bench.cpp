@@ -24,12 +24,16 @@ struct Probe {
     double seconds = -1;  // from the fork to the first swapped frame
     double peakMiB = -1;
     double setUpPeakMiB = -1;  // the viewer's, before its first frame
+    // Seconds of each step from the fork: window created, model loaded,
+    // textures loaded, first frame begun, first frame swapped (0: no such step).
+    double steps[5] = {};
 };
 
 Probe runProbe(const std::string& binary, const std::string& folder, const std::string& report, int frames) {
     std::remove(report.c_str());
     setenv("HEADVIEW_PROBE_OUT", report.c_str(), 1);
     setenv("HEADVIEW_PROBE_FRAMES", std::to_string(frames).c_str(), 1);
+    std::fflush(stdout);  // or the child would write our pending lines again
     double start = bench::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -51,12 +55,15 @@ Probe runProbe(const std::string& binary, const std::string& folder, const std::
         usleep(10000);
     }
     if (FILE* in = std::fopen(report.c_str(), "r")) {
-        double first = 0;
+        double first = 0, window = 0, model = 0, textures = 0, draw = 0;
         long kib = 0, setUpKib = 0;
-        if (std::fscanf(in, "%lf %ld %ld", &first, &kib, &setUpKib) == 3) {
+        if (std::fscanf(in, "%lf %ld %ld %lf %lf %lf %lf", &first, &kib, &setUpKib, &window, &model, &textures,
+                        &draw) == 7) {
             probe.seconds = first - start;
             probe.peakMiB = double(kib) / 1024;
             probe.setUpPeakMiB = double(setUpKib) / 1024;
+            const double moments[5] = {window, model, textures, draw, first};
+            for (int i = 0; i < 5; ++i) probe.steps[i] = moments[i] > 0 ? moments[i] - start : 0;
         }
         std::fclose(in);
     }
@@ -88,14 +95,29 @@ int main(int argc, char** argv) {
     runProbe(minimal, demo, report, 1);
     runProbe(viewer, demo, report, 1);
     std::vector<double> ours, floor;
+    std::vector<double> viewerSteps[5], minimalSteps[5];
     for (int i = 0; i < runs; ++i) {
         Probe a = runProbe(viewer, demo, report, 1), b = runProbe(minimal, demo, report, 1);
         if (a.seconds < 0 || b.seconds < 0) ++failures;
         ours.push_back(a.seconds * 1e3);
         floor.push_back(b.seconds * 1e3);
+        for (int step = 0; step < 5; ++step) {
+            viewerSteps[step].push_back(a.steps[step] * 1e3);
+            minimalSteps[step].push_back(b.steps[step] * 1e3);
+        }
     }
     bench::printRow({"first frame", item, bench::median(ours), "minimal GLUT program", bench::median(floor),
                      1.15, "ms", "median of " + std::to_string(runs) + " starts each"});
+    // Where the time goes: the median moment of each step, from the fork.
+    const char* const stepNames[5] = {"window created", "model loaded", "textures loaded", "first frame begun",
+                                      "first frame swapped"};
+    for (int step = 0; step < 5; ++step) {
+        double minimalMs = bench::median(minimalSteps[step]);
+        char minimalText[32] = "-";
+        if (minimalMs > 0) std::snprintf(minimalText, sizeof minimalText, "%.1f", minimalMs);
+        std::printf("info\tstep\t%s\t%.1f\t%s\n", stepNames[step], bench::median(viewerSteps[step]), minimalText);
+    }
+    std::fflush(stdout);
 
     // Peak memory with a large model, in a folder of its own without textures.
     std::string big = work + "/memory-" + std::to_string(faces);
