@@ -1,0 +1,108 @@
+// The built viewer in folders of broken files, as a user meets them: it
+// opens its window, draws what it can, keeps turning, prints "bad tga" only
+// for textures it cannot open or read, and still ends with 0 on Esc.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <map>
+#include <optional>
+
+#include "fuzz/seed_files.h"
+#include "model/node_tree.h"
+#include "tests/data/broken/corpus_table.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/viewer_process.h"
+
+namespace {
+
+std::vector<uint8_t> storedModel(const std::string& name) {
+    std::vector<uint8_t> bytes = readWholeFile(brokenCorpusFolder() + "/model/" + name);
+    EXPECT_FALSE(bytes.empty() && name != "empty.arg") << name;
+    return bytes;
+}
+
+std::vector<uint8_t> storedTexture(const std::string& name) {
+    return readWholeFile(brokenCorpusFolder() + "/tga/" + name);
+}
+
+// The three textures the fixture head's entries load: 24, 32 and 8 bits.
+std::map<std::string, std::vector<uint8_t>> goodTextures() {
+    return {{"3ds_tez1.tga", tgaImage(2, 2, 2, 24).data()},
+            {"3ds_tez2.tga", tgaImage(2, 2, 2, 32).data()},
+            {"3ds_tez3.tga", tgaImage(3, 4, 4, 8).data()}};
+}
+
+// A chain of nodes one level deeper than the reader takes.
+std::vector<uint8_t> tooDeepChain() {
+    Bytes b = modelHeader(65538);
+    b.i32(0).i32(1);
+    for (int level = 0; level <= kMaxNodeDepth; ++level) b.fill(155).i32(0).i32(level < kMaxNodeDepth ? 1 : 0);
+    for (int level = 0; level <= kMaxNodeDepth; ++level) b.i32(0);
+    return b.data();
+}
+
+struct ViewerCase {
+    const char* what;
+    std::optional<std::vector<uint8_t>> model;  // head7.arg, when there is one
+    std::map<std::string, std::vector<uint8_t>> textures;
+    std::string output;
+    bool drawsFaces;  // or shows only the blue background
+};
+
+std::vector<ViewerCase> viewerCases() {
+    std::map<std::string, std::vector<uint8_t>> badTextures = {
+        {"3ds_tez1.tga", storedTexture("type-10.tga")},             // -1: reported
+        {"3ds_tez2.tga", storedTexture("one-byte-short.tga")},      // -2: silent
+        {"3ds_tez3.tga", storedTexture("huge-65535x65535x32.tga")}  // -2: silent
+    };
+    return {
+        {"empty model file", storedModel("empty.arg"), goodTextures(), "", false},
+        {"face count of -1", storedModel("count-numFaces-minus1.arg"), goodTextures(), "", false},
+        // The failed load keeps its 3 texture entries, and none of their files exists.
+        {"list items at INT32_MIN, no textures", storedModel("count-numItems-int32min.arg"), {},
+         "bad tga\nbad tga\nbad tga\n", false},
+        {"node chain past the depth limit", tooDeepChain(), goodTextures(), "", false},
+        {"face count of 2^31-1 in an 85-byte file", storedModel("count-numFaces-int32max.arg"), {}, "", false},
+        // The first face is skipped, the second drawn.
+        {"face naming vertex 65535 of 4", storedModel("face-index-65535.arg"), goodTextures(), "", true},
+        {"NaN coordinates", storedModel("nan-coordinates.arg"), goodTextures(), "", false},
+        {"infinite coordinates", storedModel("infinite-coordinates.arg"), goodTextures(), "", false},
+        {"broken textures", headModelFile().data(), badTextures, "bad tga\n", true},
+    };
+}
+
+TEST(BrokenInput, TheViewerSurvivesEachCaseAndEscStillEndsItWithZero) {
+    XServer server;
+    ASSERT_TRUE(server.ok());
+    for (const ViewerCase& c : viewerCases()) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        if (c.model) folder.write("head7.arg", *c.model);
+        for (const auto& [name, bytes] : c.textures) folder.write(name, bytes);
+
+        ViewerProcess viewer(server, folder.path());
+        ASSERT_TRUE(viewer.waitForWindow()) << "no window: the viewer ended or hung at start-up";
+        Screenshot before = viewer.steadyScreenshot();
+        ASSERT_EQ(before.width, 1280);
+        const double notBlue = shareNotColour(before, 0, 0, before.width, before.height, 0, 0, 255);
+        if (c.drawsFaces) {
+            EXPECT_GT(notBlue, 0.01) << "the faces that can be drawn were not";
+        } else if (std::string(c.what).find("coordinates") == std::string::npos) {
+            // Non-finite corners may or may not raster; everything else shows only the background.
+            EXPECT_EQ(notBlue, 0.0);
+        }
+
+        viewer.key("Left", 5);
+        viewer.key("Up", 5);
+        viewer.steadyScreenshot();
+        EXPECT_TRUE(viewer.running()) << "the viewer ended while turning";
+        viewer.key("Escape");
+        const int status = viewer.waitExit(30000);
+        ASSERT_NE(status, -1) << "the viewer did not end on Esc";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(viewer.output(), c.output);
+    }
+}
+
+}  // namespace
