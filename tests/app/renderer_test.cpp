@@ -19,6 +19,7 @@
 
 #include "app/scene.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/head_model_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -341,6 +342,43 @@ TEST_F(Renderer, DrawsTheFirstFaceCountFacesOnTheBlueBackground) {
     EXPECT_NE(both.at(left), kBlue);
     EXPECT_NE(both.at(right), kBlue);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Renderer, TheFaceCountIsHandedOverOnlyAfterASuccessfulLoad) {
+    HeadFile complete;
+    complete.vertices = {{-150, -100, 0}, {150, -100, 0}, {0, 150, 0}};
+    complete.faces = {{2, 0, 1, 2}, {-1, 2, 1, 0}};
+    HeadFile failsAfterTheFaces = complete;
+    failsAfterTheFaces.badVertexCount = true;
+    HeadFile wrongMagic = complete;
+    wrongMagic.magic = "arg01";
+
+    struct LoadCase {
+        const char* what;
+        const HeadFile* file;
+        int32_t facesRead;
+        int32_t faceCount;
+    };
+    const LoadCase cases[] = {
+        {"a complete file", &complete, 2, 2},
+        {"a load failing after the face table", &failsAfterTheFaces, 2, 0},
+        {"a wrong magic", &wrongMagic, 0, 0},
+        {"no file", nullptr, 0, 0},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearMesh();
+        TempDir folder;
+        if (c.file) folder.write("head7.arg", headFileBytes(*c.file).data());
+        {
+            ScopedChdir inside(folder.path());
+            loadHeadModel();
+        }
+        EXPECT_EQ(headModel.mesh.geometry.numFaces, c.facesRead);
+        EXPECT_EQ(faceCount, c.faceCount);
+        const bool blue = drawAndRead().countNear(kBlue, 0) == kWidth * kHeight;
+        EXPECT_EQ(blue, c.faceCount == 0);
+    }
 }
 
 TEST_F(Renderer, AFaceLandsWhereTheProjectionPutsItInItsLitTextureColour) {

@@ -9,84 +9,27 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "tests/support/head_model_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tga.h"
 #include "tests/support/viewer_process.h"
 
 namespace {
 
-struct Point {
-    float x, y, z;
-};
-
-// Face image of version 65538, 116 bytes; every corner faces the viewer and
-// samples the middle of the texture.
-Bytes faceRecord(int16_t materialIndex, uint16_t a, uint16_t b, uint16_t c) {
-    Bytes f;
-    f.at(0).u16(0)                       // wordA
-        .at(2).i16(materialIndex)
-        .at(4).u16(0xFFFF)               // wordB
-        .at(6).u16(0xFFFF)               // wordC
-        .at(8).u16(a).u16(b).u16(c);     // vertexIndices
-    f.at(14);
-    for (int k = 0; k < 3; ++k) f.f32(0).f32(0).f32(1);  // cornerNormals
-    f.at(50);
-    for (int k = 0; k < 3; ++k) f.f32(0.5f).f32(0.5f);   // cornerTexCoords
-    f.at(74).fill(12)                    // blockA
-        .at(86).fill(12)                 // blockB
-        .at(98).fill(12)                 // blockC
-        .at(110).fill(6)                 // blockD
-        .at(116);
-    return f;
-}
-
-// Vertex image, 30 bytes.
-Bytes vertexRecord(Point p) {
-    Bytes v;
-    v.at(0).f32(p.x).at(4).f32(p.y).at(8).f32(p.z)
-        .at(12).fill(12)  // values
-        .at(24).fill(4)   // block
-        .at(28).u16(0)    // word
-        .at(30);
-    return v;
-}
-
-// TextureEntry image, 1094 bytes.
-Bytes textureEntryRecord(const std::string& name) {
-    Bytes t;
-    t.at(0).name(name).at(64).u16(0).at(66).fill(4).at(70).fill(1024).at(1094);
-    return t;
-}
-
 // A head face of material 2 behind the two eyes (materials 0 and 1), each a
 // triangle around its pivot in front of the head, and a chin face that names
-// texture slot 3, which the folder lacks: 4 faces over 12 vertices.
-Bytes headModelFile() {
-    const std::vector<Point> vertices = {
+// texture slot 3, which the folder lacks.
+HeadFile headWithEyes() {
+    HeadFile head;
+    head.vertices = {
         {-220, -180, 0}, {220, -180, 0}, {0, 230, 0},      // head
         {9, 21, 45},     {59, 21, 45},   {34, 66, 45},     // eye 1 about (34, 41, 35)
         {-61, 20, 45},   {-11, 20, 45},  {-36, 65, 45},    // eye 2 about (-36, 40, 35)
         {-120, -170, 10}, {120, -170, 10}, {0, -260, 10},  // chin
     };
-    Bytes b = modelHeader(65538);
-    b.at(73).i32(0)  // attribute sets
-        .at(77).i32(0)  // nodes
-        .at(81).i32(4)  // faces
-        .append(faceRecord(2, 0, 1, 2))
-        .append(faceRecord(0, 3, 4, 5))
-        .append(faceRecord(1, 6, 7, 8))
-        .append(faceRecord(3, 9, 10, 11));
-    b.at(81 + 4 + 4 * 116).i32(int32_t(vertices.size()));
-    for (Point p : vertices) b.append(vertexRecord(p));
-    const size_t textures = 81 + 4 + 4 * 116 + 4 + 12 * 30;
-    b.at(textures).i32(3)
-        .append(textureEntryRecord("eye one"))
-        .append(textureEntryRecord("eye two"))
-        .append(textureEntryRecord("skin"));
-    b.at(textures + 4 + 3 * 1094).i32(0)  // value entries
-        .i32(0)                            // list entries
-        .i32(0);                           // label entries
-    return b;
+    head.faces = {{2, 0, 1, 2}, {0, 3, 4, 5}, {1, 6, 7, 8}, {3, 9, 10, 11}};
+    head.textureEntries = 3;
+    return head;
 }
 
 // A 2 by 2 true-colour image of one colour, stored blue, green, red (alpha).
@@ -112,7 +55,7 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.ok());
-        folder_.write("head7.arg", headModelFile().data());
+        folder_.write("head7.arg", headFileBytes(headWithEyes()).data());
         folder_.write("3ds_tez1.tga", tgaFile(24, 40, 200, 60).data());
         folder_.write("3ds_tez2.tga", tgaFile(32, 220, 60, 40).data());
         folder_.write("3ds_tez3.tga", tgaFile(24, 230, 180, 150).data());
