@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 
-namespace {
+#include "io/tga_header.h"
 
-constexpr uint8_t kTrueColour = 2;
-constexpr uint8_t kGrey = 3;
+namespace {
 
 // Bytes from the current position to the end, or -1 when unknown.
 int64_t bytesLeft(FILE* file) {
@@ -63,17 +62,16 @@ int TextureLoader::loadTga(std::string fileName) {
         std::fclose(file);
         return kTextureUnreadable;
     }
-    const uint8_t colourMapType = start[1];
-    const uint8_t imageType = start[2];
-    if (colourMapType != 0 || (imageType != kTrueColour && imageType != kGrey)) {
+    const TgaHeader header = decodeTgaHeader(start, geometry);
+    if (!isAcceptedTgaType(header)) {
         std::fclose(file);
         return kTextureUnreadable;
     }
-    const int32_t width = geometry[0] + 256 * geometry[1];
-    const int32_t height = geometry[2] + 256 * geometry[3];
-    const int depth = geometry[4];
+    const int32_t width = header.width;
+    const int32_t height = header.height;
+    const int depth = header.depth;
     const uint32_t pixelCount = uint32_t(width) * uint32_t(height);
-    if (!isValidSize(width) || !isValidSize(height) || (depth != 32 && depth != 24 && depth != 8)) {
+    if (!isValidSize(width) || !isValidSize(height) || !isSupportedTgaDepth(header.depth)) {
         std::fclose(file);
         return kTextureUnreadable;
     }
