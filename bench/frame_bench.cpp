@@ -198,6 +198,17 @@ void runDrawFrame(void*) { drawFrame(); }
 void runFlat(void* context) { drawFlat(*static_cast<Variants*>(context)->flat); }
 void runBuffer(void* context) { static_cast<Variants*>(context)->buffer->draw(); }
 
+// The picture just swapped. Mesa's software swap copies the back buffer to
+// the window and leaves it as it was (its front buffer reads as black).
+std::vector<GLubyte> swappedPixels() {
+    std::vector<GLubyte> pixels(size_t(kWindowWidth) * kWindowHeight * 4);
+    glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Any picture that floor (a) draws differently means it is not the same calls.
+bool sameCallsSamePicture = true;
+
 // Median of the empty frame (clear and swap), to tell the cost per face.
 double emptyFrameMs = 0;
 
@@ -207,6 +218,13 @@ double measure(const std::string& item, int frames, int warmup) {
     VertexBuffer buffer(geometry, faceCount);
     Variants variants{&flat, &buffer};
     void (*const draws[3])(void*) = {runDrawFrame, runFlat, runBuffer};
+    timeFrame(runDrawFrame, &variants);
+    std::vector<GLubyte> ourPicture = swappedPixels();
+    timeFrame(runFlat, &variants);
+    if (swappedPixels() != ourPicture) {
+        std::fprintf(stderr, "frame-bench: floor (a) draws another picture than drawFrame for %s\n", item.c_str());
+        sameCallsSamePicture = false;
+    }
     std::vector<double> samples[3];
     for (int i = 0; i < warmup + frames; ++i) {
         // Turns in a rotating order, so drift in the machine hits all three alike.
@@ -277,5 +295,5 @@ int main(int argc, char** argv) {
         faceCount = headModel.mesh.geometry.numFaces;
         measure(bench::withCommas(size) + " faces", frames, warmup);
     }
-    return 0;
+    return sameCallsSamePicture ? 0 : 1;
 }
