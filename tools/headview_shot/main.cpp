@@ -186,7 +186,7 @@ public:
             }
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -204,20 +204,36 @@ private:
 };
 
 // GLUT ends the process when it cannot open the display or find GLX; ask
-// first so that the user gets a sentence and our own exit status.
-bool displayHasGlx(std::string& problem) {
-    const char* name = std::getenv("DISPLAY");
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        problem = std::string("cannot open the X display ") + (name ? name : "");
-        return false;
+// first so that the user gets a sentence and our own exit status. The
+// connection stays open until the end: an X server that resets when its
+// last client leaves would otherwise refuse GLUT's connection while it resets.
+class DisplayProbe {
+public:
+    ~DisplayProbe() {
+        if (display_) XCloseDisplay(display_);
     }
-    int errorBase = 0, eventBase = 0;
-    bool glx = glXQueryExtension(display, &errorBase, &eventBase);
-    XCloseDisplay(display);
-    if (!glx) problem = std::string("the X display ") + (name ? name : "") + " has no OpenGL (GLX)";
-    return glx;
-}
+
+    bool open(std::string& problem) {
+        const char* name = std::getenv("DISPLAY");
+        for (int attempt = 0; attempt < 20 && !display_; ++attempt) {
+            display_ = XOpenDisplay(nullptr);
+            if (!display_) usleep(100 * 1000);
+        }
+        if (!display_) {
+            problem = std::string("cannot open the X display ") + (name ? name : "");
+            return false;
+        }
+        int errorBase = 0, eventBase = 0;
+        if (!glXQueryExtension(display_, &errorBase, &eventBase)) {
+            problem = std::string("the X display ") + (name ? name : "") + " has no OpenGL (GLX)";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Display* display_ = nullptr;
+};
 
 // The frame goes to an off-screen framebuffer of the picture's size, so
 // that neither the screen's size nor other windows can cut into it. Its
@@ -342,7 +358,8 @@ int main(int argc, char** argv) {
         }
     }
     std::string problem;
-    if (!displayHasGlx(problem)) {
+    DisplayProbe probe;
+    if (!probe.open(problem)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         return kExitNoDisplay;
     }
