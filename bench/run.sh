@@ -83,7 +83,7 @@ sentences() {
         if ($2 == "frame" && $3 ~ /^empty/)
             printf "- Frame, %s: the fixed cost in every frame below, the same for the viewer and its floor (ratio %.2f).\n", $3, r
         else if ($2 == "frame" && $5 ~ /^\(a\)/)
-            printf "- Frame, %s: drawFrame takes %.2f times as long as its own OpenGL calls replayed from a flat array (%+.0f %%), so looking the faces and vertices up in place costs little beside the calls themselves.\n", $3, r, (r - 1) * 100
+            printf "- Frame, %s: drawFrame takes %.2f times as long as its own OpenGL calls replayed from a flat array (%+.1f %%), so looking the faces and vertices up in place costs little beside the calls themselves.\n", $3, r, (r - 1) * 100
         else if ($2 == "frame")
             printf "- Frame, %s: the same triangles from one vertex buffer cost 1/%.2f of drawFrame; that gap is the price of immediate mode, which the viewer uses by design.\n", $3, r
         else if ($2 == "load")
@@ -161,7 +161,7 @@ mkdir -p "$root/docs"
         echo
         for measure in $(missed | tr ' ' '_'); do
             case $measure in
-                memory) echo "- Memory: see *Memory* above: the floor holds no memory for drawing, and Mesa's queue for one frame of a million immediate-mode triangles is what stands between the viewer and the target; the viewer's own share (the tables) is within it before the first frame." ;;
+                memory) echo "- Memory: see *Memory* above: the floor holds no memory for drawing, and Mesa's queue for one frame of a million triangles (whichever way they are sent) is what stands between the viewer and the target; the viewer's own share (the tables) is within it before the first frame." ;;
                 first_frame) echo "- First frame: see *Time to the first frame* above: the minimal program reads no model and no textures and draws no triangle, and those steps, each close to its own floor, take longer together than the 15 % the target leaves." ;;
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
                 load) echo "- Load: the large file's load above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
