@@ -63,11 +63,29 @@ protected:
         ASSERT_TRUE(viewer_->waitForWindow());
     }
 
-    // Presses a key and waits until the continuous redraw shows its effect.
-    Screenshot press(const std::string& key, int times = 1) {
+    // Presses a key and waits until the picture differs from `from`, then
+    // until it is steady again; an empty screenshot when it never changes.
+    Screenshot pressAndChange(const std::string& key, const Screenshot& from, int times = 1) {
         viewer_->key(key, times);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!waitFor([&](const Screenshot& shot) { return shot.rgb != from.rgb; })) return {};
         return viewer_->steadyScreenshot();
+    }
+
+    // Presses a key and waits until the picture is `expected` again. Keys
+    // are handled in order, so this also proves what the keys before did.
+    bool pressAndShow(const std::string& key, const Screenshot& expected, int times = 1) {
+        viewer_->key(key, times);
+        return waitFor([&](const Screenshot& shot) { return shot.rgb == expected.rgb; });
+    }
+
+    template <class Condition>
+    bool waitFor(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < end) {
+            if (condition(viewer_->screenshot())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
 
     XServer server_;
@@ -92,29 +110,37 @@ TEST_F(Viewer, ArrowsTurnTheHeadUntilTheirLimitsAndEscEndsWithZero) {
     for (StepCase step : {StepCase{"Left", "Right"}, StepCase{"Right", "Left"},
                           StepCase{"Up", "Down"}, StepCase{"Down", "Up"}}) {
         SCOPED_TRACE(step.there);
-        EXPECT_GT(shareDifferent(press(step.there), rest, 0), 0.001);
-        EXPECT_EQ(shareDifferent(press(step.back), rest, 0), 0.0);
+        EXPECT_FALSE(pressAndChange(step.there, rest).rgb.empty()) << "one step turns the head";
+        EXPECT_TRUE(pressAndShow(step.back, rest)) << "one step back is the head at rest";
     }
 
     // Holding a key past its limit: it turns until the limit, then stops.
     struct LimitCase {
         const char* key;
+        const char* back;
         int toLimit;
     };
-    for (LimitCase limit : {LimitCase{"Left", 30}, LimitCase{"Down", 10}}) {
+    Screenshot current = rest;
+    Screenshot oneBeforeLimit;
+    for (LimitCase limit : {LimitCase{"Left", "Right", 30}, LimitCase{"Down", "Up", 10}}) {
         SCOPED_TRACE(limit.key);
-        const Screenshot before = press(limit.key, limit.toLimit - 1);
-        const Screenshot atLimit = press(limit.key);
-        EXPECT_GT(shareDifferent(atLimit, before, 0), 0.001) << "the last step to the limit turns";
-        EXPECT_EQ(shareDifferent(press(limit.key, 10), atLimit, 0), 0.0) << "past the limit";
+        oneBeforeLimit = pressAndChange(limit.key, current, limit.toLimit - 1);
+        ASSERT_FALSE(oneBeforeLimit.rgb.empty());
+        const Screenshot atLimit = pressAndChange(limit.key, oneBeforeLimit);
+        ASSERT_FALSE(atLimit.rgb.empty()) << "the last step to the limit turns";
+        viewer_->key(limit.key, 10);
+        EXPECT_EQ(shareDifferent(viewer_->steadyScreenshot(), atLimit, 0), 0.0)
+            << "past the limit nothing turns";
+        EXPECT_TRUE(pressAndShow(limit.back, oneBeforeLimit))
+            << "one step back after the presses past the limit is one step from the limit";
+        EXPECT_TRUE(pressAndShow(limit.key, atLimit));
+        current = atLimit;
     }
 
-    // Letters, digits and function keys leave the picture as it is.
-    const Screenshot turned = viewer_->steadyScreenshot();
-    EXPECT_EQ(shareDifferent(press("a"), turned, 0), 0.0);
-    EXPECT_EQ(shareDifferent(press("7"), turned, 0), 0.0);
-    EXPECT_EQ(shareDifferent(press("F1"), turned, 0), 0.0);
-    EXPECT_EQ(shareDifferent(press("Home"), turned, 0), 0.0);
+    // Letters, digits and other special keys change nothing: one step back
+    // after them is where the last limit case stepped back to.
+    for (const char* key : {"a", "Z", "7", "space", "F1", "Home", "Next"}) viewer_->key(key);
+    EXPECT_TRUE(pressAndShow("Up", oneBeforeLimit));
     EXPECT_TRUE(viewer_->running());
 
     viewer_->key("Escape");
