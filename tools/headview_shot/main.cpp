@@ -157,15 +157,20 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-// An X server of our own when none is given, ended with the program.
+// An X server of our own when none is given. It ends by itself when its
+// last client leaves, that is when this process ends and its connections
+// close; killing it earlier would break GLUT's connection at exit.
 class OwnXServer {
 public:
     ~OwnXServer() {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !detached_) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
+
+    // Called once a connection is open, so that the server outlives us.
+    void detach() { detached_ = true; }
 
     bool start(int width, int height) {
         int fds[2];
@@ -186,7 +191,7 @@ public:
             }
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-terminate", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -201,6 +206,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool detached_ = false;
 };
 
 // GLUT ends the process when it cannot open the display or find GLX; ask
@@ -363,6 +369,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         return kExitNoDisplay;
     }
+    ownServer.detach();
 
     int glutArgc = 1;
     char name[] = "headview-shot";
@@ -371,7 +378,7 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(std::min(options.width, kWindowWidth), std::min(options.height, kWindowHeight));
-    const int window = glutCreateWindow(kProgram);
+    glutCreateWindow(kProgram);
 
     initScene();
     int status = kExitOk;
@@ -391,8 +398,8 @@ int main(int argc, char** argv) {
         }
     }
     const std::map<int, int> missingImages = namesWithoutImage();
-    glutDestroyWindow(window);
-    glutExit();
+    // The window and its context stay until the process ends, as the
+    // viewer's do: taking them down first unloads the driver's memory.
     if (status != kExitOk) return status;
 
     if (!stbi_write_png(output.c_str(), options.width, options.height, 3, pixels.data(), options.width * 3)) {
