@@ -296,6 +296,8 @@ std::vector<uint8_t> readFrame(int width, int height) {
     return topDown;
 }
 
+std::string modelPathIn(const std::string& folder) { return folder + "/" + kModelFileName; }
+
 // Texture names that drawn faces bind but that hold no image after the
 // load, each with the number of faces that use it.
 std::map<int, int> namesWithoutImage() {
@@ -316,14 +318,14 @@ std::map<int, int> namesWithoutImage() {
     return missing;
 }
 
-// What a texture name stands for, for a message.
+// Where the image of a texture name should come from, and why it is not
+// there, for a message.
 std::string describeName(int name, const std::string& folder) {
     const int slot = name - 1;
-    if (name == 0) return "texture name 0 (material index -1 or 255: no texture)";
+    if (name == 0) return modelPathIn(folder) + ": material index -1 or 255 binds texture name 0, which has no image";
     if (slot >= headModel.mesh.numTextureEntries || slot >= kTextureSlots)
-        return "material index " + std::to_string(slot) + " (the model has no texture entry for it)";
-    return folder + "/" + textureFileNames[slot] + " (material index " + std::to_string(slot) +
-           ", missing or refused)";
+        return modelPathIn(folder) + ": material index " + std::to_string(slot) + " has no texture entry";
+    return folder + "/" + textureFileNames[slot] + ": missing or refused (material index " + std::to_string(slot) + ")";
 }
 
 std::string absolutePath(const std::string& path) {
@@ -419,13 +421,13 @@ int main(int argc, char** argv) {
     for (int32_t i = 0; i < faceCount; ++i)
         if (!headModel.mesh.geometry.hasVertices(headModel.mesh.geometry.faces[i])) ++skipped;
     if (skipped > 0) {
-        std::fprintf(stderr, "%s: %s: %d faces name vertices outside the vertex table and are not drawn\n",
+        std::fprintf(stderr, "%s: %s: faces naming vertices outside the vertex table, not drawn: %d\n",
                      kProgram, modelPath.c_str(), int(skipped));
         status = kExitIncomplete;
     }
     for (const auto& [name, faces] : missingImages) {
-        std::fprintf(stderr, "%s: %d faces are drawn without an image: %s\n", kProgram, faces,
-                     describeName(name, options.folder).c_str());
+        std::fprintf(stderr, "%s: %s; faces drawn without an image: %d\n", kProgram,
+                     describeName(name, options.folder).c_str(), faces);
         status = kExitIncomplete;
     }
     return status;
