@@ -5,6 +5,9 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
+#include <cstdio>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -72,6 +75,29 @@ void repairNormals(SourceMesh& mesh) {
     }
 }
 
+// Reading a large file takes a while before its face count is known; its
+// size stands in for it.
+constexpr uintmax_t kProgressBytes = uintmax_t(8) << 20;
+
+class ReadProgress : public Assimp::ProgressHandler {
+public:
+    ~ReadProgress() override {
+        if (last_ >= 0) std::fprintf(stderr, "\rarg-convert: reading: 100%%\n");
+    }
+    bool Update(float share) override {
+        const int percent = int(std::clamp(share, 0.0f, 1.0f) * 100);
+        if (percent != last_) {
+            last_ = percent;
+            std::fprintf(stderr, "\rarg-convert: reading: %3d%%", percent);
+            std::fflush(stderr);
+        }
+        return true;
+    }
+
+private:
+    int last_ = -1;
+};
+
 }  // namespace
 
 bool importModel(const std::string& path, SourceModel& model, std::string& error) {
@@ -81,6 +107,9 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
+    std::error_code sizeError;
+    if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError)
+        importer.SetProgressHandler(new ReadProgress);  // the importer owns it
     const aiScene* scene = importer.ReadFile(path, steps);
     if (!scene || !scene->mRootNode) {
         error = importer.GetErrorString();
