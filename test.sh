@@ -15,7 +15,7 @@ run_suite() {
     shift
     cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    xvfb-run -a -s "-screen 0 1600x1200x24" \
+    xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
