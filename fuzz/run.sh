@@ -12,14 +12,19 @@ jobs=$(nproc)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHEADVIEW_SANITIZE=ON -DHEADVIEW_FUZZ=ON -DHEADVIEW_TESTS=OFF -DHEADVIEW_TOOLS=ON >/dev/null
-cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader make_fuzz_seeds
+if ! cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader make_fuzz_seeds \
+        >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    echo "fuzz: the fuzz targets do not build"
+    exit 1
+fi
 
 # Seeds: fixtures built in code, the broken-file corpus, every regression
 # found so far and, when the tool exists, the demo folder.
 seeds=$dir/seeds
 rm -rf "$seeds"
 "$dir/fuzz/make_fuzz_seeds" "$seeds"
-if cmake --build "$dir" --target help | grep -q '\bmake-demo-head\b'; then
+if cmake --build "$dir" --target help | grep '\bmake-demo-head\b' >/dev/null; then
     if cmake --build "$dir" -j "$jobs" --target make-demo-head >/dev/null; then
         tool=$(find "$dir" -name make-demo-head -type f -perm -u+x | head -n 1)
         demo=$seeds/demo
