@@ -50,8 +50,10 @@ fi
 #   peaks near 600 MB.
 # - no input may take 30 s: the slowest legitimate one (the whole budget as
 #   records read past the end of the file) takes about 1 s.
-limits=(-malloc_limit_mb=300 -rss_limit_mb=800 -timeout=30 -max_total_time="$seconds"
-        -print_final_stats=1)
+# Inputs stay within 64 KiB: enough for every section and a 128 by 128 image,
+# and a large demo file seeds the search with its first 64 KiB.
+limits=(-malloc_limit_mb=300 -rss_limit_mb=800 -timeout=30 -max_len=65536
+        -max_total_time="$seconds" -print_final_stats=1)
 export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LIBGL_ALWAYS_SOFTWARE=1

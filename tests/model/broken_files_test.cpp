@@ -285,6 +285,15 @@ TEST(BrokenModelFiles, CompleteHeadCutAtEveryByteLoadsAsFarAsItGoes) {
     }
 }
 
+// A folder opens for reading but yields no bytes: an empty file to the reader.
+TEST(BrokenModelFiles, FolderNamedLikeTheModelIsRejected) {
+    TempDir dir;
+    InputFileStream in(dir.path().c_str());
+    Model model;
+    EXPECT_EQ(in.isOpen() ? model.load(in) : 1, 1);
+    EXPECT_EQ(model.attributeSets, nullptr);
+}
+
 TEST(BrokenModelFiles, EveryFuzzerRegressionLoadsWithZeroOrOne) {
     const std::string folder = std::string(HEADVIEW_SOURCE_DIR) + "/fuzz/regressions/model";
     for (const std::string& name : filesIn(folder)) {
