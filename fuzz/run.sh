@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/packages.sh
+ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 seconds=${FUZZ_SECONDS:-60}
 dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=$(nproc)
