@@ -27,5 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Model model;
     int result = model.load(in);
     if (result != 0 && result != 1) __builtin_trap();
+    if (result != 0) return 0;
+    // What the renderer then reads of each face: the corners' vertices, for
+    // the faces that its guard lets through.
+    const MeshGeometry& geometry = model.mesh.geometry;
+    volatile float sink = 0;
+    for (int32_t i = 0; i < geometry.numFaces; ++i) {
+        const Face& face = geometry.faces[i];
+        if (!geometry.hasVertices(face)) continue;
+        for (uint16_t index : face.vertexIndices) sink = sink + geometry.vertices[index].x;
+    }
     return 0;
 }
