@@ -1,0 +1,24 @@
+// The demo model folder: head7.arg and the textures it names.
+#pragma once
+
+#include <string>
+
+#include "model/model.h"
+
+// Texture slots of the demo, in the viewer's fixed file order.
+enum DemoMaterial : int16_t {
+    kMaterialEye0 = 0,  // the eye turned about the first pivot
+    kMaterialEye1 = 1,
+    kMaterialSkin = 2,
+    kMaterialHair = 3,
+    kMaterialLashes = 4,
+    kMaterialShirt = 5,
+    kMaterialEars = 6,
+    kDemoMaterials = 7,
+};
+
+// Builds the whole demo model (version 65538) into an empty model.
+void buildDemoModel(Model& model);
+// Writes head7.arg and the seven textures into the existing folder; on
+// failure names the file that could not be written in `failedFile`.
+bool writeDemoFolder(const std::string& folder, std::string& failedFile);
