@@ -168,6 +168,7 @@ these are built in `tests/model/broken_files_test.cpp`:
 | a node chain exactly `kMaxNodeDepth` deep | 0 |
 | tables nested in each other that together pass `kMaxModelBytes` | 1 |
 | the complete head (both versions) cut at every byte offset | 1 before the fifth magic byte, 0 after |
+| a folder named like the model file | 1 |
 | every input in `fuzz/regressions/model/` | 0 or 1, no crash |
 """
 
