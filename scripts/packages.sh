@@ -3,7 +3,7 @@
 
 # To build and run the viewer.
 VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-mesa-dri
-                 libx11-dev xvfb xauth xdotool imagemagick)
+                 libx11-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 # The companion tools.
 TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev)
 # The tests, benchmarks and fuzzers on top of those.
