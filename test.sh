@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs the whole suite twice: a
-# plain build, then one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what the tests need, builds, runs the fuzzers and the benchmarks
+# briefly, then the whole suite twice: a plain build, then one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 # OpenGL tests run on Mesa's software renderer in Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,16 +11,40 @@ ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@
 jobs=$(nproc)
 export LIBGL_ALWAYS_SOFTWARE=1
 
+passed=0
+failed=0
 run_suite() {
     local dir=$1
     shift
     cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" || { failed=$((failed + 1)); return 1; }
+    local log=$dir/ctest-output.log rc=0
     xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || rc=1
+    # "N% tests passed, F tests failed out of T"
+    local summary
+    summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1) || true
+    if [ -n "$summary" ]; then
+        local f t
+        f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+        t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
+        passed=$((passed + t - f))
+        failed=$((failed + f))
+    else
+        failed=$((failed + 1))
+    fi
+    return $rc
 }
 
 status=0
+if [ -x fuzz/run.sh ]; then
+    echo "== fuzzing"
+    fuzz/run.sh || { status=1; failed=$((failed + 1)); }
+fi
+if [ -x bench/run.sh ]; then
+    echo "== benchmarks (smoke)"
+    bench/run.sh --smoke || { status=1; failed=$((failed + 1)); }
+fi
 echo "== plain build"
 run_suite build -DCMAKE_BUILD_TYPE=Release || status=1
 echo "== sanitizer build"
@@ -33,12 +58,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEADVIEW_SANITIZE=ON || status=1
-if [ -x fuzz/run.sh ]; then
-    echo "== fuzzing"
-    fuzz/run.sh || status=1
-fi
-if [ -x bench/run.sh ]; then
-    echo "== benchmarks (smoke)"
-    bench/run.sh --smoke || status=1
-fi
+# Both suites together, and the fuzzing and benchmark runs as one check each.
+echo "all suites: $passed passed, $failed failed"
 exit $status
