@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "tests/support/viewer_process.h"
@@ -77,6 +80,20 @@ std::vector<EyeInPicture> findEyes(const Screenshot& shot) {
     return eyes;
 }
 
+// The picture once it is what `ready` waits for and holds still over a
+// while longer than a frame takes even on a slow software renderer.
+Screenshot settledScreenshot(const ViewerProcess& viewer, const std::function<bool(const Screenshot&)>& ready) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    Screenshot last = viewer.screenshot();
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        Screenshot next = viewer.screenshot();
+        if (!next.rgb.empty() && next.rgb == last.rgb && ready(next)) return next;
+        last = std::move(next);
+    }
+    return last;
+}
+
 TEST(DemoHeadInViewer, ShowsAHeadWhoseEyesTurnWithinIt) {
     ASSERT_EQ(demoFolder().status, 0);
     XServer server;
@@ -84,7 +101,9 @@ TEST(DemoHeadInViewer, ShowsAHeadWhoseEyesTurnWithinIt) {
     ViewerProcess viewer(server, demoFolder().path());
     ASSERT_TRUE(viewer.waitForWindow());
 
-    Screenshot front = viewer.steadyScreenshot();
+    Screenshot front = settledScreenshot(viewer, [](const Screenshot& shot) {
+        return shareNotColour(shot, 0, 0, shot.width, shot.height, 0, 0, 255, 30) > 0.01;
+    });
     ASSERT_EQ(front.width, 1280);
     ASSERT_EQ(front.height, 1024);
     // The head fills the middle of the window.
@@ -105,10 +124,13 @@ TEST(DemoHeadInViewer, ShowsAHeadWhoseEyesTurnWithinIt) {
     // picture and each iris moves the other way within its opening, as the
     // eyes turn within the head by more than the head turns.
     const char* keys[2] = {"Left", "Right"};
+    Screenshot previous = front;
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(keys[side]);
         viewer.key(keys[side], side == 0 ? 35 : 70);  // past the limit: it holds at 30
-        Screenshot turned = viewer.steadyScreenshot();
+        Screenshot turned =
+            settledScreenshot(viewer, [&](const Screenshot& shot) { return shot.rgb != previous.rgb; });
+        previous = turned;
         EXPECT_GT(shareDifferent(front, turned, 30), 0.05);
         std::vector<EyeInPicture> eyes = findEyes(turned);
         ASSERT_EQ(eyes.size(), 2u);

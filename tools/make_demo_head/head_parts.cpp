@@ -197,7 +197,7 @@ MeshPart buildEyeball(const HeadShape& shape, int eyeIndex) {
     const EyeFrame& e = shape.eye(eyeIndex);
     MeshPart part;
     part.name = eyeIndex == 0 ? "eye.0" : "eye.1";
-    const int rows = 28, columns = 48;
+    const int rows = 24, columns = 44;
     GridSpec spec{rows, columns, true, true, true};
     auto alphaAt = [&](int r) { return 180.0 * std::pow(double(r) / rows, 1.3); };
     addGrid(
@@ -283,7 +283,7 @@ MeshPart buildBody(const HeadShape& shape) {
     const Section outline[] = {{-138, 54, 47},  {-150, 92, 58},  {-168, 138, 70}, {-192, 178, 80},
                                {-228, 198, 86}, {-280, 204, 89}, {-480, 198, 87}};
     const int sections = int(sizeof outline / sizeof outline[0]);
-    const int rows = 48, columns = 72;
+    const int rows = 32, columns = 60;
     auto sectionAt = [&](double t) {
         double x = t * (sections - 1);
         int i = std::min(int(x), sections - 2);

@@ -56,8 +56,8 @@ double hairLineAt(double angle) {
 // circular arcs through the corners, the upper lid's and the lower lid's.
 constexpr double kNasalCornerAzimuth = -58, kNasalCornerElevation = -4;
 constexpr double kOuterCornerAzimuth = 66, kOuterCornerElevation = 3;
-constexpr double kUpperLidRise = 24;  // height of the upper arc over the corners' chord
-constexpr double kLowerLidDrop = 20;
+constexpr double kUpperLidRise = 20;  // height of the upper arc over the corners' chord
+constexpr double kLowerLidDrop = 18;
 
 struct Arc {
     double x, y, radius;
@@ -106,20 +106,20 @@ double HeadShape::baseDistance(Vec3 p) const {
 
     double d = ellipsoid(q - Vec3{0, 52, -32}, {80, 100, 95});
     // The jaw narrows towards the chin.
-    double taper = mix(0.86, 1.0, smoothstep(-86, -5, q.y));
+    double taper = mix(0.9, 1.0, smoothstep(-86, -5, q.y));
     Vec3 jaw = q - Vec3{0, -10, -10};
     jaw.x /= taper;
-    d = smoothUnion(d, ellipsoid(jaw, {70, 72, 66}) * taper, 28);
-    d = smoothUnion(d, ellipsoid(q - Vec3{0, -70, 30}, {22, 13, 18}), 18);
+    d = smoothUnion(d, ellipsoid(jaw, {73, 72, 66}) * taper, 28);
+    d = smoothUnion(d, ellipsoid(q - Vec3{0, -69, 30}, {26, 13, 18}), 18);
     d = smoothUnion(d, ellipsoid(q - Vec3{0, -35, 30}, {31, 23, 27}), 14);
     d = smoothUnion(d, ellipsoid(m - Vec3{38, 0, 28}, {22, 18, 20}), 16);
     // The outer rims of the eye sockets.
     d = smoothUnion(d, ellipsoid(m - Vec3{47, 27, 28}, {18, 22, 22}), 14);
     d = smoothUnion(d, ellipsoid(m - Vec3{31, 46, 48}, {25, 9, 15}), 12);
     // Nose: bridge, tip and the wings beside the nostrils.
-    d = smoothUnion(d, taperedCapsule(q, {0, 44, 50}, {0, -4, 76}, 9.0, 8.5), 14);
-    d = smoothUnion(d, ellipsoid(q - Vec3{0, -7, 76}, {9.5, 8.5, 9}), 5);
-    d = smoothUnion(d, ellipsoid(m - Vec3{9, -11, 65}, {7, 6, 7.5}), 5);
+    d = smoothUnion(d, taperedCapsule(q, {0, 44, 50}, {0, -5, 72}, 9.0, 7.5), 14);
+    d = smoothUnion(d, ellipsoid(q - Vec3{0, -8, 72}, {8.5, 7.5, 8}), 5);
+    d = smoothUnion(d, ellipsoid(m - Vec3{8.5, -11.5, 63}, {6.5, 5.5, 7}), 5);
     // Lips, and the line where they meet.
     d = smoothUnion(d, ellipsoid(q - Vec3{0, -34.5, 54.5}, {16, 4.5, 6}), 5);
     d = smoothUnion(d, ellipsoid(q - Vec3{0, -43.5, 53.5}, {14, 5.5, 6.5}), 5);
@@ -155,7 +155,7 @@ double HeadShape::distance(Vec3 p) const {
         Vec3 dir = r > 1e-9 ? offset * (1 / r) : e.forward;
         lids = std::min(lids, r - (kEyeRadius + lidHeight(i, dir, openingMargin(i, dir))));
     }
-    return smoothUnion(d, lids, 4);
+    return smoothUnion(d, lids, 6);
 }
 
 double HeadShape::lidHeight(int eyeIndex, Vec3 dir, double margin) const {
@@ -223,7 +223,7 @@ double HeadShape::hairDepth(Vec3 p) const {
     Vec3 q = local(p);
     double angle = degrees(std::atan2(q.x, q.z + 30));
     // Parted on one side: the fringe sweeps down towards the other.
-    double sweep = 7 * std::exp(-(angle - 22) * (angle - 22) / 300) - 5 * std::exp(-(angle + 18) * (angle + 18) / 400);
+    double sweep = 12 * std::exp(-(angle - 26) * (angle - 26) / 250) - 7 * std::exp(-(angle + 12) * (angle + 12) / 500);
     return q.y - hairLineAt(angle) - sweep;
 }
 
@@ -271,7 +271,7 @@ double HeadShape::browWeight(Vec3 p, double& along) const {
 
 double HeadShape::nostrilShade(Vec3 p) const {
     Vec3 m = mirrored(local(p));
-    double d = length(mul(m - Vec3{5.5, -13.5, 70}, {1 / 4.0, 1 / 2.2, 1 / 4.0}));
+    double d = length(mul(m - Vec3{5.2, -14.5, 66}, {1 / 3.6, 1 / 2.0, 1 / 4.0}));
     return 1 - smoothstep(0.6, 1.2, d);
 }
 
