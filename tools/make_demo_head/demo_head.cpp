@@ -18,6 +18,7 @@ constexpr double kEyeTilts[2] = {-9.0, 9.0};
 constexpr double kCameraTilt = 20.0;
 constexpr double kHeadLean = 20.0;
 constexpr double kCameraDistance = 500.0;
+static_assert(kHeadLean == kCameraTilt, "the head's shape is cut along the camera's line of sight, -z upright");
 
 constexpr int kGridRows = 170;
 constexpr int kGridColumns = 200;
@@ -43,7 +44,7 @@ struct DemoHead {
     DemoHead()
         : shape(toUpright(kPivots[0]), toUpright(kPivots[1]),
                 rotate({0, 0, kCameraDistance}, kXAxis, kHeadLean - kCameraTilt)),
-          map(SurfaceMap::headGrid(shape, kGridRows, kGridColumns)) {}
+          map(shape, kGridRows, kGridColumns) {}
 
     std::vector<MeshPart> buildParts() const {
         std::vector<MeshPart> parts;

@@ -44,19 +44,18 @@ double occlusion(const HeadShape& shape, Vec3 p, Vec3 n) {
 
 }  // namespace
 
-SurfaceMap::SurfaceMap(const HeadShape& shape, int rows, int columns, bool collapseLast,
-                       const std::function<Vec3(int, int)>& cast)
-    : rows_(rows), columns_(columns) {
+SurfaceMap::SurfaceMap(const HeadShape& shape, int rows, int columns) : rows_(rows), columns_(columns) {
     size_t count = size_t(rows + 1) * size_t(columns + 1);
     points_.resize(count);
     normals_.resize(count);
     hairDepth_.resize(count);
     occlusion_.resize(count);
     for (int r = 0; r <= rows; ++r) {
+        double polar = polarAxis().angleAt(double(r) / rows);
         for (int c = 0; c <= columns; ++c) {
             size_t i = index(r, c);
             // The poles and the seam repeat one ray, so they are one point.
-            int column = (r == 0 || (r == rows && collapseLast)) ? 0 : c % columns;
+            int column = (r == 0 || r == rows) ? 0 : c % columns;
             if (column != c) {
                 size_t j = index(r, column);
                 points_[i] = points_[j];
@@ -65,21 +64,14 @@ SurfaceMap::SurfaceMap(const HeadShape& shape, int rows, int columns, bool colla
                 occlusion_[i] = occlusion_[j];
                 continue;
             }
-            Vec3 p = cast(r, c);
+            double azimuth = azimuthAxis().angleAt(double(c) / columns);
+            Vec3 p = shape.surfaceAlong(direction(azimuth, polar));
             points_[i] = p;
             normals_[i] = shape.gradient(p);
             hairDepth_[i] = shape.hairDepth(p);
             occlusion_[i] = occlusion(shape, p, normals_[i]);
         }
     }
-}
-
-SurfaceMap SurfaceMap::headGrid(const HeadShape& shape, int rows, int columns) {
-    return SurfaceMap(shape, rows, columns, true, [&](int r, int c) {
-        double polar = polarAxis().angleAt(double(r) / rows);
-        double azimuth = azimuthAxis().angleAt(double(c) / columns);
-        return shape.surfaceAlong(direction(azimuth, polar));
-    });
 }
 
 template <class T>

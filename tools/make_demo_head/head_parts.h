@@ -2,7 +2,6 @@
 // surface samples that the skin and hair textures are painted from.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "tools/make_demo_head/head_shape.h"
@@ -14,9 +13,9 @@
 // coordinates are the grid fractions (c / columns, r / rows).
 class SurfaceMap {
 public:
-    // The head grid: rays from the head's centre, rows from the crown down,
-    // columns around from the back, densest over the face.
-    static SurfaceMap headGrid(const HeadShape& shape, int rows, int columns);
+    // Rays from the head's centre, rows from the crown down, columns around
+    // from the back, densest over the face.
+    SurfaceMap(const HeadShape& shape, int rows, int columns);
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -30,7 +29,6 @@ public:
     double hairDepthAt(double s, double t) const;
 
 private:
-    SurfaceMap(const HeadShape& shape, int rows, int columns, bool wrap, const std::function<Vec3(int, int)>& cast);
     size_t index(int r, int c) const { return size_t(r) * size_t(columns_ + 1) + size_t(c); }
     template <class T>
     T sample(const std::vector<T>& values, double s, double t) const;

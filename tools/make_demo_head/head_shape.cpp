@@ -83,7 +83,6 @@ constexpr double kUpperLidSlope = 0.34;  // model units of height per degree of 
 constexpr double kLowerLidSlope = 0.26;
 constexpr double kLidRise = 7.5;  // how far above the eyeball the lids level off
 
-
 }  // namespace
 
 HeadShape::HeadShape(Vec3 eyeCentre0, Vec3 eyeCentre1, Vec3 camera) {
@@ -138,8 +137,9 @@ double HeadShape::distance(Vec3 p) const {
         Vec3 offset = p - e.centre;
         double r = length(offset);
         if (r > kEyeRadius + 40) continue;
-        // Nothing of the face may stand in front of the opening, seen from
-        // the front: the face is cut away along the line of sight over it.
+        // Nothing of the face may stand in front of the opening as the
+        // camera sees it (along -z in this frame): the face is cut away
+        // along the line of sight over the opening.
         double across2 = offset.x * offset.x + offset.y * offset.y;
         if (across2 < kEyeRadius * kEyeRadius) {
             Vec3 front = {p.x, p.y, e.centre.z + std::sqrt(kEyeRadius * kEyeRadius - across2)};

@@ -1,6 +1,7 @@
 // The demo head as a smooth solid: a signed distance (negative inside) made
 // of blended ellipsoids, with lids that open over the two eyeballs. All in the
-// head's upright frame: the face looks along +z, y is up, units as the model.
+// head's upright frame: the face looks along +z towards the camera, which
+// looks back along -z, y is up, units as the model's.
 #pragma once
 
 #include "tools/make_demo_head/vec3.h"
@@ -16,7 +17,8 @@ struct EyeFrame {
 
 class HeadShape {
 public:
-    // `eyeCentres` are the pivots in this frame; the face is centred between them.
+    // The eyes' centres (their pivots) and the camera, in this frame. The face
+    // is centred between the eyes, and each eye looks at the camera at rest.
     HeadShape(Vec3 eyeCentre0, Vec3 eyeCentre1, Vec3 camera);
 
     double distance(Vec3 p) const;
