@@ -46,7 +46,7 @@ if [ -x bench/run.sh ]; then
     bench/run.sh --smoke || { status=1; failed=$((failed + 1)); }
 fi
 echo "== plain build"
-run_suite build -DCMAKE_BUILD_TYPE=Release || status=1
+run_suite build -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_TESTS=ON -DHEADVIEW_TOOLS=ON || status=1
 echo "== sanitizer build"
 # Full unwinding names the system GL libraries in leak stacks, so that the
 # suppressions can tell their leaks from ours. It deadlocks with llvmpipe: the
@@ -57,7 +57,7 @@ GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEADVIEW_SANITIZE=ON || status=1
+    run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEADVIEW_SANITIZE=ON -DHEADVIEW_TESTS=ON -DHEADVIEW_TOOLS=ON || status=1
 # Both suites together, and the fuzzing and benchmark runs as one check each.
 echo "all suites: $passed passed, $failed failed"
 exit $status

@@ -69,21 +69,21 @@ struct HeadFile {
 
 // Header, empty attribute-set and node sections, then the mesh section:
 // faces, vertices, texture entries, and empty value, list and label tables.
-inline Bytes headFileBytes(const HeadFile& spec) {
-    Bytes b = modelHeader(65538, spec.magic);
+inline Bytes headFileBytes(const HeadFile& file) {
+    Bytes b = modelHeader(65538, file.magic);
     b.at(73).i32(0)   // attribute sets
         .at(77).i32(0)  // nodes
-        .at(81).i32(int32_t(spec.faces.size()));
-    for (const FileFace& face : spec.faces) b.append(faceImage(face));
-    const size_t vertexTable = 85 + spec.faces.size() * 116;
-    if (spec.badVertexCount) return b.at(vertexTable).i32(-1);
-    b.at(vertexTable).i32(int32_t(spec.vertices.size()));
-    for (FilePoint p : spec.vertices) b.append(vertexImage(p));
-    const size_t textureTable = vertexTable + 4 + spec.vertices.size() * 30;
-    b.at(textureTable).i32(spec.textureEntries);
-    for (int i = 0; i < spec.textureEntries; ++i)
+        .at(81).i32(int32_t(file.faces.size()));
+    for (const FileFace& face : file.faces) b.append(faceImage(face));
+    const size_t vertexTable = 85 + file.faces.size() * 116;
+    if (file.badVertexCount) return b.at(vertexTable).i32(-1);
+    b.at(vertexTable).i32(int32_t(file.vertices.size()));
+    for (FilePoint p : file.vertices) b.append(vertexImage(p));
+    const size_t textureTable = vertexTable + 4 + file.vertices.size() * 30;
+    b.at(textureTable).i32(file.textureEntries);
+    for (int i = 0; i < file.textureEntries; ++i)
         b.append(textureEntryImage("texture " + std::to_string(i)));
-    b.at(textureTable + 4 + size_t(spec.textureEntries) * 1094)
+    b.at(textureTable + 4 + size_t(file.textureEntries) * 1094)
         .i32(0)   // value entries
         .i32(0)   // list entries
         .i32(0);  // label entries

@@ -27,7 +27,7 @@ inline Bytes tgaHeader(const TgaFields& h) {
     b.u8(h.idLength)       // 0: image-ID length
         .u8(h.colourMapType)  // 1: colour-map type
         .u8(h.imageType)      // 2: image type
-        .fill(9)              // 3: colour-map specification, x and y origin
+        .fill(9)              // 3: colour-map fields, x and y origin
         .u16(h.width)         // 12
         .u16(h.height)        // 14
         .u8(h.depth)          // 16: bits per pixel

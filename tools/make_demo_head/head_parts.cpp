@@ -96,7 +96,7 @@ double hairThickness(double hairDepth) {
 MeshPart buildSkin(const SurfaceMap& map, const HeadShape& shape) {
     MeshPart part;
     part.name = "skin";
-    GridSpec spec{map.rows(), map.columns(), true, true, true};
+    GridShape grid{map.rows(), map.columns(), true, true, true};
     // Cells deep under the hair or inside the shoulders are never seen.
     auto keep = [&](int r, int c) {
         for (int dr = 0; dr <= 1; ++dr)
@@ -105,7 +105,7 @@ MeshPart buildSkin(const SurfaceMap& map, const HeadShape& shape) {
         return false;
     };
     addGrid(
-        part, spec, [&](int r, int c) { return map.point(r, c); },
+        part, grid, [&](int r, int c) { return map.point(r, c); },
         [&](int r, int c) { return TexCoord{double(c) / map.columns(), double(r) / map.rows()}; }, keep);
     // Normals from the solid itself: smooth across every seam of the grid.
     part.normals.resize(part.positions.size());
@@ -116,7 +116,7 @@ MeshPart buildSkin(const SurfaceMap& map, const HeadShape& shape) {
 MeshPart buildHair(const SurfaceMap& map) {
     MeshPart part;
     part.name = "hair";
-    GridSpec spec{map.rows(), map.columns(), true, true, true};
+    GridShape grid{map.rows(), map.columns(), true, true, true};
     auto keep = [&](int r, int c) {
         for (int dr = 0; dr <= 1; ++dr)
             for (int dc = 0; dc <= 1; ++dc)
@@ -124,7 +124,7 @@ MeshPart buildHair(const SurfaceMap& map) {
         return false;
     };
     addGrid(
-        part, spec,
+        part, grid,
         [&](int r, int c) { return map.point(r, c) + map.normal(r, c) * hairThickness(map.hairDepth(r, c)); },
         [&](int r, int c) { return TexCoord{double(c) / map.columns(), double(r) / map.rows()}; }, keep);
     part.computeNormals();
@@ -144,7 +144,7 @@ MeshPart buildEar(const HeadShape& shape, double side) {
     Vec3 origin = root + outward * 1.0 + Vec3{0, 4, 0};
     const double height = 28, width = 15, thickness = 5.5;
     const int rows = 18, columns = 40;
-    GridSpec spec{rows, columns, true, true, true};
+    GridShape grid{rows, columns, true, true, true};
     auto shapeAt = [&](int r, int c, double& along, double& across) {
         double alpha = kPi * r / rows, beta = 2 * kPi * c / columns;
         double rho = std::sin(alpha);
@@ -164,7 +164,7 @@ MeshPart buildEar(const HeadShape& shape, double side) {
                front * (width * across * widthScale);
     };
     addGrid(
-        part, spec,
+        part, grid,
         [&](int r, int c) {
             double along, across;
             return shapeAt(r, c, along, across);
@@ -190,10 +190,10 @@ MeshPart buildEyeball(const HeadShape& shape, int eyeIndex) {
     MeshPart part;
     part.name = eyeIndex == 0 ? "eye.0" : "eye.1";
     const int rows = 24, columns = 44;
-    GridSpec spec{rows, columns, true, true, true};
+    GridShape grid{rows, columns, true, true, true};
     auto alphaAt = [&](int r) { return 180.0 * std::pow(double(r) / rows, 1.3); };
     addGrid(
-        part, spec,
+        part, grid,
         [&](int r, int c) {
             double alpha = radians(alphaAt(r)), beta = 2 * kPi * c / columns;
             Vec3 dir = e.forward * std::cos(alpha) +
@@ -283,9 +283,9 @@ MeshPart buildBody(const HeadShape& shape) {
         return Section{mix(outline[i].y, outline[i + 1].y, f), mix(outline[i].width, outline[i + 1].width, f),
                        mix(outline[i].depth, outline[i + 1].depth, f)};
     };
-    GridSpec spec{rows, columns, true, false, false};
+    GridShape grid{rows, columns, true, false, false};
     addGrid(
-        part, spec,
+        part, grid,
         [&](int r, int c) {
             Section s = sectionAt(double(r) / rows);
             // The texture's seam goes down the back.
@@ -299,7 +299,7 @@ MeshPart buildBody(const HeadShape& shape) {
         [&](int r, int c) { return TexCoord{double(c) / columns, 0.88 * r / rows}; });
     // A round collar where the neck goes in.
     const int ringRows = 12, ringColumns = 60;
-    GridSpec ring{ringRows, ringColumns, true, false, false};
+    GridShape ring{ringRows, ringColumns, true, false, false};
     addGrid(
         part, ring,
         [&](int r, int c) {

@@ -30,20 +30,20 @@ void MeshPart::transform(const std::function<Vec3(Vec3)>& point, const std::func
     for (Vec3& n : normals) n = normalize(direction(n));
 }
 
-void addGrid(MeshPart& part, const GridSpec& spec, const std::function<Vec3(int, int)>& point,
+void addGrid(MeshPart& part, const GridShape& grid, const std::function<Vec3(int, int)>& point,
              const std::function<TexCoord(int, int)>& texCoord, const std::function<bool(int, int)>& keep,
              bool flip) {
-    int storedColumns = spec.wrap ? spec.columns : spec.columns + 1;
-    std::vector<int> index(size_t((spec.rows + 1) * storedColumns), -1);
+    int storedColumns = grid.wrap ? grid.columns : grid.columns + 1;
+    std::vector<int> index(size_t((grid.rows + 1) * storedColumns), -1);
     auto vertexAt = [&](int r, int c) {
-        if (spec.wrap) c %= spec.columns;
-        if ((r == 0 && spec.collapseFirst) || (r == spec.rows && spec.collapseLast)) c = 0;
+        if (grid.wrap) c %= grid.columns;
+        if ((r == 0 && grid.collapseFirst) || (r == grid.rows && grid.collapseLast)) c = 0;
         int& slot = index[size_t(r * storedColumns + c)];
         if (slot < 0) slot = part.addVertex(point(r, c));
         return slot;
     };
-    for (int r = 0; r < spec.rows; ++r) {
-        for (int c = 0; c < spec.columns; ++c) {
+    for (int r = 0; r < grid.rows; ++r) {
+        for (int c = 0; c < grid.columns; ++c) {
             if (keep && !keep(r, c)) continue;
             int a = vertexAt(r, c), b = vertexAt(r + 1, c), d = vertexAt(r + 1, c + 1), e = vertexAt(r, c + 1);
             TexCoord ta = texCoord(r, c), tb = texCoord(r + 1, c), td = texCoord(r + 1, c + 1),

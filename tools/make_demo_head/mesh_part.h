@@ -39,7 +39,7 @@ struct MeshPart {
 // A grid of rows x columns of points, rows running from the first to the last.
 // `wrap` joins the last column to the first (the texture runs on to s = 1);
 // `collapseFirst`/`collapseLast` make the first/last row one shared vertex.
-struct GridSpec {
+struct GridShape {
     int rows = 0;
     int columns = 0;
     bool wrap = false;
@@ -51,6 +51,6 @@ struct GridSpec {
 // rows advance along `down` and columns along `across` of the outside.
 // `point(r, c)` gives positions, `texCoord(r, c)` the corner's texture
 // coordinates, `keep(r, c)` whether the cell from (r, c) to (r+1, c+1) is made.
-void addGrid(MeshPart& part, const GridSpec& spec, const std::function<Vec3(int, int)>& point,
+void addGrid(MeshPart& part, const GridShape& grid, const std::function<Vec3(int, int)>& point,
              const std::function<TexCoord(int, int)>& texCoord,
              const std::function<bool(int, int)>& keep = nullptr, bool flip = false);
