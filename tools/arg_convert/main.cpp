@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "tools/arg_convert/convert.h"
-
-#ifndef HEADVIEW_VERSION
-#define HEADVIEW_VERSION "0"
-#endif
+#include "tools/exit_status.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-convert";
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadData = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitUnreadable = 3;
-constexpr int kExitCannotWrite = 4;
 
 void printHelp() {
     std::printf(

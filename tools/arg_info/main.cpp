@@ -4,19 +4,12 @@
 #include <string>
 
 #include "tools/arg_info/inspect.h"
-
-#ifndef HEADVIEW_VERSION
-#define HEADVIEW_VERSION "0"
-#endif
+#include "tools/exit_status.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-info";
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadData = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitUnreadable = 3;
 
 void printHelp() {
     std::printf(

@@ -28,21 +28,14 @@
 #include "app/scene.h"
 #include "app/texture_table.h"
 #include "io/file_stream.h"
-
-#ifndef HEADVIEW_VERSION
-#define HEADVIEW_VERSION "0"
-#endif
+#include "tools/exit_status.h"
 
 namespace {
 
 constexpr const char* kProgram = "headview-shot";
 
 // Exit statuses, listed in the help text.
-constexpr int kExitOk = 0;
 constexpr int kExitIncomplete = 1;  // picture written, but the folder does not show completely
-constexpr int kExitUsage = 2;
-constexpr int kExitUnreadable = 3;
-constexpr int kExitCannotWrite = 4;
 constexpr int kExitNoDisplay = 5;
 
 constexpr int kMaxSide = 8192;
