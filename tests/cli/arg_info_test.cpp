@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "tests/cli/cli_support.h"
-#include "tools/arg_info/inspect.h"
+#include "tools/arg_info/examine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/arg_info/inspect.h"
+#include "tools/arg_info/examine.h"
 #include "tools/exit_status.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // both say the same things.
 #include <cinttypes>
 
-#include "tools/arg_info/inspect.h"
+#include "tools/arg_info/examine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/arg_info/inspect.h"
+#include "tools/arg_info/examine.h"
 
 #include <sys/stat.h>
 
