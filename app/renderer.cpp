@@ -33,13 +33,17 @@ void drawFace(const Face& face, const MeshGeometry& geometry) {
     glEnd();
 }
 
-void drawFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void loadHeadMatrix() {
     glLoadIdentity();
     glTranslated(0, 0, -kCameraDistance);
     glRotatef(float(kHeadTilt), 1, 0, 0);
     glRotatef(-headYaw, 0, 1, 0);
     glRotatef(-headPitch, 1, 0, 0);
+}
+
+void drawFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    loadHeadMatrix();
 
     const MeshGeometry& geometry = headModel.mesh.geometry;
     // The count is a copy taken at load; never walk past the table it came from.

@@ -28,6 +28,8 @@ inline uint8_t textureNameFor(int16_t materialIndex) { return uint8_t(materialIn
 const EyePivot* eyePivotFor(uint8_t textureName);
 
 void drawFrame();
+// The camera and the head's turn from headYaw and headPitch, on the current matrix.
+void loadHeadMatrix();
 void reshapeView(int width, int height);
 void idleRedraw();
 

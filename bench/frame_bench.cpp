@@ -32,11 +32,7 @@ struct FlatFace {
 // drawFrame's calls, one for one, with every per-face value ready.
 void drawFlat(const std::vector<FlatFace>& faces) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslated(0, 0, -kCameraDistance);
-    glRotatef(float(kHeadTilt), 1, 0, 0);
-    glRotatef(-headYaw, 0, 1, 0);
-    glRotatef(-headPitch, 1, 0, 0);
+    loadHeadMatrix();
     for (const FlatFace& face : faces) {
         glBindTexture(GL_TEXTURE_2D, face.name);
         glEnable(GL_ALPHA_TEST);
@@ -126,11 +122,7 @@ struct VertexBuffer {
 
     void draw() const {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslated(0, 0, -kCameraDistance);
-        glRotatef(float(kHeadTilt), 1, 0, 0);
-        glRotatef(-headYaw, 0, 1, 0);
-        glRotatef(-headPitch, 1, 0, 0);
+        loadHeadMatrix();
         glEnable(GL_ALPHA_TEST);
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glAlphaFunc(GL_GREATER, 0.1f);
