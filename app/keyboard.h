@@ -1,10 +1,9 @@
 // The user's controls: Esc ends the program, the arrows turn the head.
 #pragma once
 
+#include "model/head_folder.h"
+
 constexpr int kEscapeKey = 27;
-constexpr float kYawLimit = 30.0f;
-constexpr float kPitchUpLimit = 15.0f;
-constexpr float kPitchDownLimit = -10.0f;
 
 void onKey(unsigned char key, int x, int y);
 void onSpecialKey(int key, int x, int y);

@@ -8,20 +8,6 @@
 
 int32_t faceCount = 0;
 
-namespace {
-
-const EyePivot kEyes[2] = {
-    {33.962811, 40.770615, 35.0, -9.0},
-    {-36.21793, 39.562206, 35.0, 9.0},
-};
-
-}  // namespace
-
-const EyePivot* eyePivotFor(uint8_t textureName) {
-    if (textureName == 1 || textureName == 2) return &kEyes[textureName - 1];
-    return nullptr;
-}
-
 void drawFace(const Face& face, const MeshGeometry& geometry) {
     glBegin(GL_TRIANGLES);
     for (int k = 0; k < 3; ++k) {
@@ -67,7 +53,7 @@ void drawFrame() {
         } else {
             glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GREATER, 0.1f);
+            glAlphaFunc(GL_GREATER, kAlphaCutoff);
             drawFace(face, geometry);
         }
     }

@@ -1,9 +1,9 @@
 // Start-up: the window, the fixed OpenGL state, the model and the view state.
 #pragma once
 
+#include "model/head_folder.h"
 #include "model/model.h"
 
-constexpr const char* kModelFileName = "head7.arg";
 constexpr const char* kWindowTitle =
     "instructions: To end program hit the esc key.To rotate the head use the arrows";
 constexpr int kWindowWidth = 1280;

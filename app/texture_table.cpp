@@ -3,12 +3,7 @@
 #include <cstdio>
 
 #include "app/scene.h"
-#include "io/texture_loader.h"
-
-const char* const textureFileNames[kTextureSlots] = {
-    "3ds_tez1.tga", "3ds_tez2.tga", "3ds_tez3.tga", "3ds_tez4.tga",
-    "3ds_tez5.tga", "3ds_tez6.tga", "3ds_tez7.tga", "3ds_tez0.tga",
-};
+#include "textures/texture_loader.h"
 
 void loadTextures() {
     // Entries past the eighth have no file name; they are skipped silently.

@@ -2,8 +2,7 @@
 // slot i becomes texture name i + 1, the name material index i binds.
 #pragma once
 
-constexpr int kTextureSlots = 8;
-extern const char* const textureFileNames[kTextureSlots];
+#include "model/head_folder.h"
 
 // One load per texture entry of headModel's mesh, at most kTextureSlots;
 // writes "bad tga" for each file that cannot be opened or is not a TGA image.

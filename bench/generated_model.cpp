@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/model_writer/model_writer.h"
+#include "model/model_writer.h"
 
 namespace {
 

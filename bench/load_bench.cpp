@@ -13,7 +13,7 @@
 #include "bench/generated_model.h"
 #include "bench/harness.h"
 #include "io/file_stream.h"
-#include "tools/model_writer/model_writer.h"
+#include "model/model_writer.h"
 
 namespace {
 

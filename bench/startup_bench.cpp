@@ -16,7 +16,7 @@
 
 #include "bench/generated_model.h"
 #include "bench/harness.h"
-#include "tools/model_writer/model_writer.h"
+#include "model/model_writer.h"
 
 namespace {
 

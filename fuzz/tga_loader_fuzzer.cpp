@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/texture_loader.h"
+#include "textures/texture_loader.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 
 AttributeSet::~AttributeSet() { releaseTable(attributes); }
 
-int AttributeSet::readFrom(FileStream& in, uint32_t version) {
+int AttributeSet::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
     readField(in, name);
     readField(in, word);
     readField(in, value);
     readField(in, byteValue);
     for (uint32_t& each : values) readField(in, each);
-    return readTable(in, version, numAttributes, attributes);
+    return readTable(in, version, load, numAttributes, attributes);
 }
 
-int Attribute::readFrom(FileStream& in, uint32_t) {
+int Attribute::readFrom(FileStream& in, uint32_t, LoadContext&) {
     readField(in, name);
     readField(in, value);
     readField(in, block);

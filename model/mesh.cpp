@@ -8,13 +8,13 @@ Mesh::~Mesh() {
     releaseTable(listEntries);
 }
 
-int Mesh::readFrom(FileStream& in, uint32_t version) {
-    if (int result = geometry.readFrom(in, version)) return result;
-    if (int result = readTable(in, version, numTextureEntries, textureEntries)) return result;
-    if (int result = readTable(in, version, numValueEntries, valueEntries)) return result;
-    if (int result = readTable(in, version, numListEntries, listEntries)) return result;
+int Mesh::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
+    if (int result = geometry.readFrom(in, version, load)) return result;
+    if (int result = readTable(in, version, load, numTextureEntries, textureEntries)) return result;
+    if (int result = readTable(in, version, load, numValueEntries, valueEntries)) return result;
+    if (int result = readTable(in, version, load, numListEntries, listEntries)) return result;
     if (version >= kVersionWithWideFaces)
-        return readTable(in, version, numLabelEntries, labelEntries);
+        return readTable(in, version, load, numLabelEntries, labelEntries);
     return 0;
 }
 
@@ -23,9 +23,9 @@ MeshGeometry::~MeshGeometry() {
     releaseTable(vertices);
 }
 
-int MeshGeometry::readFrom(FileStream& in, uint32_t version) {
-    if (int result = readTable(in, version, numFaces, faces)) return result;
-    return readTable(in, version, numVertices, vertices);
+int MeshGeometry::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
+    if (int result = readTable(in, version, load, numFaces, faces)) return result;
+    return readTable(in, version, load, numVertices, vertices);
 }
 
 bool MeshGeometry::hasVertices(const Face& face) const {
@@ -35,7 +35,7 @@ bool MeshGeometry::hasVertices(const Face& face) const {
     return true;
 }
 
-int Face::readFrom(FileStream& in, uint32_t version) {
+int Face::readFrom(FileStream& in, uint32_t version, LoadContext&) {
     readField(in, wordA);
     readField(in, materialIndex);
     if (version >= kVersionWithWideFaces) readField(in, wordB);
@@ -52,7 +52,7 @@ int Face::readFrom(FileStream& in, uint32_t version) {
     return 0;
 }
 
-int Vertex::readFrom(FileStream& in, uint32_t) {
+int Vertex::readFrom(FileStream& in, uint32_t, LoadContext&) {
     readField(in, x);
     readField(in, y);
     readField(in, z);
@@ -62,7 +62,7 @@ int Vertex::readFrom(FileStream& in, uint32_t) {
     return 0;
 }
 
-int TextureEntry::readFrom(FileStream& in, uint32_t) {
+int TextureEntry::readFrom(FileStream& in, uint32_t, LoadContext&) {
     uint32_t discarded = 0;
     readField(in, name);
     readField(in, word);
@@ -71,14 +71,14 @@ int TextureEntry::readFrom(FileStream& in, uint32_t) {
     return 0;
 }
 
-int ValueEntry::readFrom(FileStream& in, uint32_t) {
+int ValueEntry::readFrom(FileStream& in, uint32_t, LoadContext&) {
     readField(in, name);
     readField(in, word);
     readField(in, value);
     return 0;
 }
 
-int LabelEntry::readFrom(FileStream& in, uint32_t) {
+int LabelEntry::readFrom(FileStream& in, uint32_t, LoadContext&) {
     readField(in, name);
     readField(in, word);
     return 0;
@@ -86,16 +86,16 @@ int LabelEntry::readFrom(FileStream& in, uint32_t) {
 
 ListEntry::~ListEntry() { releaseTable(items); }
 
-int ListEntry::readFrom(FileStream& in, uint32_t version) {
+int ListEntry::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
     uint32_t discarded = 0;
     readField(in, name);
     readField(in, word);
     for (uint32_t& each : values) readField(in, each);
     readField(in, discarded);
-    return readTable(in, version, numItems, items);
+    return readTable(in, version, load, numItems, items);
 }
 
-int ListItem::readFrom(FileStream& in, uint32_t) {
+int ListItem::readFrom(FileStream& in, uint32_t, LoadContext&) {
     readField(in, wordA);
     readField(in, wordB);
     return 0;

@@ -23,23 +23,20 @@ Model::~Model() { releaseTable(attributeSets); }
 
 int Model::load(FileStream& in) {
     // Every table of this load draws on one budget of kMaxModelBytes.
-    struct LoadBudget {
-        LoadBudget() { tableBytesLeft = kMaxModelBytes; }
-        ~LoadBudget() { tableBytesLeft = SIZE_MAX; }
-    } budget;
+    LoadContext load;
     uint8_t magic[kMagicSize] = {};
     readField(in, version);
     readField(in, magic);
     readField(in, name);
     if (version > kNewestVersion) return 1;
     if (!magicMatches(magic)) return 1;
-    if (int result = readTable(in, version, numAttributeSets, attributeSets)) return result;
-    if (int result = nodeList.readFrom(in, version)) return result;
-    return mesh.readFrom(in, version);
+    if (int result = readTable(in, version, load, numAttributeSets, attributeSets)) return result;
+    if (int result = nodeList.readFrom(in, version, load)) return result;
+    return mesh.readFrom(in, version, load);
 }
 
 NodeList::~NodeList() { releaseTable(nodes); }
 
-int NodeList::readFrom(FileStream& in, uint32_t version) {
-    return readTable(in, version, numNodes, nodes);
+int NodeList::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
+    return readTable(in, version, load, numNodes, nodes);
 }

@@ -1,13 +1,14 @@
 // The in-memory model tree of a head model file and its readers.
 //
-// Every record fills itself from the stream with readFrom(stream, version),
-// which returns 0 or the first non-zero result of what it reads. Tables are
+// Every record fills itself from the stream with readFrom(stream, version,
+// load), which returns 0 or the first non-zero result of what it reads. Tables are
 // counted arrays owned by the record that holds them and released with it.
 #pragma once
 
 #include <cstdint>
 
 class FileStream;
+struct LoadContext;
 
 constexpr uint32_t kNewestVersion = 65538;
 // From this version on faces use the 116-byte layout and the mesh ends with
@@ -23,7 +24,7 @@ class Attribute {
 public:
     Attribute() = default;
     virtual ~Attribute() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint32_t value = 0;
@@ -36,7 +37,7 @@ public:
     virtual ~AttributeSet();
     AttributeSet(const AttributeSet&) = delete;
     AttributeSet& operator=(const AttributeSet&) = delete;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint16_t word = 0;
@@ -53,7 +54,7 @@ class NamedBlock {
 public:
     NamedBlock() = default;
     virtual ~NamedBlock() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint8_t block[64] = {};
@@ -64,7 +65,7 @@ class KeyA {
 public:
     KeyA() = default;
     virtual ~KeyA() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     uint32_t key = 0;
     uint8_t block[12] = {};
@@ -74,7 +75,7 @@ class KeyB {
 public:
     KeyB() = default;
     virtual ~KeyB() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     uint32_t key = 0;
     uint8_t block[12] = {};
@@ -84,7 +85,7 @@ class KeyC {
 public:
     KeyC() = default;
     virtual ~KeyC() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     uint32_t key = 0;
     uint8_t block[12] = {};
@@ -96,7 +97,7 @@ public:
     virtual ~KeySet();
     KeySet(const KeySet&) = delete;
     KeySet& operator=(const KeySet&) = delete;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     uint16_t word = 0xFFFF;
     int32_t numKeysA = 0;
@@ -113,7 +114,7 @@ public:
     virtual ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint8_t byteValue = 0;
@@ -136,7 +137,7 @@ public:
     virtual ~NodeList();
     NodeList(const NodeList&) = delete;
     NodeList& operator=(const NodeList&) = delete;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     int32_t numNodes = 0;
     Node* nodes = nullptr;
@@ -146,7 +147,7 @@ public:
 
 // One triangle. Plain record: no virtual operations, owns nothing.
 struct Face {
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     uint16_t wordA = 0;
     int16_t materialIndex = -1;
@@ -162,7 +163,7 @@ struct Face {
 };
 
 struct Vertex {
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     float x = 0;
     float y = 0;
@@ -176,7 +177,7 @@ class TextureEntry {
 public:
     TextureEntry() = default;
     virtual ~TextureEntry() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint16_t word = 0;
@@ -187,7 +188,7 @@ class ValueEntry {
 public:
     ValueEntry() = default;
     virtual ~ValueEntry() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint16_t word = 0;
@@ -198,7 +199,7 @@ class LabelEntry {
 public:
     LabelEntry() = default;
     virtual ~LabelEntry() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint16_t word = 0;
@@ -208,7 +209,7 @@ class ListItem {
 public:
     ListItem() = default;
     virtual ~ListItem() = default;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     uint16_t wordA = 0;
     uint16_t wordB = 0xFFFF;
@@ -220,7 +221,7 @@ public:
     virtual ~ListEntry();
     ListEntry(const ListEntry&) = delete;
     ListEntry& operator=(const ListEntry&) = delete;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     Name name = {};
     uint16_t word = 0;
@@ -236,7 +237,7 @@ public:
     MeshGeometry(const MeshGeometry&) = delete;
     MeshGeometry& operator=(const MeshGeometry&) = delete;
     // Reads the face table, then the vertex table (file order).
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     // True when all three corners of the face name a vertex of the table.
     bool hasVertices(const Face& face) const;
@@ -253,7 +254,7 @@ public:
     virtual ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
-    int readFrom(FileStream& in, uint32_t version);
+    int readFrom(FileStream& in, uint32_t version, LoadContext& load);
 
     MeshGeometry geometry;
     int32_t numTextureEntries = 0;

@@ -5,13 +5,11 @@
 
 namespace {
 
-// Levels of the tree that the node being read sits below; the reader runs on
-// one thread only.
-int nodeDepth = 0;
-
+// Counts the node being read as one level of the load, for as long as it is read.
 struct DepthGuard {
-    DepthGuard() { ++nodeDepth; }
-    ~DepthGuard() { --nodeDepth; }
+    explicit DepthGuard(LoadContext& load) : depth(load.nodeDepth) { ++depth; }
+    ~DepthGuard() { --depth; }
+    int& depth;
 };
 
 }  // namespace
@@ -22,11 +20,11 @@ Node::~Node() {
     releaseTable(namedBlocks);
 }
 
-int Node::readFrom(FileStream& in, uint32_t version) {
+int Node::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
     // Reading and releasing recurse once per level: refuse a tree deeper than
     // the stack can safely take rather than overflow it.
-    if (nodeDepth >= kMaxNodeDepth) return 1;
-    DepthGuard level;
+    if (load.nodeDepth >= kMaxNodeDepth) return 1;
+    DepthGuard level(load);
     readField(in, name);
     readField(in, byteValue);
     readField(in, block);
@@ -34,12 +32,12 @@ int Node::readFrom(FileStream& in, uint32_t version) {
     readField(in, blockA);
     readField(in, blockB);
     readField(in, blockC);
-    if (int result = readTable(in, version, numNamedBlocks, namedBlocks)) return result;
-    if (int result = readTable(in, version, numChildren, children)) return result;
-    return readTable(in, version, numKeySets, keySets);
+    if (int result = readTable(in, version, load, numNamedBlocks, namedBlocks)) return result;
+    if (int result = readTable(in, version, load, numChildren, children)) return result;
+    return readTable(in, version, load, numKeySets, keySets);
 }
 
-int NamedBlock::readFrom(FileStream& in, uint32_t) {
+int NamedBlock::readFrom(FileStream& in, uint32_t, LoadContext&) {
     readField(in, name);
     readField(in, block);
     return 0;
@@ -51,11 +49,11 @@ KeySet::~KeySet() {
     releaseTable(keysC);
 }
 
-int KeySet::readFrom(FileStream& in, uint32_t version) {
+int KeySet::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
     readField(in, word);
-    if (int result = readTable(in, version, numKeysA, keysA)) return result;
-    if (int result = readTable(in, version, numKeysB, keysB)) return result;
-    return readTable(in, version, numKeysC, keysC);
+    if (int result = readTable(in, version, load, numKeysA, keysA)) return result;
+    if (int result = readTable(in, version, load, numKeysB, keysB)) return result;
+    return readTable(in, version, load, numKeysC, keysC);
 }
 
 namespace {
@@ -69,6 +67,6 @@ int readKey(Key& key, FileStream& in) {
 
 }  // namespace
 
-int KeyA::readFrom(FileStream& in, uint32_t) { return readKey(*this, in); }
-int KeyB::readFrom(FileStream& in, uint32_t) { return readKey(*this, in); }
-int KeyC::readFrom(FileStream& in, uint32_t) { return readKey(*this, in); }
+int KeyA::readFrom(FileStream& in, uint32_t, LoadContext&) { return readKey(*this, in); }
+int KeyB::readFrom(FileStream& in, uint32_t, LoadContext&) { return readKey(*this, in); }
+int KeyC::readFrom(FileStream& in, uint32_t, LoadContext&) { return readKey(*this, in); }

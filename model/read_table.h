@@ -15,9 +15,13 @@ constexpr size_t kMaxTableBytes = size_t(256) << 20;
 // (a node's children, their children, ...) would reserve one ceiling a level.
 constexpr size_t kMaxModelBytes = 2 * kMaxTableBytes;
 
-// What the tables of the load in progress may still take; Model::load sets it
-// for its duration. Readers used outside a load are bounded per table only.
-inline size_t tableBytesLeft = SIZE_MAX;
+// The state of one load, made by Model::load and handed down to every
+// reader: what its tables may still take, and how deep in the node tree the
+// record being read sits.
+struct LoadContext {
+    size_t tableBytesLeft = kMaxModelBytes;
+    int nodeDepth = 0;
+};
 
 // The file is little-endian, like every host we build for; this is the one
 // place to swap bytes should a big-endian host ever matter.
@@ -30,18 +34,18 @@ void readField(FileStream& in, T& field) {
 // The table is attached before its records are read, so a failure inside it
 // leaves it owned by the caller and released with it.
 template <class Record>
-int readTable(FileStream& in, uint32_t version, int32_t& count, Record*& table) {
+int readTable(FileStream& in, uint32_t version, LoadContext& load, int32_t& count, Record*& table) {
     readField(in, count);
     table = nullptr;
     if (count == 0) return 0;
     if (count < 0 || size_t(count) > kMaxTableBytes / sizeof(Record)) return 1;
     const size_t bytes = size_t(count) * sizeof(Record);
-    if (bytes > tableBytesLeft) return 1;
+    if (bytes > load.tableBytesLeft) return 1;
     table = new (std::nothrow) Record[size_t(count)];
     if (!table) return 1;
-    tableBytesLeft -= bytes;
+    load.tableBytesLeft -= bytes;
     for (int32_t i = 0; i < count; ++i)
-        if (int result = table[i].readFrom(in, version)) return result;
+        if (int result = table[i].readFrom(in, version, load)) return result;
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "io/file_stream.h"
-#include "io/tga_header.h"
+#include "textures/tga_header.h"
 #include "model/model.h"
 #include "tests/cli/cli_support.h"
 

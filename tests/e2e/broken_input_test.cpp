@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "fuzz/seed_files.h"
+#include "tests/support/seed_files.h"
 #include "model/node_tree.h"
 #include "tests/data/broken/corpus_table.h"
 #include "tests/support/temp_dir.h"

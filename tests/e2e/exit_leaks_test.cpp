@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "fuzz/seed_files.h"
+#include "tests/support/seed_files.h"
 #include "tests/data/broken/corpus_table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/viewer_process.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "io/texture_loader.h"
+#include "textures/texture_loader.h"
 #include "tests/data/broken/corpus_table.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "io/texture_loader.h"
+#include "textures/texture_loader.h"
 
 #include <dirent.h>
 #include <pwd.h>

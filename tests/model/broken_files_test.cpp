@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "fuzz/seed_files.h"
+#include "tests/support/seed_files.h"
 #include "io/file_stream.h"
 #include "model/model.h"
 #include "model/node_tree.h"

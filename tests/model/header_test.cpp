@@ -111,7 +111,7 @@ TEST(ModelHeader, NameCutByTheEndKeepsZeroes) {
 // ---- readTable ----
 
 struct Probe {
-    int readFrom(FileStream& in, uint32_t) {
+    int readFrom(FileStream& in, uint32_t, LoadContext&) {
         readField(in, value);
         return 0;
     }
@@ -122,7 +122,8 @@ int readProbeTable(const std::vector<uint8_t>& bytes, int32_t& count, Probe*& ta
     TempDir dir;
     std::string path = dir.write("t.bin", bytes);
     InputFileStream in(path.c_str());
-    int result = readTable(in, 65538, count, table);
+    LoadContext load;
+    int result = readTable(in, 65538, load, count, table);
     after = 0;
     readField(in, after);
     return result;

@@ -9,7 +9,7 @@
 #include "model/model.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
-#include "tools/model_writer/model_writer.h"
+#include "model/model_writer.h"
 
 namespace {
 

@@ -12,11 +12,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/scene.h"
-#include "app/texture_table.h"
+#include "model/head_folder.h"
 #include "model/read_table.h"
 #include "tools/arg_convert/images.h"
-#include "tools/model_writer/model_writer.h"
+#include "model/model_writer.h"
 
 namespace {
 

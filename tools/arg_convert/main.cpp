@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/arg_convert/convert.h"
-#include "tools/exit_status.h"
+#include "tools/common/exit_status.h"
 
 namespace {
 

@@ -9,11 +9,9 @@
 #include <limits>
 #include <map>
 
-#include "app/renderer.h"
-#include "app/scene.h"
-#include "app/texture_table.h"
+#include "model/head_folder.h"
 #include "io/file_stream.h"
-#include "io/texture_loader.h"
+#include "textures/tga_header.h"
 #include "model/model.h"
 #include "model/node_tree.h"
 #include "model/read_table.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "io/tga_header.h"
+#include "textures/tga_header.h"
 
 constexpr int kHeaderSize = 73;
 

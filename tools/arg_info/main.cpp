@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tools/arg_info/examine.h"
-#include "tools/exit_status.h"
+#include "tools/common/exit_status.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "app/scene.h"
 #include "app/texture_table.h"
 #include "io/file_stream.h"
-#include "tools/exit_status.h"
+#include "tools/common/exit_status.h"
 
 namespace {
 

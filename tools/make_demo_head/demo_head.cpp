@@ -6,19 +6,19 @@
 
 #include "tools/make_demo_head/head_parts.h"
 #include "tools/make_demo_head/textures.h"
-#include "tools/model_writer/model_writer.h"
+#include "model/head_folder.h"
+#include "model/model_writer.h"
 
 namespace {
 
 // Where the viewer turns the eyes, and their fixed tilts about (0, 1, 1).
-constexpr Vec3 kPivots[2] = {{33.962811, 40.770615, 35.0}, {-36.21793, 39.562206, 35.0}};
-constexpr double kEyeTilts[2] = {-9.0, 9.0};
-// The viewer looks down on the model by this much; the head leans back by
+constexpr Vec3 kPivots[2] = {{kEyePivots[0].x, kEyePivots[0].y, kEyePivots[0].z},
+                             {kEyePivots[1].x, kEyePivots[1].y, kEyePivots[1].z}};
+constexpr double kEyeTilts[2] = {kEyePivots[0].tilt, kEyePivots[1].tilt};
+// The viewer looks down on the model by kHeadTilt; the head leans back by
 // as much, so that it faces the camera at rest.
-constexpr double kCameraTilt = 20.0;
-constexpr double kHeadLean = 20.0;
-constexpr double kCameraDistance = 500.0;
-static_assert(kHeadLean == kCameraTilt, "the head's shape is cut along the camera's line of sight, -z upright");
+constexpr double kCameraTilt = kHeadTilt;
+constexpr double kHeadLean = kHeadTilt;
 
 constexpr int kGridRows = 170;
 constexpr int kGridColumns = 200;
@@ -29,15 +29,9 @@ const Vec3 kTiltAxis = normalize({0, 1, 1});
 Vec3 toUpright(Vec3 p) { return rotate(p, kXAxis, kHeadLean); }
 Vec3 toModel(Vec3 p) { return rotate(p, kXAxis, -kHeadLean); }
 
-struct TextureFile {
-    const char* fileName;
-    const char* entryName;
-};
-const TextureFile kTextureFiles[kDemoMaterials] = {
-    {"3ds_tez1.tga", "iris 0"}, {"3ds_tez2.tga", "iris 1"}, {"3ds_tez3.tga", "skin"},
-    {"3ds_tez4.tga", "hair"},   {"3ds_tez5.tga", "lashes"}, {"3ds_tez6.tga", "shirt"},
-    {"3ds_tez7.tga", "ears"},
-};
+// Texture entry names, one per material in slot order.
+const char* const kEntryNames[kDemoMaterials] = {"iris 0", "iris 1", "skin", "hair", "lashes", "shirt", "ears"};
+static_assert(kDemoMaterials <= kTextureSlots, "every material has a texture file");
 
 // Everything the model and its textures are made from.
 struct DemoHead {
@@ -128,12 +122,12 @@ void fillDescriptions(Model& model, const std::vector<MeshPart>& parts, const st
     AttributeSet* sets = allocateTable(model.numAttributeSets, model.attributeSets, materialCount);
     for (int m = 0; m < materialCount; ++m) {
         AttributeSet& set = sets[m];
-        setName(set.name, kTextureFiles[m].entryName);
+        setName(set.name, kEntryNames[m]);
         set.word = uint16_t(m);
         Attribute* attributes = allocateTable(set.numAttributes, set.attributes, 2);
         setName(attributes[0].name, "texture file");
         attributes[0].value = uint32_t(m);
-        std::memcpy(attributes[0].block, kTextureFiles[m].fileName, std::strlen(kTextureFiles[m].fileName));
+        std::memcpy(attributes[0].block, textureFileNames[m], std::strlen(textureFileNames[m]));
         setName(attributes[1].name, "texture slot");
         attributes[1].value = uint32_t(m + 1);
     }
@@ -153,7 +147,7 @@ void fillDescriptions(Model& model, const std::vector<MeshPart>& parts, const st
         node.word = uint16_t(parts[i].material);
         NamedBlock* block = allocateTable(node.numNamedBlocks, node.namedBlocks, 1);
         setName(block->name, "material");
-        nameBlock(block->block, kTextureFiles[parts[i].material].entryName);
+        nameBlock(block->block, kEntryNames[parts[i].material]);
         KeySet* keys = allocateTable(node.numKeySets, node.keySets, 1);
         keys->word = uint16_t(i);
         allocateTable(keys->numKeysA, keys->keysA, 1)->key = uint32_t(ranges[i].firstFace);
@@ -168,9 +162,9 @@ void fillDescriptions(Model& model, const std::vector<MeshPart>& parts, const st
     Mesh& mesh = model.mesh;
     TextureEntry* textures = allocateTable(mesh.numTextureEntries, mesh.textureEntries, materialCount);
     for (int m = 0; m < materialCount; ++m) {
-        setName(textures[m].name, kTextureFiles[m].fileName);
+        setName(textures[m].name, textureFileNames[m]);
         textures[m].word = uint16_t(m);
-        std::memcpy(textures[m].block, kTextureFiles[m].entryName, std::strlen(kTextureFiles[m].entryName));
+        std::memcpy(textures[m].block, kEntryNames[m], std::strlen(kEntryNames[m]));
     }
     struct Value {
         const char* name;
@@ -224,7 +218,7 @@ bool writeDemoFolder(const std::string& folder, std::string& failedFile) {
     DemoHead head;
     std::unique_ptr<Model> model(new Model);
     buildModel(head, *model);
-    std::string path = folder + "/head7.arg";
+    std::string path = folder + "/" + kModelFileName;
     // Faces name their corners with 16-bit indices.
     if (model->mesh.geometry.numVertices > 65536 || !writeModelFile(*model, path)) {
         failedFile = path;
@@ -241,7 +235,7 @@ bool writeDemoFolder(const std::string& folder, std::string& failedFile) {
         paintEar(128),
     };
     for (int m = 0; m < kDemoMaterials; ++m) {
-        path = folder + "/" + kTextureFiles[m].fileName;
+        path = folder + "/" + textureFileNames[m];
         if (!writeTgaFile(images[m], path)) {
             failedFile = path;
             return false;

@@ -1,8 +1,8 @@
-#include "io/texture_loader.h"
+#include "textures/texture_loader.h"
 
 #include <cstdlib>
 
-#include "io/tga_header.h"
+#include "textures/tga_header.h"
 
 namespace {
 

@@ -10,6 +10,10 @@ constexpr long kTgaGeometryOffset = 12;
 constexpr int kTgaGeometrySize = 6;  // width, height, depth, descriptor
 constexpr long kTgaPixelOffset = 18;
 
+// The texture loader's results besides a texture name.
+constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth
+constexpr int kTexturePixelsMissing = -2;  // pixel data short or too large
+
 constexpr uint8_t kTgaTrueColour = 2;
 constexpr uint8_t kTgaGrey = 3;
 

@@ -1,4 +1,4 @@
-#include "tools/model_writer/model_writer.h"
+#include "model/model_writer.h"
 
 #include <cstdio>
 #include <cstring>

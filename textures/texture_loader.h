@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <string>
 
-// Results besides a texture name.
-constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth
-constexpr int kTexturePixelsMissing = -2;  // pixel data short or too large
+#include "textures/tga_header.h"
 
 class TextureLoader {
 public:
