@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "io/regular_file.h"
+
 namespace {
 
 // Larger than the default of one disk block, so reading a model file field by
@@ -14,7 +16,8 @@ constexpr size_t kStdioBufferSize = size_t(64) << 10;
 }  // namespace
 
 FileStream::FileStream(const char* path, const char* mode) : ownsHandle(true), handle(nullptr) {
-    if (path && path[0] != '\0') handle = std::fopen(path, mode);
+    // Only regular files: a FIFO in place of a model must not hang its reader.
+    if (path && path[0] != '\0') handle = openRegularFile(path, mode);
     if (!handle) return;
     // The C library's own buffer, only larger: it must outlive the handle.
     stdioBuffer.reset(new (std::nothrow) char[kStdioBufferSize]);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "io/regular_file.h"
 #include "textures/tga_header.h"
 
 namespace {
@@ -50,7 +51,8 @@ int TextureLoader::loadTga(std::string fileName) {
     glGenTextures(1, &name);
 
     // Read-only: a texture on a read-only file or folder must still load.
-    FILE* file = std::fopen(fileName.c_str(), "rb");
+    // Regular files only: a FIFO would block the viewer's start for ever.
+    FILE* file = openRegularFile(fileName.c_str(), "rb");
     if (!file) return kTextureUnreadable;
 
     uint8_t start[3] = {};
