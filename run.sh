@@ -11,6 +11,7 @@ cd "$(dirname "$0")"
 root=$(pwd)
 build=$root/${HEADVIEW_BUILD_DIR:-build}
 source scripts/packages.sh
+source scripts/xvfb.sh
 # The companion tools are configured together, so their packages come too.
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}"
 
@@ -41,7 +42,7 @@ shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 sheet=$build/headview-poses.png
 export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+in_xvfb bash -c '
     set -u
     folder=$1 viewer=$2 shots=$3
     cd "$folder"
