@@ -18,7 +18,7 @@ ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_TESTS=OFF -DHEADVIEW_TOOLS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target headview make-demo-head
 
-viewer=$build/headview
+viewer=$build/app/headview
 if [ $# -ge 1 ]; then
     folder=$(cd "$1" && pwd)
 else
