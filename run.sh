@@ -11,13 +11,14 @@ cd "$(dirname "$0")"
 root=$(pwd)
 build=$root/${HEADVIEW_BUILD_DIR:-build}
 source scripts/packages.sh
+source scripts/xvfb.sh
 # The companion tools are configured together, so their packages come too.
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_TESTS=OFF -DHEADVIEW_TOOLS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target headview make-demo-head
 
-viewer=$build/headview
+viewer=$build/app/headview
 if [ $# -ge 1 ]; then
     folder=$(cd "$1" && pwd)
 else
@@ -41,7 +42,7 @@ shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 sheet=$build/headview-poses.png
 export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+in_xvfb bash -c '
     set -u
     folder=$1 viewer=$2 shots=$3
     cd "$folder"

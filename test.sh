@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
+source scripts/xvfb.sh
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
@@ -19,8 +20,7 @@ run_suite() {
     cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" || { failed=$((failed + 1)); return 1; }
     local log=$dir/ctest-output.log rc=0
-    xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || rc=1
+    in_xvfb ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || rc=1
     # "N% tests passed, F tests failed out of T"
     local summary
     summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$log" | tail -n 1) || true

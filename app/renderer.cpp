@@ -27,6 +27,14 @@ void loadHeadMatrix() {
     glRotatef(-headPitch, 1, 0, 0);
 }
 
+void multiplyEyeMatrix(const EyePivot& eye) {
+    glTranslated(eye.x, eye.y, eye.z);
+    glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
+    glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
+    glRotated(eye.tilt, 0, 1, 1);
+    glTranslated(-eye.x, -eye.y, -eye.z);
+}
+
 void drawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     loadHeadMatrix();
@@ -43,11 +51,7 @@ void drawFrame() {
         glEnable(GL_ALPHA_TEST);
         if (const EyePivot* eye = eyePivotFor(name)) {
             glPushMatrix();
-            glTranslated(eye->x, eye->y, eye->z);
-            glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
-            glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
-            glRotated(eye->tilt, 0, 1, 1);
-            glTranslated(-eye->x, -eye->y, -eye->z);
+            multiplyEyeMatrix(*eye);
             drawFace(face, geometry);
             glPopMatrix();
         } else {

@@ -12,6 +12,9 @@ extern int32_t faceCount;
 void drawFrame();
 // The camera and the head's turn from headYaw and headPitch, on the current matrix.
 void loadHeadMatrix();
+// An eye's turn through its pivot with the head's and its fixed tilt,
+// multiplied onto the current (head) matrix.
+void multiplyEyeMatrix(const EyePivot& eye);
 void reshapeView(int width, int height);
 void idleRedraw();
 

@@ -12,22 +12,36 @@ float headYaw = 0.0f;
 float headPitch = 0.0f;
 
 int runViewer(int argc, char** argv) {
+    openViewerWindow(argc, argv);
+    initScene();
+    setViewerCallbacks();
+    glutMainLoop();
+    return 0;
+}
+
+void openViewerWindow(int& argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(kWindowWidth, kWindowHeight);
     glutCreateWindow(kWindowTitle);
-    initScene();
+}
+
+void setViewerCallbacks() {
     glutReshapeFunc(reshapeView);
     glutKeyboardFunc(onKey);
     glutSpecialFunc(onSpecialKey);
     glutIdleFunc(idleRedraw);
     glutDisplayFunc(drawFrame);
-    glutMainLoop();
-    return 0;
 }
 
 void initScene() {
+    setFixedState();
+    loadHeadModel();
+    loadTextures();
+}
+
+void setFixedState() {
     const GLfloat ambient0[] = {0.5f, 0.5f, 0.5f, 0.0f};
     const GLfloat specular2[] = {1.0f, 1.0f, 1.0f, 1.0f};
     glClearColor(0, 0, 1, 1);
@@ -44,8 +58,6 @@ void initScene() {
     glEnable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
     glDrawBuffer(GL_BACK);
-    loadHeadModel();
-    loadTextures();
 }
 
 void loadHeadModel() {

@@ -17,7 +17,13 @@ extern float headPitch;
 
 // GLUT set-up, the scene, the callbacks and the main loop; does not return.
 int runViewer(int argc, char** argv);
+// GLUT and the viewer's window, at the top left, with its context current.
+void openViewerWindow(int& argc, char** argv);
+// Reshape, keys, idle redraw and drawFrame.
+void setViewerCallbacks();
 // Fixed OpenGL state, then the model, then the textures. Needs a current context.
 void initScene();
+// The fixed OpenGL state: background, lights, texturing, depth test, shading.
+void setFixedState();
 // Reads kModelFileName from the working directory into headModel.
 void loadHeadModel();

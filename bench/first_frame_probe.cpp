@@ -3,7 +3,7 @@
 // into the viewer itself. With HEADVIEW_PROBE_OUT set, the process writes the
 // moments of its start-up and its peak resident memory to that file after
 // HEADVIEW_PROBE_FRAMES frames (1 unless set), and ends. The viewer's build
-// adds set_up_probe.cpp for the moments in between.
+// (headview_probe.cpp) notes the moments in between.
 #include <GL/glut.h>
 #include <unistd.h>
 

@@ -38,15 +38,11 @@ void drawFlat(const std::vector<FlatFace>& faces) {
         glEnable(GL_ALPHA_TEST);
         if (const EyePivot* eye = face.eye) {
             glPushMatrix();
-            glTranslated(eye->x, eye->y, eye->z);
-            glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
-            glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
-            glRotated(eye->tilt, 0, 1, 1);
-            glTranslated(-eye->x, -eye->y, -eye->z);
+            multiplyEyeMatrix(*eye);
         } else {
             glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GREATER, 0.1f);
+            glAlphaFunc(GL_GREATER, kAlphaCutoff);
         }
         glBegin(GL_TRIANGLES);
         for (int k = 0; k < 3; ++k) {
@@ -125,7 +121,7 @@ struct VertexBuffer {
         loadHeadMatrix();
         glEnable(GL_ALPHA_TEST);
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glAlphaFunc(GL_GREATER, 0.1f);
+        glAlphaFunc(GL_GREATER, kAlphaCutoff);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         const GLsizei stride = 8 * sizeof(GLfloat);
         glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(0));
@@ -139,11 +135,7 @@ struct VertexBuffer {
             const EyePivot* eye = eyePivotFor(uint8_t(range.name));
             if (eye) {
                 glPushMatrix();
-                glTranslated(eye->x, eye->y, eye->z);
-                glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
-                glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
-                glRotated(eye->tilt, 0, 1, 1);
-                glTranslated(-eye->x, -eye->y, -eye->z);
+                multiplyEyeMatrix(*eye);
             }
             glDrawArrays(GL_TRIANGLES, range.first, range.count);
             if (eye) glPopMatrix();

@@ -10,6 +10,7 @@ mode=full
 [ "${1:-}" = "--smoke" ] && mode=smoke
 
 source scripts/packages.sh
+source scripts/xvfb.sh
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 build=$root/build-bench
@@ -54,7 +55,7 @@ demo_sizes=$(cd "$work/demo" && [ -e head7.arg ] &&
     du -b head7.arg *.tga 2>/dev/null | awk '$2 == "head7.arg" { m = $1 } $2 != "head7.arg" { t += $1 }
         END { printf "head7.arg %.1f MiB, textures %.1f MiB", m / 1048576, t / 1048576 }') || demo_sizes="none"
 LOAD_ARGS="${load_args[*]}" START_ARGS="${start_args[*]}" START_ITEM="$start_item" \
-xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+in_xvfb bash -c '
     set -euo pipefail
     bin=$1 work=$2
     shift 2

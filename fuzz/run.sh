@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/packages.sh
+source scripts/xvfb.sh
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 seconds=${FUZZ_SECONDS:-60}
 dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -88,6 +89,6 @@ run_fuzzer fuzz_model_load model
 if [ -n "${DISPLAY:-}" ]; then
     run_fuzzer fuzz_tga_loader tga
 else
-    run_fuzzer fuzz_tga_loader tga xvfb-run -a -s "-screen 0 640x480x24"
+    run_fuzzer fuzz_tga_loader tga in_xvfb
 fi
 exit $status

@@ -1,15 +1,15 @@
 // The head renderer on real OpenGL: the pixels drawFrame leaves and the
 // viewport and projection reshapeView sets. Expected screen positions and
-// lit colours are worked out here from the camera, head and eye transforms,
-// independently of the renderer's code.
+// lit colours come from tests/support/gl_math.h, worked out from the camera,
+// head and eye transforms independently of the renderer's code.
 //
 // Frames are drawn into a framebuffer object of the window's size: the
 // windows of tests running side by side on one X server overlap, so the
 // window's own front buffer may show another test's pixels. drawFrame binds
 // no framebuffer, so it draws into this one, and its swap leaves it alone.
-#define GL_GLEXT_PROTOTYPES 1
 #include "app/renderer.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,135 +19,23 @@
 
 #include "app/scene.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/gl_math.h"
 #include "tests/support/head_model_file.h"
 #include "tests/support/temp_dir.h"
+#include "tools/common/offscreen_framebuffer.h"
 
 namespace {
 
+using namespace glmath;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr double kPi = 3.14159265358979323846;
 
-// ---- Matrix arithmetic, column-major as in OpenGL ----
+Vec2 project(const Mat4& modelView, Vec3 p) { return windowPosition(modelView, p, kWidth, kHeight); }
 
-struct Vec3 {
-    double x, y, z;
-};
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
-
-struct Vec2 {
-    double x, y;
-};
-double distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-using Mat4 = std::array<double, 16>;
-
-Mat4 operator*(const Mat4& a, const Mat4& b) {
-    Mat4 r{};
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row)
-            for (int k = 0; k < 4; ++k) r[col * 4 + row] += a[k * 4 + row] * b[col * 4 + k];
-    return r;
-}
-
-Mat4 translation(Vec3 t) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1}; }
-
-// Rotation by `degrees` about `axis` (normalised here), counter-clockwise
-// when the axis points at the viewer.
-Mat4 rotation(double degrees, Vec3 axis) {
-    double length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    double x = axis.x / length, y = axis.y / length, z = axis.z / length;
-    double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180), t = 1 - c;
-    return {x * x * t + c,     y * x * t + z * s, x * z * t - y * s, 0,
-            x * y * t - z * s, y * y * t + c,     y * z * t + x * s, 0,
-            x * z * t + y * s, y * z * t - x * s, z * z * t + c,     0,
-            0,                 0,                 0,                 1};
-}
-
-Mat4 perspective(double fovyDegrees, double aspect, double zNear, double zFar) {
-    double f = 1 / std::tan(fovyDegrees * kPi / 360);
-    Mat4 m{};
-    m[0] = f / aspect;
-    m[5] = f;
-    m[10] = (zFar + zNear) / (zNear - zFar);
-    m[11] = -1;
-    m[14] = 2 * zFar * zNear / (zNear - zFar);
-    return m;
-}
-
-std::array<double, 4> transformed(const Mat4& m, Vec3 p, double w = 1) {
-    std::array<double, 4> r{};
-    const double in[4] = {p.x, p.y, p.z, w};
-    for (int row = 0; row < 4; ++row)
-        for (int k = 0; k < 4; ++k) r[row] += m[k * 4 + row] * in[k];
-    return r;
-}
-
-const Vec3 kAxisX{1, 0, 0};
-const Vec3 kAxisY{0, 1, 0};
-
-// The camera and the head's turn: T(0,0,-500) Rx(20) Ry(-yaw) Rx(-pitch).
-Mat4 headMatrix(double yaw, double pitch) {
-    return translation({0, 0, -500}) * rotation(20, kAxisX) * rotation(-yaw, kAxisY) *
-           rotation(-pitch, kAxisX);
-}
-
-struct Eye {
-    Vec3 pivot;
-    double tilt;
-};
-const Eye kEye1{{33.962811, 40.770615, 35.0}, -9};  // material 0, texture name 1
-const Eye kEye2{{-36.21793, 39.562206, 35.0}, 9};   // material 1, texture name 2
-
-// An eye within the head: turned through its pivot by 1.2 yaw and 1.4 pitch
-// and by its fixed tilt about (0, 1, 1).
-Mat4 eyeMatrix(const Eye& eye, double yaw, double pitch) {
-    return headMatrix(yaw, pitch) * translation(eye.pivot) * rotation(1.2 * yaw, kAxisY) *
-           rotation(1.4 * pitch, kAxisX) * rotation(eye.tilt, {0, 1, 1}) * translation(-eye.pivot);
-}
-
-// Window position (pixels from the bottom left) of a model point.
-Vec2 project(const Mat4& modelView, Vec3 p) {
-    std::array<double, 4> clip =
-        transformed(perspective(70, double(kWidth) / kHeight, 3, 700) * modelView, p);
-    return {(clip[0] / clip[3] + 1) / 2 * kWidth, (clip[1] / clip[3] + 1) / 2 * kHeight};
-}
-
-// ---- Colours ----
-
-using Rgba = std::array<int, 4>;
 const Rgba kBlue{0, 0, 255, 255};
 
-// The lit colour of a face with this normal modulating its texel. Material
-// defaults (ambient 0.2, diffuse 0.8, no specular) under the light-model
-// ambient 0.2 and light 0 (ambient 0.5, diffuse 1, from the viewer along +z):
-// 0.2 * 0.2 + 0.5 * 0.2 + 0.8 * max(N.L, 0). Lights 1 and 2 add nothing:
-// their ambient and diffuse are black and the material has no specular.
-// Alpha is the diffuse alpha 1 times the texel's.
-Rgba litTexel(const Mat4& modelView, Vec3 normal, Rgba texel) {
-    std::array<double, 4> n = transformed(modelView, normal, 0);
-    double nDotL = n[2] / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    double light = std::min(1.0, 0.14 + 0.8 * std::max(0.0, nDotL));
-    return {int(std::lround(texel[0] * light)), int(std::lround(texel[1] * light)),
-            int(std::lround(texel[2] * light)), texel[3]};
-}
-
-// An 8-bit framebuffer rounds the lit colour and then the product with the
-// texel: two roundings of half a step each, so 2 covers any conforming result.
-constexpr int kColourTolerance = 2;
-
-bool near(const Rgba& a, const Rgba& b, int tolerance = kColourTolerance) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
-
-std::string show(const Rgba& c) {
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
-           ")";
-}
-
+// A frame read back, rows from the bottom.
 struct Frame {
     std::vector<uint8_t> rgba;
 
@@ -175,38 +63,6 @@ struct Frame {
             for (int x = 0; x < kWidth; ++x) n += near(at(x, y), colour, tolerance);
         return n;
     }
-};
-
-// ---- OpenGL fixtures ----
-
-class Framebuffer {
-public:
-    Framebuffer(int width, int height) {
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glGenRenderbuffers(2, renderbuffers_);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  renderbuffers_[0]);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  renderbuffers_[1]);
-    }
-    ~Framebuffer() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(2, renderbuffers_);
-        glDeleteFramebuffers(1, &framebuffer_);
-    }
-    Framebuffer(const Framebuffer&) = delete;
-    Framebuffer& operator=(const Framebuffer&) = delete;
-
-    bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
-
-private:
-    GLuint framebuffer_ = 0;
-    GLuint renderbuffers_[2] = {};
 };
 
 // A 1 x 1 texture under a given name, sampled without filtering.
@@ -238,12 +94,6 @@ Face face(int16_t materialIndex, uint16_t a, uint16_t b, uint16_t c, Vec3 normal
     return f;
 }
 
-Vec3 centroid(const std::vector<Vec3>& v, size_t first = 0) {
-    return {(v[first].x + v[first + 1].x + v[first + 2].x) / 3,
-            (v[first].y + v[first + 1].y + v[first + 2].y) / 3,
-            (v[first].z + v[first + 1].z + v[first + 2].z) / 3};
-}
-
 // A fresh window and context (texture names free from 1) with the scene set
 // up as start-up does, in a folder without model or textures, and the
 // projection of a kWidth x kHeight window. headModel's mesh and the view
@@ -258,8 +108,8 @@ protected:
         }
         ASSERT_EQ(faceCount, 0);
         // Bound after initScene, whose draw buffer is the window's back buffer.
-        framebuffer_ = std::make_unique<Framebuffer>(kWidth, kHeight);
-        ASSERT_TRUE(framebuffer_->complete());
+        framebuffer_ = std::make_unique<OffscreenFramebuffer>(kWidth, kHeight);
+        ASSERT_TRUE(framebuffer_->ok()) << framebuffer_->problem();
         reshapeView(kWidth, kHeight);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
@@ -301,18 +151,14 @@ protected:
         faceCount = geometry.numFaces;
     }
 
-    static Frame drawAndRead() {
+    Frame drawAndRead() const {
         drawFrame();
-        Frame frame;
-        frame.rgba.resize(size_t(kWidth) * kHeight * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-        return frame;
+        return Frame{framebuffer_->read(4)};
     }
 
     TempDir folder_;
     std::unique_ptr<GlWindow> window_;
-    std::unique_ptr<Framebuffer> framebuffer_;
+    std::unique_ptr<OffscreenFramebuffer> framebuffer_;
 };
 
 // Two faces side by side, left and right of the centre.

@@ -2,11 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +17,6 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 bool Screenshot::writePpm(const std::string& path) const {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << width << " " << height << "\n255\n";
@@ -41,75 +24,22 @@ bool Screenshot::writePpm(const std::string& path) const {
     return bool(out);
 }
 
-XServer::XServer(int width, int height) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDERR_FILENO);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+namespace {
+
+ChildSetup onDisplay(const std::string& display, const std::string& cwd = "", bool shareStderr = false) {
+    ChildSetup setup;
+    setup.cwd = cwd;
+    setup.env.push_back({"DISPLAY", display});
+    setup.shareStderr = shareStderr;
+    return setup;
 }
 
-XServer::~XServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
+}  // namespace
 
-ViewerProcess::ViewerProcess(const XServer& server, const std::string& folder,
-                             const std::string& binary, const std::vector<std::string>& args)
-    : display_(server.display()) {
-    std::string program = binary.empty() ? std::string(HEADVIEW_BINARY) : binary;
-    char pattern[] = "/tmp/headview-out-XXXXXX";
-    int fd = mkstemp(pattern);
-    outputPath_ = pattern;
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", display_.c_str(), 1);
-        dup2(fd, STDOUT_FILENO);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fd);
-}
-
-ViewerProcess::~ViewerProcess() {
-    if (pid_ > 0 && running()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    std::remove(outputPath_.c_str());
-}
-
-bool ViewerProcess::running() {
-    if (pid_ <= 0 || status_ != -1) return false;
-    int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-        status_ = status;
-        return false;
-    }
-    return true;
-}
+ViewerProcess::ViewerProcess(const XServer& server, const std::string& folder, const std::string& binary,
+                             const std::vector<std::string>& args)
+    : display_(server.display()),
+      process_(binary.empty() ? std::string(HEADVIEW_BINARY) : binary, args, onDisplay(display_, folder, true)) {}
 
 bool ViewerProcess::waitForWindow(int timeoutMs) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -157,7 +87,10 @@ void ViewerProcess::key(const std::string& keyName, int repeat) {
 }
 
 std::string ViewerProcess::xdotool(const std::string& arguments) const {
-    return runCommand("DISPLAY=" + display_ + " xdotool " + arguments + " 2>/dev/null");
+    std::vector<std::string> args;
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) args.push_back(word);
+    return withoutTrailingNewlines(runToEnd("xdotool", args, onDisplay(display_)).out);
 }
 
 Screenshot ViewerProcess::screenshot() const {
@@ -198,22 +131,6 @@ Screenshot ViewerProcess::steadyScreenshot(int timeoutMs) const {
         previous = std::move(next);
     }
     return previous;
-}
-
-int ViewerProcess::waitExit(int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        if (!running()) return status_;
-        sleepMs(50);
-    }
-    return -1;
-}
-
-std::string ViewerProcess::output() const {
-    std::ifstream in(outputPath_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 double shareNotColour(const Screenshot& shot, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g,

@@ -3,11 +3,12 @@
 // back as a screenshot.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "tools/common/x_server.h"
 
 struct Screenshot {
     int width = 0;
@@ -24,31 +25,12 @@ struct WindowInfo {
     std::string title;
 };
 
-// An X server of the test's own (Xvfb on a free display), so that windows of
-// tests running side by side never cover each other or share the pointer.
-class XServer {
-public:
-    explicit XServer(int width = 1600, int height = 1200);
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    bool ok() const { return !display_.empty(); }
-    // ":N", for DISPLAY.
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 class ViewerProcess {
 public:
     // Starts `binary` (the viewer by default) on the server with its working
     // directory in `folder`; standard output goes to a file read by output().
     ViewerProcess(const XServer& server, const std::string& folder, const std::string& binary = "",
                   const std::vector<std::string>& args = {});
-    ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
@@ -63,22 +45,19 @@ public:
     // Takes screenshots until two in a row agree, so a pending redraw is done.
     Screenshot steadyScreenshot(int timeoutMs = 5000) const;
     // Waits for the process to end; its wait status, or -1 on time-out.
-    int waitExit(int timeoutMs = 10000);
-    bool running();
-    std::string output() const;
+    int waitExit(int timeoutMs = 10000) { return process_.wait(timeoutMs); }
+    bool running() { return process_.running(); }
+    std::string output() const { return process_.out(); }
 
 private:
+    // Its standard output, trailing newline removed; `arguments` split at spaces.
     std::string xdotool(const std::string& arguments) const;
 
     std::string display_;
-    pid_t pid_ = -1;
-    std::string outputPath_;
+    ChildProcess process_;
     std::string windowId_;
-    int status_ = -1;
 };
 
-// Runs a shell command; its standard output, trailing newline removed.
-std::string runCommand(const std::string& command);
 // Share of pixels in the rectangle that differ from (r, g, b) by more than tolerance.
 double shareNotColour(const Screenshot& shot, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g,
                       uint8_t b, int tolerance = 8);

@@ -1,29 +1,21 @@
 // The demo folder that make-demo-head writes, made once per test program.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #ifndef MAKE_DEMO_HEAD_BINARY
 #error "MAKE_DEMO_HEAD_BINARY must name the built make-demo-head"
 #endif
 
-// Runs make-demo-head with the arguments (already quoted for the shell);
-// its exit status, or -1 when it did not end normally. Standard output and
-// error go to the files named, when given.
-inline int runMakeDemoHead(const std::string& arguments, const std::string& out = "/dev/null",
-                           const std::string& err = "/dev/null") {
-    std::string command = std::string("'") + MAKE_DEMO_HEAD_BINARY + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Runs make-demo-head with the arguments to its end.
+inline ToolRun runMakeDemoHead(const std::vector<std::string>& args) { return runTool(MAKE_DEMO_HEAD_BINARY, args); }
 
 struct DemoFolder {
-    DemoFolder() : status(runMakeDemoHead("'" + dir.path() + "'")) {}
+    DemoFolder() : status(runMakeDemoHead({dir.path()}).status) {}
     std::string path() const { return dir.path(); }
     std::string file(const std::string& name) const { return dir.file(name); }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "app/renderer.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr double kPivots[2][3] = {{33.962811, 40.770615, 35.0}, {-36.21793, 39.562206, 35.0}};
 constexpr double kEyeTilts[2] = {-9.0, 9.0};
 constexpr double kEyeRadius = 14.0;
-
-std::string readText(const std::string& path) {
-    std::vector<uint8_t> bytes = readWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 struct Tga {
     int imageType = 0, colourMapType = 0, width = 0, height = 0, depth = 0;
@@ -61,31 +57,31 @@ TEST(DemoHead, AnswersAsACommandLineTool) {
     TempDir scratch;
     struct Case {
         const char* what;
-        std::string arguments;
+        std::vector<std::string> arguments;
         int status;
         const char* out;  // text the standard output holds
         const char* err;  // and the standard error
     };
     const Case cases[] = {
-        {"help", "--help", 0, "usage: make-demo-head OUTDIR", ""},
-        {"version", "--version", 0, "make-demo-head ", ""},
-        {"no folder", "", 2, "", "usage: make-demo-head OUTDIR"},
-        {"two folders", "a b", 2, "", "usage"},
-        {"unknown option", "--fast", 2, "", "usage"},
-        {"folder that cannot be made", "/proc/no-such-folder/demo", 1, "", "/proc/no-such-folder/demo"},
-        {"file in the way of the model", "'" + scratch.path() + "/blocked'", 1, "", "head7.arg"},
+        {"help", {"--help"}, 0, "usage: make-demo-head OUTDIR", ""},
+        {"version", {"--version"}, 0, "make-demo-head ", ""},
+        {"no folder", {}, 2, "", "usage: make-demo-head OUTDIR"},
+        {"two folders", {"a", "b"}, 2, "", "usage"},
+        {"unknown option", {"--fast"}, 2, "", "usage"},
+        {"folder that cannot be made", {"/proc/no-such-folder/demo"}, 1, "", "/proc/no-such-folder/demo"},
+        {"file in the way of the model", {scratch.file("blocked")}, 1, "", "head7.arg"},
     };
     // A folder named head7.arg cannot be opened as the model file.
     std::string blocked = scratch.file("blocked");
-    ASSERT_EQ(std::system(("mkdir -p '" + blocked + "/head7.arg'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(blocked + "/head7.arg"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string out = scratch.file("out"), err = scratch.file("err");
-        EXPECT_EQ(runMakeDemoHead(c.arguments, out, err), c.status);
-        EXPECT_NE(readText(out).find(c.out), std::string::npos) << readText(out);
-        EXPECT_NE(readText(err).find(c.err), std::string::npos) << readText(err);
+        const ToolRun run = runMakeDemoHead(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         if (c.status != 0) {
-            EXPECT_EQ(readText(out), "");
+            EXPECT_EQ(run.out, "");
         }
     }
 }
@@ -94,7 +90,7 @@ TEST(DemoHead, WritesTheSameFolderOnEveryRun) {
     ASSERT_EQ(demoFolder().status, 0);
     TempDir again;
     std::string nested = again.file("made/inside");
-    ASSERT_EQ(runMakeDemoHead("'" + nested + "'"), 0);
+    ASSERT_EQ(runMakeDemoHead({nested}).status, 0);
     std::vector<std::string> files(kDemoTextureFiles, kDemoTextureFiles + kDemoTextures);
     files.push_back("head7.arg");
     for (const std::string& name : files) {

@@ -1,0 +1,10 @@
+// The picture file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes RGB pixels, rows from the bottom as OpenGL reads them, as a PNG
+// picture with the top row first. False when the file cannot be written.
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& bottomUpRgb);
