@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -365,6 +364,17 @@ inline Bytes completeFile(uint32_t version) {
     return file;
 }
 
+// A face of the whole files below: normals towards the camera, and the
+// middle of its texture at every corner unless stated.
+inline FaceFields meshFace(int16_t materialIndex, std::array<uint16_t, 3> corners,
+                           std::array<float, 6> texCoords = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}) {
+    FaceFields f;
+    f.materialIndex = materialIndex;
+    f.corners = corners;
+    f.texCoords = texCoords;
+    return f;
+}
+
 // Every counted table of the file, in the order the file holds them.
 enum class CountAt {
     none,
@@ -414,12 +424,8 @@ inline Bytes headModelFile(const HeadRecipe& r = {}) {
     const NodeFields root{"root", 1, filled(0x11), 2, filled(3), filled(4), filled(5)};
     const NodeFields child{"child", 6, filled(0x33), 7, filled(8), filled(8), filled(8)};
     auto keys = [&](CountAt at, uint32_t key, uint8_t fill) { return counted(at, {keyImage(key, filled(fill))}); };
-    auto meshFace = [&](int16_t material, uint16_t a, uint16_t b, uint16_t c) {
-        FaceFields f;
-        f.materialIndex = material;
-        f.corners = {a, b, c};
-        f.texCoords = {0, 0, 1, 0, 1, 1};
-        return faceImage(r.version, f);
+    auto face = [&](int16_t material, std::array<uint16_t, 3> corners) {
+        return faceImage(r.version, meshFace(material, corners, {0, 0, 1, 0, 1, 1}));
     };
     auto corner = [](std::array<float, 3> p) { return vertexImage({p[0], p[1], p[2], {}, {}, 0}); };
     std::vector<Bytes> textureEntries;
@@ -439,7 +445,7 @@ inline Bytes headModelFile(const HeadRecipe& r = {}) {
                           .append(counted(CountAt::namedBlocks, {namedBlockImage("named block", filled(0x22))}))
                           .append(counted(CountAt::children, {childNode}))
                           .append(counted(CountAt::keySets, {keySetOfRoot}))}));
-    b.append(counted(CountAt::faces, {meshFace(2, 0, 1, r.lastCornerOfFirstFace), meshFace(0, 1, 3, 2)}));
+    b.append(counted(CountAt::faces, {face(2, {0, 1, r.lastCornerOfFirstFace}), face(0, {1, 3, 2})}));
     b.append(counted(CountAt::vertices, {corner({-60, -60, 0}), corner(r.vertex1), corner({-60, 60, 0}),
                                          corner({60, 60, 0})}));
     b.append(counted(CountAt::textureEntries, textureEntries));
@@ -448,17 +454,6 @@ inline Bytes headModelFile(const HeadRecipe& r = {}) {
                                                 .append(counted(CountAt::items, {listItemImage(1, 2), listItemImage(3, 4)}))}));
     if (r.version >= kWide) b.append(counted(CountAt::labelEntries, {labelEntryImage("label", 9)}));
     return b;
-}
-
-// A face of the mesh-only files below: normals towards the camera, and the
-// middle of its texture at every corner unless stated.
-inline FaceFields meshFace(int16_t materialIndex, std::array<uint16_t, 3> corners,
-                           std::array<float, 6> texCoords = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}) {
-    FaceFields f;
-    f.materialIndex = materialIndex;
-    f.corners = corners;
-    f.texCoords = texCoords;
-    return f;
 }
 
 struct MeshFile {
