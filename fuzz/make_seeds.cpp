@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/seed_files.h"
+#include "tests/support/model_bytes.h"
+#include "tests/support/tga.h"
 
-namespace {
-
-bool writeFile(const std::string& path, const Bytes& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes.data().data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
+using namespace fixture;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -36,25 +28,30 @@ int main(int argc, char** argv) {
         HeadRecipe recipe;
         recipe.version = version;
         const std::string stem = models + "/head-" + std::to_string(version);
-        ok &= writeFile(stem + ".arg", headModelFile(recipe));
+        ok &= headModelFile(recipe).writeTo(stem + ".arg");
         // The same file with one count at 0 each: a start with a table missing.
         for (int at = int(CountAt::attributeSets); at <= int(CountAt::labelEntries); ++at) {
             recipe.broken = CountAt(at);
             recipe.brokenCount = 0;
-            ok &= writeFile(stem + "-count" + std::to_string(at) + "-0.arg", headModelFile(recipe));
+            ok &= headModelFile(recipe).writeTo(stem + "-count" + std::to_string(at) + "-0.arg");
         }
     }
-    ok &= writeFile(models + "/header-only.arg", Bytes().u32(65538).text("arg00", 5).name("head"));
+    ok &= modelHeader(kWide).writeTo(models + "/header-only.arg");
 
     struct Image { const char* name; uint8_t type; uint16_t width, height; uint8_t depth; };
     const Image images[] = {
-        {"rgb-2x2", 2, 2, 2, 24},   {"rgba-2x2", 2, 2, 2, 32},    {"grey-4x1", 3, 4, 1, 8},
-        {"grey-as-true-colour", 2, 3, 3, 8}, {"rgb-as-grey", 3, 1, 2, 24}, {"empty-0x7", 2, 0, 7, 32},
+        {"rgb-2x2", kImageTypeTrueColour, 2, 2, 24},
+        {"rgba-2x2", kImageTypeTrueColour, 2, 2, 32},
+        {"grey-4x1", kImageTypeGrey, 4, 1, 8},
+        {"grey-as-true-colour", kImageTypeTrueColour, 3, 3, 8},
+        {"rgb-as-grey", kImageTypeGrey, 1, 2, 24},
+        {"empty-0x7", kImageTypeTrueColour, 0, 7, 32},
     };
     for (const Image& image : images)
-        ok &= writeFile(textures + "/" + image.name + ".tga",
-                        tgaImage(image.type, image.width, image.height, image.depth));
-    ok &= writeFile(textures + "/with-image-id.tga", tgaFile(2, 2, 2, 24, 12 + 5, 5));
+        ok &= tgaImage(image.type, image.width, image.height, image.depth).writeTo(textures + "/" + image.name + ".tga");
+    TgaFields withImageId = tgaFields(kImageTypeTrueColour, 2, 2, 24);
+    withImageId.idLength = 5;
+    ok &= rampTga(withImageId, 5 + 12).writeTo(textures + "/with-image-id.tga");
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", out.c_str());
         return 1;

@@ -1,24 +1,10 @@
-// Feeds arbitrary bytes to the model reader through a stream on a memory
-// file, the way start-up hands it an InputFileStream on "head7.arg".
+// Feeds arbitrary bytes to the model reader through a memory stream, which
+// reads as the InputFileStream on "head7.arg" that start-up hands it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-#include "io/file_stream.h"
+#include "io/memory_stream.h"
 #include "model/model.h"
-
-namespace {
-
-// A FileStream whose handle is a stdio stream over the fuzzer's bytes.
-class MemoryStream : public FileStream {
-public:
-    MemoryStream(const uint8_t* data, size_t size) : FileStream(nullptr, "rb") {
-        // fmemopen does not write to a buffer opened for reading.
-        handle = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryStream in(data, size);

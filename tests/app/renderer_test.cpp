@@ -20,7 +20,7 @@
 #include "app/scene.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_math.h"
-#include "tests/support/head_model_file.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tools/common/offscreen_framebuffer.h"
 
@@ -191,17 +191,17 @@ TEST_F(Renderer, DrawsTheFirstFaceCountFacesOnTheBlueBackground) {
 }
 
 TEST_F(Renderer, TheFaceCountIsHandedOverOnlyAfterASuccessfulLoad) {
-    HeadFile complete;
+    fixture::MeshFile complete;
     complete.vertices = {{-150, -100, 0}, {150, -100, 0}, {0, 150, 0}};
-    complete.faces = {{2, 0, 1, 2}, {-1, 2, 1, 0}};
-    HeadFile failsAfterTheFaces = complete;
+    complete.faces = {fixture::meshFace(2, {0, 1, 2}), fixture::meshFace(-1, {2, 1, 0})};
+    fixture::MeshFile failsAfterTheFaces = complete;
     failsAfterTheFaces.badVertexCount = true;
-    HeadFile wrongMagic = complete;
+    fixture::MeshFile wrongMagic = complete;
     wrongMagic.magic = "arg01";
 
     struct LoadCase {
         const char* what;
-        const HeadFile* file;
+        const fixture::MeshFile* file;
         int32_t facesRead;
         int32_t faceCount;
     };
@@ -215,7 +215,7 @@ TEST_F(Renderer, TheFaceCountIsHandedOverOnlyAfterASuccessfulLoad) {
         SCOPED_TRACE(c.what);
         clearMesh();
         TempDir folder;
-        if (c.file) folder.write("head7.arg", headFileBytes(*c.file).data());
+        if (c.file) folder.write("head7.arg", fixture::meshFile(*c.file).data());
         {
             ScopedChdir inside(folder.path());
             loadHeadModel();

@@ -12,6 +12,7 @@
 
 #include "app/scene.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tga.h"
 
@@ -175,7 +176,7 @@ TEST(TextureTable, InitSceneWithoutModelLoadsAndPrintsNothing) {
 TEST(TextureTable, InitSceneLoadsTexturesAfterARejectedModel) {
     TempDir dir;
     writeSlots(dir, {G, Slot::Missing, G, G, G, G, G, G});
-    dir.write(kModelFileName, modelHeader(kNewestVersion, "wrong").data());
+    dir.write(kModelFileName, fixture::modelHeader(kNewestVersion, "wrong").data());
     ScopedChdir inside(dir.path());
     GlWindow window;
     TextureEntryCount count(3);

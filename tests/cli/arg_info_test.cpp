@@ -12,6 +12,7 @@
 namespace {
 
 using Json = nlohmann::json;
+using namespace fixture;
 
 const std::string kArgInfo = ARG_INFO_BINARY;
 
@@ -25,34 +26,32 @@ public:
         Bytes b = modelHeader(version_, "ArG00", "rich");
         count(b, "attributeSets", 2);
         for (int set = 0; set < 2; ++set) {
-            b.name("set").u16(1).u32(2).u8(3).u32(4).u32(5).u32(6);  // 83 fixed bytes
+            b.append(attributeSetFixedImage({"set", 1, 2, 3, {4, 5, 6}}));
             const int attributes = set == 0 ? 2 : 0;
             count(b, "attributeSets[" + std::to_string(set) + "].attributes", attributes);
-            for (int a = 0; a < attributes; ++a) b.name("attribute").u32(7).fill(256, 8);
+            for (int a = 0; a < attributes; ++a) b.append(attributeImage({"attribute", 7, filled(8)}));
         }
         count(b, "nodes", 1);
         node(b, "nodes[0]", 2);
         const int faces = 2;
         count(b, "faces", faces);
-        for (int f = 0; f < faces; ++f) b.append(faceBytes(FixtureFace{}, version_));
+        for (int f = 0; f < faces; ++f) b.append(faceImage(version_, meshFace(2, {0, 1, 2})));
         count(b, "vertices", 3);
-        for (int v = 0; v < 3; ++v) b.append(vertexBytes(float(v), 1, 2));
+        for (int v = 0; v < 3; ++v) b.append(vertexImage({float(v), 1, 2, {}, {}, 0}));
         count(b, "textureEntries", 3);
-        for (int t = 0; t < 3; ++t) b.append(textureEntryBytes("entry"));
+        for (int t = 0; t < 3; ++t) b.append(textureEntryImage({"entry", 0, 0xDEADBEEF, {}}));
         count(b, "valueEntries", 1);
-        b.name("value").u16(1).u32(2);
+        b.append(valueEntryImage("value", 1, 2));
         count(b, "listEntries", 2);
         for (int l = 0; l < 2; ++l) {
-            b.name("list").u16(1);
-            for (int v = 0; v < 6; ++v) b.u32(uint32_t(v));
-            b.u32(0xFFFFFFFF);  // read and discarded
+            b.append(listEntryFixedImage({"list", 1, {0, 1, 2, 3, 4, 5}, 0xFFFFFFFF}));
             const int items = l == 0 ? 2 : 0;
             count(b, "listEntries[" + std::to_string(l) + "].items", items);
-            for (int i = 0; i < items; ++i) b.u16(1).u16(2);
+            for (int i = 0; i < items; ++i) b.append(listItemImage(1, 2));
         }
         if (version_ >= kWide) {
             count(b, "labelEntries", 1);
-            b.name("label").u16(1);
+            b.append(labelEntryImage("label", 1));
         }
         return b;
     }
@@ -63,18 +62,18 @@ private:
     // A node with one named block, `children` plain children of which the
     // first has a key set with 1, 2 and 0 keys, and one empty key set.
     void node(Bytes& b, const std::string& path, int children) {
-        b.name("node").u8(1).fill(64, 2).u16(3).fill(8, 4).fill(8, 5).fill(8, 6);  // 155 fixed bytes
+        b.append(nodeFixedImage({"node", 1, filled(2), 3, filled(4), filled(5), filled(6)}));
         count(b, path + ".namedBlocks", 1);
-        b.name("block").fill(64, 7);
+        b.append(namedBlockImage("block", filled(7)));
         count(b, path + ".children", children);
         for (int c = 0; c < children; ++c) node(b, path + ".children[" + std::to_string(c) + "]", 0);
         const bool keys = path == "nodes[0].children[0]";
         count(b, path + ".keySets", 1);
-        b.u16(0xFFFF);
+        b.u16(0xFFFF);  // the key set's word
         count(b, path + ".keySets[0].keysA", keys ? 1 : 0);
-        if (keys) b.u32(1).fill(12);
+        if (keys) b.append(keyImage(1, {}));
         count(b, path + ".keySets[0].keysB", keys ? 2 : 0);
-        if (keys) b.u32(2).fill(12).u32(3).fill(12);
+        if (keys) b.append(keyImage(2, {})).append(keyImage(3, {}));
         count(b, path + ".keySets[0].keysC", 0);
     }
 
@@ -213,24 +212,23 @@ TEST(ArgInfo, ReportsTheFaultOfEachBrokenFolderWithItsStatus) {
          [](const TempDir& d) { d.write("3ds_tez3.tga", tgaHeader(kImageTypeTrueColour, 2, 2, 16).fill(8).data()); },
          1, {"3ds_tez3.tga: pixel depth"}},
         {"a texture short of pixel bytes",
-         [](const TempDir& d) { d.write("3ds_tez3.tga", solidTga(255, 0, 0).prefix(18 + 11)); }, 1,
+         [](const TempDir& d) { d.write("3ds_tez3.tga", solidTga(2, 2, 24, 255, 0, 0).prefix(kTgaHeaderLength + 11)); }, 1,
          {"3ds_tez3.tga: pixel data short", "needs 12 bytes", "says nothing"}},
         {"an eye texture missing that no face uses", [](const TempDir& d) { std::remove(d.file("3ds_tez1.tga").c_str()); },
          0, {}},
         {"a face naming a vertex past the table",
          [](const TempDir& d) {
-             FixtureFace bad{2, {0, 1, 7}, {}};
-             d.write("head7.arg", meshFile({bad}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 3).data());
+             MeshFile bad;
+             bad.faces = {meshFace(2, {0, 1, 7})};
+             bad.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+             bad.textureEntries = 3;
+             d.write("head7.arg", meshFile(bad).data());
          },
          1, {"1 face names a vertex outside the vertex table"}},
         {"faces of a material without a texture entry", [](const TempDir& d) { d.write("head7.arg", squareFile(3, 5).data()); },
          1, {"material index 5 have no texture entry"}},
         {"a node tree past the reader's depth",
-         [](const TempDir& d) {
-             Bytes b = modelHeader(kWide).i32(0).i32(1);
-             for (int level = 0; level <= 1024; ++level) b.name("n").fill(91).i32(0).i32(1);
-             d.write("head7.arg", b.data());
-         },
+         [](const TempDir& d) { d.write("head7.arg", chainFile(1025).data()); },
          1, {"deeper than 1024 levels"}},
     };
     for (const FolderCase& c : kCases) {

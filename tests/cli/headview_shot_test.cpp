@@ -114,7 +114,7 @@ TEST(HeadviewShot, ReportsBrokenFoldersWithTheirStatus) {
     // A folder whose model does not load: the picture is the background, status 1.
     TempDir broken;
     writeSquareFolder(broken);
-    broken.write("head7.arg", modelHeader(kWide).i32(-1).data());
+    broken.write("head7.arg", fixture::modelHeader(fixture::kWide).i32(-1).data());
     const ToolRun failed = runTool(kShot, {broken.path(), broken.file("a.png"), "--size", "64x64"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(contains(failed.err, "head7.arg: the model file did not load")) << failed.err;

@@ -7,10 +7,11 @@
 #include <map>
 #include <optional>
 
-#include "tests/support/seed_files.h"
 #include "model/node_tree.h"
 #include "tests/data/broken/corpus_table.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga.h"
 #include "tests/support/viewer_process.h"
 
 namespace {
@@ -23,22 +24,6 @@ std::vector<uint8_t> storedModel(const std::string& name) {
 
 std::vector<uint8_t> storedTexture(const std::string& name) {
     return readWholeFile(brokenCorpusFolder() + "/tga/" + name);
-}
-
-// The three textures the fixture head's entries load: 24, 32 and 8 bits.
-std::map<std::string, std::vector<uint8_t>> goodTextures() {
-    return {{"3ds_tez1.tga", tgaImage(2, 2, 2, 24).data()},
-            {"3ds_tez2.tga", tgaImage(2, 2, 2, 32).data()},
-            {"3ds_tez3.tga", tgaImage(3, 4, 4, 8).data()}};
-}
-
-// A chain of nodes one level deeper than the reader takes.
-std::vector<uint8_t> tooDeepChain() {
-    Bytes b = modelHeader(65538);
-    b.i32(0).i32(1);
-    for (int level = 0; level <= kMaxNodeDepth; ++level) b.fill(155).i32(0).i32(level < kMaxNodeDepth ? 1 : 0);
-    for (int level = 0; level <= kMaxNodeDepth; ++level) b.i32(0);
-    return b.data();
 }
 
 struct ViewerCase {
@@ -56,18 +41,18 @@ std::vector<ViewerCase> viewerCases() {
         {"3ds_tez3.tga", storedTexture("huge-65535x65535x32.tga")}  // -2: silent
     };
     return {
-        {"empty model file", storedModel("empty.arg"), goodTextures(), "", false},
-        {"face count of -1", storedModel("count-numFaces-minus1.arg"), goodTextures(), "", false},
+        {"empty model file", storedModel("empty.arg"), headTextures(), "", false},
+        {"face count of -1", storedModel("count-numFaces-minus1.arg"), headTextures(), "", false},
         // The failed load keeps its 3 texture entries, and none of their files exists.
         {"list items at INT32_MIN, no textures", storedModel("count-numItems-int32min.arg"), {},
          "bad tga\nbad tga\nbad tga\n", false},
-        {"node chain past the depth limit", tooDeepChain(), goodTextures(), "", false},
+        {"node chain past the depth limit", fixture::chainFile(kMaxNodeDepth + 1).data(), headTextures(), "", false},
         {"face count of 2^31-1 in an 85-byte file", storedModel("count-numFaces-int32max.arg"), {}, "", false},
         // The first face is skipped, the second drawn.
-        {"face naming vertex 65535 of 4", storedModel("face-index-65535.arg"), goodTextures(), "", true},
-        {"NaN coordinates", storedModel("nan-coordinates.arg"), goodTextures(), "", false},
-        {"infinite coordinates", storedModel("infinite-coordinates.arg"), goodTextures(), "", false},
-        {"broken textures", headModelFile().data(), badTextures, "bad tga\n", true},
+        {"face naming vertex 65535 of 4", storedModel("face-index-65535.arg"), headTextures(), "", true},
+        {"NaN coordinates", storedModel("nan-coordinates.arg"), headTextures(), "", false},
+        {"infinite coordinates", storedModel("infinite-coordinates.arg"), headTextures(), "", false},
+        {"broken textures", fixture::headModelFile().data(), badTextures, "bad tga\n", true},
     };
 }
 

@@ -11,9 +11,10 @@
 #include <map>
 #include <sstream>
 
-#include "tests/support/seed_files.h"
 #include "tests/data/broken/corpus_table.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga.h"
 #include "tests/support/viewer_process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -68,9 +69,7 @@ void runAndEnd(const Folder& contents) {
     TempDir folder;
     folder.write("head7.arg", contents.model);
     if (contents.textures) {
-        folder.write("3ds_tez1.tga", tgaImage(2, 2, 2, 24).data());
-        folder.write("3ds_tez2.tga", tgaImage(2, 2, 2, 32).data());
-        folder.write("3ds_tez3.tga", tgaImage(3, 4, 4, 8).data());
+        for (const auto& [name, bytes] : headTextures()) folder.write(name, bytes);
     }
     TempDir reports;
 
@@ -116,7 +115,7 @@ void runAndEnd(const Folder& contents) {
     EXPECT_EQ(viewer.output(), "");
 }
 
-TEST(ExitLeaks, CompleteFolder) { runAndEnd({headModelFile().data()}); }
+TEST(ExitLeaks, CompleteFolder) { runAndEnd({fixture::headModelFile().data()}); }
 
 // Every table up to the list entries attached, then a refused item count.
 TEST(ExitLeaks, ModelWhoseLoadFailedPartWay) {
@@ -125,7 +124,7 @@ TEST(ExitLeaks, ModelWhoseLoadFailedPartWay) {
 
 // Cut inside the node section: the tables begun keep their defaults.
 TEST(ExitLeaks, ModelCutShort) {
-    const Bytes head = headModelFile();
+    const Bytes head = fixture::headModelFile();
     runAndEnd({head.prefix(900), false});
 }
 

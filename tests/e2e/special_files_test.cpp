@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include "tests/support/seed_files.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga.h"
 #include "tests/support/viewer_process.h"
 
 namespace {
@@ -33,13 +35,12 @@ TEST(SpecialFiles, FifosAreRefusedWithoutBlockingAndEscEndsTheViewer) {
         if (c.fifoModel)
             ASSERT_EQ(mkfifo(folder.file("head7.arg").c_str(), 0644), 0);
         else
-            folder.write("head7.arg", headModelFile().data());
-        folder.write("3ds_tez1.tga", tgaImage(2, 2, 2, 24).data());
-        if (c.fifoTexture)
+            folder.write("head7.arg", fixture::headModelFile().data());
+        for (const auto& [name, bytes] : headTextures()) folder.write(name, bytes);
+        if (c.fifoTexture) {
+            ASSERT_EQ(unlink(folder.file("3ds_tez2.tga").c_str()), 0);
             ASSERT_EQ(mkfifo(folder.file("3ds_tez2.tga").c_str(), 0644), 0);
-        else
-            folder.write("3ds_tez2.tga", tgaImage(2, 2, 2, 32).data());
-        folder.write("3ds_tez3.tga", tgaImage(3, 4, 4, 8).data());
+        }
 
         ViewerProcess viewer(server, folder.path());
         ASSERT_TRUE(viewer.waitForWindow()) << "no window: the viewer ended or hung at start-up";

@@ -8,8 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/bytes.h"
-#include "tests/support/head_model_file.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tga.h"
 #include "tests/support/viewer_process.h"
@@ -19,28 +18,18 @@ namespace {
 // A head face of material 2 behind the two eyes (materials 0 and 1), each a
 // triangle around its pivot in front of the head, and a chin face that names
 // texture slot 3, which the folder lacks.
-HeadFile headWithEyes() {
-    HeadFile head;
+fixture::MeshFile headWithEyes() {
+    using fixture::meshFace;
+    fixture::MeshFile head;
     head.vertices = {
         {-220, -180, 0}, {220, -180, 0}, {0, 230, 0},      // head
         {9, 21, 45},     {59, 21, 45},   {34, 66, 45},     // eye 1 about (34, 41, 35)
         {-61, 20, 45},   {-11, 20, 45},  {-36, 65, 45},    // eye 2 about (-36, 40, 35)
         {-120, -170, 10}, {120, -170, 10}, {0, -260, 10},  // chin
     };
-    head.faces = {{2, 0, 1, 2}, {0, 3, 4, 5}, {1, 6, 7, 8}, {3, 9, 10, 11}};
+    head.faces = {meshFace(2, {0, 1, 2}), meshFace(0, {3, 4, 5}), meshFace(1, {6, 7, 8}), meshFace(3, {9, 10, 11})};
     head.textureEntries = 3;
     return head;
-}
-
-// A 2 by 2 true-colour image of one colour, stored blue, green, red (alpha).
-Bytes tgaFile(uint8_t depth, uint8_t red, uint8_t green, uint8_t blue) {
-    Bytes t = tgaHeader(kImageTypeTrueColour, 2, 2, depth);
-    t.at(kTgaHeaderLength);
-    for (int i = 0; i < 4; ++i) {
-        t.u8(blue).u8(green).u8(red);
-        if (depth == 32) t.u8(255);
-    }
-    return t;
 }
 
 // Lit by light 0 and the ambient terms, a face whose normal is tilted 20
@@ -55,10 +44,10 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.ok());
-        folder_.write("head7.arg", headFileBytes(headWithEyes()).data());
-        folder_.write("3ds_tez1.tga", tgaFile(24, 40, 200, 60).data());
-        folder_.write("3ds_tez2.tga", tgaFile(32, 220, 60, 40).data());
-        folder_.write("3ds_tez3.tga", tgaFile(24, 230, 180, 150).data());
+        folder_.write("head7.arg", fixture::meshFile(headWithEyes()).data());
+        folder_.write("3ds_tez1.tga", solidTga(2, 2, 24, 40, 200, 60).data());
+        folder_.write("3ds_tez2.tga", solidTga(2, 2, 32, 220, 60, 40).data());
+        folder_.write("3ds_tez3.tga", solidTga(2, 2, 24, 230, 180, 150).data());
         viewer_ = std::make_unique<ViewerProcess>(server_, folder_.path());
         ASSERT_TRUE(viewer_->waitForWindow());
     }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "io/memory_stream.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -88,6 +91,57 @@ TEST(FileStream, WriteSeekAndTellOnAnUpdateStream) {
     EXPECT_EQ(got, 40);
     EXPECT_NE(out.seek(-100, SEEK_SET), 0);
     EXPECT_EQ(out.size(), 4);
+}
+
+// Every operation of a read-only stream, in an order that crosses the end,
+// seeks past it and before the start; each answer, and the bytes read, as text.
+std::vector<std::string> answers(FileStream& in) {
+    std::vector<std::string> out;
+    auto read = [&](int32_t count) {
+        uint8_t buffer[16] = {};
+        const int got = in.read(buffer, count);
+        std::string text = "read " + std::to_string(got) + ":";
+        for (int i = 0; i < got; ++i) text += " " + std::to_string(buffer[i]);
+        out.push_back(text);
+    };
+    auto note = [&](const char* what, long value) { out.push_back(std::string(what) + " " + std::to_string(value)); };
+    note("open", in.isOpen());
+    note("size", in.size());
+    read(0);
+    read(4);
+    note("tell", in.tell());
+    note("seek", in.seek(2, SEEK_SET));
+    read(3);
+    note("seek", in.seek(-1, SEEK_END));
+    read(4);
+    read(1);
+    note("seek", in.seek(100, SEEK_SET));
+    note("tell", in.tell());
+    read(2);
+    note("seek", in.seek(-1, SEEK_SET) == 0);
+    note("seek", in.seek(-200, SEEK_CUR) == 0);
+    note("tell", in.tell());
+    note("seek", in.seek(1, SEEK_SET));
+    const uint8_t other[] = {9, 9};
+    note("write", in.write(other, 2));
+    read(16);
+    note("size", in.size());
+    note("close", in.close());
+    note("open", in.isOpen());
+    return out;
+}
+
+TEST(MemoryStream, AnswersEveryOperationAsAFileWithTheSameBytes) {
+    const std::vector<std::vector<uint8_t>> inputs = {{}, {7}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    TempDir dir;
+    for (const std::vector<uint8_t>& bytes : inputs) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        InputFileStream file(dir.write("same.bin", bytes).c_str());
+        MemoryStream memory(bytes);
+        const std::vector<std::string> expected = answers(file);
+        EXPECT_EQ(expected.front(), "open 1");
+        EXPECT_EQ(answers(memory), expected);
+    }
 }
 
 }  // namespace

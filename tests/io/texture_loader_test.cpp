@@ -95,14 +95,6 @@ Bytes withIdLength(TgaFields h, uint8_t idLength) {
     return tgaHeader(h);
 }
 
-TgaFields header(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth) {
-    TgaFields h;
-    h.imageType = imageType;
-    h.width = width;
-    h.height = height;
-    h.depth = depth;
-    return h;
-}
 
 const std::vector<LoadCase>& loadCases() {
     static const std::vector<LoadCase> cases = {
@@ -113,7 +105,7 @@ const std::vector<LoadCase>& loadCases() {
          GL_RGB, 2, 2,
          {0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x09, 0x08, 0x07, 0x0c, 0x0b, 0x0a}},
         {"32-bit keeps alpha and file row order whatever the descriptor says",
-         withDescriptor(header(kImageTypeTrueColour, 2, 2, 32), 0x20)  // top-left origin, no alpha bits
+         withDescriptor(tgaFields(kImageTypeTrueColour, 2, 2, 32), 0x20)  // top-left origin, no alpha bits
              .raw({0x10, 0x20, 0x30, 0x40, 0x11, 0x21, 0x31, 0x00})
              .raw({0x12, 0x22, 0x32, 0xff, 0x13, 0x23, 0x33, 0x80}),
          GL_RGBA, 2, 2,
@@ -129,7 +121,7 @@ const std::vector<LoadCase>& loadCases() {
         {"zero width reads no pixel bytes", tgaHeader(kImageTypeTrueColour, 0, 5, 24), GL_RGB, 0, 5, {}},
         {"zero height reads no pixel bytes", tgaHeader(kImageTypeGrey, 4, 0, 8), GL_LUMINANCE, 4, 0, {}},
         {"image-ID bytes are taken as the first pixel bytes",
-         withIdLength(header(kImageTypeTrueColour, 2, 1, 24), 2).raw({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
+         withIdLength(tgaFields(kImageTypeTrueColour, 2, 1, 24), 2).raw({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
          GL_RGB, 2, 1, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44}},
         {"bytes after the pixel data are ignored",
          tgaHeader(kImageTypeTrueColour, 1, 1, 32)
@@ -192,13 +184,13 @@ Bytes rgb2x2() {
 }
 
 Bytes colourMapped() {
-    TgaFields h = header(kImageTypeColourMapped, 1, 1, 8);
+    TgaFields h = tgaFields(kImageTypeColourMapped, 1, 1, 8);
     h.colourMapType = 1;
     return tgaHeader(h).u8(0);
 }
 
 Bytes mapTypeOnTrueColour() {
-    TgaFields h = header(kImageTypeTrueColour, 1, 1, 24);
+    TgaFields h = tgaFields(kImageTypeTrueColour, 1, 1, 24);
     h.colourMapType = 1;
     return tgaHeader(h).raw({1, 2, 3});
 }
@@ -212,7 +204,7 @@ const std::vector<RefusalCase>& refusalCases() {
         {"run-length encoded (type 10)", tgaHeader(kImageTypeRunLength, 1, 1, 24).raw({0x80, 1, 2, 3}), -1},
         {"colour-mapped (map type 1, type 1)", colourMapped(), -1},
         {"colour map on a true-colour image", mapTypeOnTrueColour(), -1},
-        {"no image data (type 0)", tgaHeader(0, 1, 1, 24).raw({1, 2, 3}), -1},
+        {"no image data (type 0)", tgaHeader(kImageTypeNone, 1, 1, 24).raw({1, 2, 3}), -1},
         {"16-bit true colour", tgaHeader(kImageTypeTrueColour, 1, 1, 16).raw({1, 2}), -1},
         {"15-bit true colour", tgaHeader(kImageTypeTrueColour, 1, 1, 15).raw({1, 2}), -1},
         {"one byte of pixel data missing", Bytes().raw(rgb2x2().prefix(rgb2x2().size() - 1)), -2},

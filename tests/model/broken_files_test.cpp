@@ -6,26 +6,18 @@
 #include <functional>
 #include <map>
 
-#include "tests/support/seed_files.h"
 #include "io/file_stream.h"
 #include "model/model.h"
 #include "model/node_tree.h"
 #include "model/read_table.h"
 #include "tests/data/broken/corpus_table.h"
+#include "tests/model/load_bytes.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-int loadFile(Model& model, const std::string& path) {
-    InputFileStream in(path.c_str());
-    EXPECT_TRUE(in.isOpen()) << path;
-    return in.isOpen() ? model.load(in) : -1;
-}
-
-int loadBytes(Model& model, const std::vector<uint8_t>& bytes) {
-    TempDir dir;
-    return loadFile(model, dir.write("head7.arg", bytes));
-}
+using namespace fixture;
 
 // One count of the model and the table beside it, reached through the
 // records of the fixture head that own it (the first of each table).
@@ -126,7 +118,7 @@ TEST(BrokenModelFiles, EveryStoredFileGivesTheResultOfItsTableRow) {
         ASSERT_EQ(unlisted.erase(row.file), 1u) << "listed but not in " << folder;
         ASSERT_TRUE(row.result == "0" || row.result == "1") << row.result;
         Model model;
-        EXPECT_EQ(loadFile(model, folder + "/" + row.file), std::stoi(row.result));
+        EXPECT_EQ(loadFile(model, folder + "/" + row.file).result, std::stoi(row.result));
 
         // count-<field>-<value>.arg: the named count must be the one refused.
         if (row.file.rfind("count-", 0) == 0) {
@@ -151,32 +143,21 @@ TEST(BrokenModelFiles, EveryCountJustOverTheTableCeilingIsRefused) {
         recipe.broken = field.at;
         recipe.brokenCount = count;
         Model model;
-        EXPECT_EQ(loadBytes(model, headModelFile(recipe).data()), 1);
+        EXPECT_EQ(loadBytes(model, headModelFile(recipe).data()).result, 1);
         expectRefusedCount(model, name, count);
     }
 }
 
-// A chain of `levels` nodes, each the only child of the one above, and an
-// empty mesh.
-Bytes nodeChain(int levels) {
-    Bytes b = modelHeader(65538);
-    b.i32(0).i32(1);
-    for (int level = 0; level < levels; ++level) b.fill(155).i32(0).i32(level + 1 < levels ? 1 : 0);
-    for (int level = 0; level < levels; ++level) b.i32(0);  // key sets, after the subtree
-    for (int table = 0; table < 6; ++table) b.i32(0);
-    return b;
-}
-
 TEST(BrokenModelFiles, NodeChainDeeperThanTheLimitIsRefused) {
     Model deepest;
-    ASSERT_EQ(loadBytes(deepest, nodeChain(kMaxNodeDepth).data()), 0);
+    ASSERT_EQ(loadBytes(deepest, chainFile(kMaxNodeDepth).data()).result, 0);
     const Node* node = deepest.nodeList.nodes;
     int depth = 1;
     for (; node->numChildren == 1; node = node->children) ++depth;
     EXPECT_EQ(depth, kMaxNodeDepth);
 
     Model tooDeep;
-    EXPECT_EQ(loadBytes(tooDeep, nodeChain(kMaxNodeDepth + 1).data()), 1);
+    EXPECT_EQ(loadBytes(tooDeep, chainFile(kMaxNodeDepth + 1).data()).result, 1);
     EXPECT_EQ(tooDeep.mesh.geometry.faces, nullptr);
     EXPECT_EQ(tooDeep.mesh.numTextureEntries, 0);
 }
@@ -189,15 +170,15 @@ TEST(BrokenModelFiles, NestedTablesPastTheLoadBudgetAreRefused) {
     ASSERT_GT(2 * size_t(ceiling) * sizeof(Node) + sizeof(Node), kMaxModelBytes);
     Bytes file = modelHeader(65538);
     file.i32(0).i32(1);
-    file.fill(155).i32(0).i32(ceiling);  // the root and its children
-    file.fill(155).i32(0).i32(ceiling);  // the first child and its children
+    file.fill(kNodeFixedBytes).i32(0).i32(ceiling);  // the root and its children
+    file.fill(kNodeFixedBytes).i32(0).i32(ceiling);  // the first child and its children
     ASSERT_LT(file.size(), 500u);
 
     // Twice: a refused load must not use up the budget of the next one.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Model model;
-        EXPECT_EQ(loadBytes(model, file.data()), 1);
+        EXPECT_EQ(loadBytes(model, file.data()).result, 1);
         ASSERT_NE(model.nodeList.nodes, nullptr);
         EXPECT_EQ(root(model).numChildren, ceiling);
         ASSERT_NE(root(model).children, nullptr);
@@ -213,7 +194,7 @@ TEST(BrokenModelFiles, OneTableAtTheCeilingStillLoadsEveryTime) {
     file.i32(0).i32(0).i32(0).i32(0).i32(ceiling);
     for (int round = 0; round < 3; ++round) {
         Model model;
-        EXPECT_EQ(loadBytes(model, file.data()), 0);
+        EXPECT_EQ(loadBytes(model, file.data()).result, 0);
         EXPECT_EQ(model.mesh.numTextureEntries, ceiling);
         EXPECT_NE(model.mesh.textureEntries, nullptr);
     }
@@ -270,7 +251,7 @@ TEST(BrokenModelFiles, CompleteHeadCutAtEveryByteLoadsAsFarAsItGoes) {
         for (size_t cut = 0; cut <= file.size(); ++cut) {
             SCOPED_TRACE("version " + std::to_string(version) + " cut at " + std::to_string(cut));
             Model model;
-            const int result = loadFile(model, dir.write("head7.arg", file.prefix(cut)));
+            const int result = loadFile(model, dir.write("head7.arg", file.prefix(cut))).result;
             // Rejected only while the magic is incomplete.
             ASSERT_EQ(result, cut < 9 ? 1 : 0);
             size_t records = checkTree(model);
@@ -299,7 +280,7 @@ TEST(BrokenModelFiles, EveryFuzzerRegressionLoadsWithZeroOrOne) {
     for (const std::string& name : filesIn(folder)) {
         SCOPED_TRACE(name);
         Model model;
-        int result = loadFile(model, folder + "/" + name);
+        int result = loadFile(model, folder + "/" + name).result;
         EXPECT_TRUE(result == 0 || result == 1) << result;
     }
 }

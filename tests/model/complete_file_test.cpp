@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "model/model.h"
-#include "tests/model/model_files.h"
+#include "tests/model/load_bytes.h"
+#include "tests/support/model_bytes.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_P(CompleteFile, ReadsEveryFieldAndStopsAtTheEndOfTheMesh) {
     file.u32(kSentinel);
 
     Model m;
-    Loaded loaded = load(m, file);
+    Loaded loaded = loadBytes(m, file);
     ASSERT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.position, meshEnd);
     EXPECT_EQ(loaded.next, kSentinel);
@@ -269,8 +270,8 @@ TEST(BothVersions, OlderSectionsReadTheSame) {
     // under both versions give the same fields.
     Model older, newer;
     Bytes olderFile = completeFile(65537), newerFile = completeFile(65538);
-    ASSERT_EQ(load(older, olderFile).result, 0);
-    ASSERT_EQ(load(newer, newerFile).result, 0);
+    ASSERT_EQ(loadBytes(older, olderFile).result, 0);
+    ASSERT_EQ(loadBytes(newer, newerFile).result, 0);
     ASSERT_TRUE(older.attributeSets && newer.attributeSets);
     EXPECT_EQ(0, std::memcmp(older.attributeSets[2].attributes[0].block,
                              newer.attributeSets[2].attributes[0].block, 256));
@@ -371,7 +372,7 @@ TEST(RecordSizes, SentinelLandsInTheFieldAfterTheMeasuredPart) {
         const long sentinelAt = long(file.size());
         file.i32(kSentinelCount);
         Model m;
-        Loaded loaded = load(m, file);
+        Loaded loaded = loadBytes(m, file);
         if (c.landed) {
             EXPECT_EQ(loaded.result, 1);
             EXPECT_EQ(c.landed(m), kSentinelCount);
@@ -391,7 +392,7 @@ TEST(MeshFields, DefaultsOfRecordsTheFileDoesNotFill) {
     // every record keeps its defaults.
     Bytes file = Bytes(modelHeader(65538)).append(counts({0, 0})).u8(2);
     Model m;
-    ASSERT_EQ(load(m, file).result, 0);
+    ASSERT_EQ(loadBytes(m, file).result, 0);
     ASSERT_EQ(m.mesh.geometry.numFaces, 2);
     ASSERT_NE(m.mesh.geometry.faces, nullptr);
     const Face& f = m.mesh.geometry.faces[1];
@@ -414,7 +415,7 @@ TEST(MeshFields, MaterialIndexIsSignedAndVertexIndicesUnsigned) {
     ASSERT_EQ(oneFace.data()[2], 0xFF);
     ASSERT_EQ(oneFace.data()[3], 0xFF);
     Model m;
-    ASSERT_EQ(load(m, Bytes(modelHeader(65538)).append(counts({0, 0, 1})).append(oneFace)).result, 0);
+    ASSERT_EQ(loadBytes(m, Bytes(modelHeader(65538)).append(counts({0, 0, 1})).append(oneFace)).result, 0);
     ASSERT_NE(m.mesh.geometry.faces, nullptr);
     const Face& f = m.mesh.geometry.faces[0];
     EXPECT_EQ(int(f.materialIndex), -1);
@@ -446,7 +447,7 @@ TEST(MeshFields, HasVerticesWhenEveryCornerIsBelowTheVertexCount) {
         Bytes file = Bytes(modelHeader(65538)).append(counts({0, 0}))
                          .append(table({face(65538, 1, 0, c.v0, c.v1, c.v2)}))
                          .append(table(vertices));
-        ASSERT_EQ(load(m, file).result, 0);
+        ASSERT_EQ(loadBytes(m, file).result, 0);
         const MeshGeometry& g = m.mesh.geometry;
         ASSERT_NE(g.faces, nullptr);
         EXPECT_EQ(g.vertices == nullptr, c.numVertices == 0);

@@ -10,7 +10,8 @@
 #include "model/model.h"
 #include "model/read_table.h"
 #include "tests/model/counting_allocator.h"
-#include "tests/model/model_files.h"
+#include "tests/model/load_bytes.h"
+#include "tests/support/model_bytes.h"
 
 namespace {
 

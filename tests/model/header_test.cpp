@@ -5,27 +5,12 @@
 #include "io/file_stream.h"
 #include "model/model.h"
 #include "model/read_table.h"
-#include "tests/support/bytes.h"
-#include "tests/support/temp_dir.h"
+#include "tests/model/load_bytes.h"
+#include "tests/support/model_bytes.h"
 
 namespace {
 
-// Loads the bytes through a real file and InputFileStream, as the viewer does.
-int loadBytes(Model& model, const std::vector<uint8_t>& bytes) {
-    TempDir dir;
-    std::string path = dir.write("head7.arg", bytes);
-    InputFileStream in(path.c_str());
-    EXPECT_TRUE(in.isOpen());
-    return model.load(in);
-}
-
-// Counts for the seven tables of the smallest file, plus the label table from 65538.
-Bytes emptySections(uint32_t version) {
-    Bytes b;
-    int counts = version >= 65538 ? 8 : 7;
-    for (int i = 0; i < counts; ++i) b.i32(0);
-    return b;
-}
+using namespace fixture;
 
 struct HeaderCase {
     const char* what;
@@ -57,7 +42,7 @@ TEST(ModelHeader, TableOfCases) {
     for (const HeaderCase& c : headerCases()) {
         SCOPED_TRACE(c.what);
         Model model;
-        EXPECT_EQ(loadBytes(model, c.bytes), c.result);
+        EXPECT_EQ(loadBytes(model, c.bytes).result, c.result);
         EXPECT_EQ(model.version, c.version);
         EXPECT_EQ(model.attributeSets, nullptr);
         EXPECT_EQ(model.nodeList.nodes, nullptr);
@@ -73,7 +58,7 @@ TEST(ModelHeader, SmallestCompleteFilesAre101And105Bytes) {
     Bytes file = modelHeader(65538);
     for (int i = 0; i < 7; ++i) file.i32(0);
     file.i32(2);
-    EXPECT_EQ(loadBytes(model, file.data()), 0);
+    EXPECT_EQ(loadBytes(model, file.data()).result, 0);
     EXPECT_EQ(model.mesh.numLabelEntries, 2);
     ASSERT_NE(model.mesh.labelEntries, nullptr);
     // Read as 65537 the same count belongs to no table.
@@ -81,14 +66,14 @@ TEST(ModelHeader, SmallestCompleteFilesAre101And105Bytes) {
     Bytes file37 = modelHeader(65537);
     for (int i = 0; i < 7; ++i) file37.i32(0);
     file37.i32(2);
-    EXPECT_EQ(loadBytes(older, file37.data()), 0);
+    EXPECT_EQ(loadBytes(older, file37.data()).result, 0);
     EXPECT_EQ(older.mesh.numLabelEntries, 0);
     EXPECT_EQ(older.mesh.labelEntries, nullptr);
 }
 
 TEST(ModelHeader, RejectedFileKeepsVersionAndName) {
     Model model;
-    EXPECT_EQ(loadBytes(model, modelHeader(65538, "arg01", "Rejected head").data()), 1);
+    EXPECT_EQ(loadBytes(model, modelHeader(65538, "arg01", "Rejected head").data()).result, 1);
     EXPECT_EQ(0, std::memcmp(model.name, "Rejected head", 14));
     EXPECT_EQ(model.name[63], 0);
 }
@@ -98,13 +83,13 @@ TEST(ModelHeader, NameIsKeptExactlyAsRead) {
     file.u32(65538).text("arg00", 5);
     for (int i = 0; i < 64; ++i) file.u8(uint8_t(0x80 + i));  // no terminator anywhere
     Model model;
-    EXPECT_EQ(loadBytes(model, file.data()), 0);
+    EXPECT_EQ(loadBytes(model, file.data()).result, 0);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(model.name[i], uint8_t(0x80 + i));
 }
 
 TEST(ModelHeader, NameCutByTheEndKeepsZeroes) {
     Model model;
-    EXPECT_EQ(loadBytes(model, modelHeader(65538, "arg00", "abcdef").prefix(9 + 3)), 0);
+    EXPECT_EQ(loadBytes(model, modelHeader(65538, "arg00", "abcdef").prefix(9 + 3)).result, 0);
     EXPECT_EQ(0, std::memcmp(model.name, "abc\0\0\0", 6));
 }
 

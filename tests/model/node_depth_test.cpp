@@ -13,32 +13,15 @@
 #include "model/model.h"
 #include "model/node_tree.h"
 #include "tests/model/counting_allocator.h"
-#include "tests/model/model_files.h"
+#include "io/memory_stream.h"
+#include "tests/support/model_bytes.h"
 
 namespace {
 
 using namespace fixture;
 
-constexpr long kHeaderAndCounts = 73 + 4 + 4;  // header, attribute-set count 0, node count
-constexpr long kLevelBytes = 155 + 4 + 4;      // a chain node up to and including its child count
-
-// Appends the image of one node that heads a chain `levels` deep: each node the only
-// child of the one above it. The deepest node ends the chain with a child
-// count 0, and the key-set counts of every level follow it, deepest first.
-void appendChain(Bytes& b, int levels) {
-    Bytes level = nodeFixed(7);
-    level.i32(0).i32(1);  // no named blocks, one child
-    for (int i = 1; i < levels; ++i) b.append(level);
-    b.append(nodeFixed(7)).i32(0).i32(0);
-    b.fill(4 * size_t(levels), 0);
-}
-
-Bytes chainFile(int levels, int chains = 1) {
-    Bytes file = modelHeader(65538);
-    file.i32(0).i32(chains);
-    for (int i = 0; i < chains; ++i) appendChain(file, levels);
-    return file.append(emptyMesh(65538));
-}
+constexpr long kHeaderAndCounts = kHeaderBytes + 2 * kCountBytes;  // header, attribute-set count 0, node count
+constexpr long kLevelBytes = kNodeFixedBytes + 2 * kCountBytes;    // a chain node up to and including its child count
 
 // Nodes along the chain below the top-level node `top`, that node included.
 int chainDepth(const Model& m, int top = 0) {

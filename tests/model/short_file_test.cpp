@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "model/model.h"
-#include "tests/model/model_files.h"
+#include "io/memory_stream.h"
+#include "tests/model/load_bytes.h"
+#include "tests/support/model_bytes.h"
 
 namespace {
 
@@ -127,8 +129,26 @@ TEST(ShortFile, CutsKeepWhatWasReadAndDefaultsForTheRest) {
     for (const CutCase& c : cutCases()) {
         SCOPED_TRACE(c.what);
         Model m;
-        ASSERT_EQ(load(m, c.file.prefix(c.cut)).result, 0);
+        ASSERT_EQ(loadBytes(m, c.file.prefix(c.cut)).result, 0);
         c.check(m);
+    }
+}
+
+// The fuzzer and the sweeps above read from memory: a file too short to be a
+// model, down to no bytes at all, must load there as it does from disk.
+TEST(ShortFile, MemoryAndDiskAgreeOnFilesTooShortForAModel) {
+    const Bytes header = modelHeader(kWide);
+    const std::vector<std::vector<uint8_t>> cases = {{}, header.prefix(3), header.prefix(8), header.prefix(9)};
+    for (const std::vector<uint8_t>& bytes : cases) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        Model fromDisk, fromMemory;
+        const Loaded disk = loadBytes(fromDisk, bytes);
+        MemoryStream in(bytes);
+        ASSERT_TRUE(in.isOpen());
+        EXPECT_EQ(fromMemory.load(in), disk.result);
+        EXPECT_EQ(in.tell(), disk.position);
+        EXPECT_EQ(fromMemory.version, fromDisk.version);
+        EXPECT_EQ(disk.result, bytes.size() < 9 ? 1 : 0);
     }
 }
 

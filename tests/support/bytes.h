@@ -1,7 +1,8 @@
-// Builds model and texture files byte by byte, little-endian, so that a
-// fixture states its layout explicitly instead of trusting a writer.
+// Little-endian bytes appended field by field, so that a fixture states its
+// layout explicitly instead of trusting a writer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,14 @@ public:
         return *this;
     }
 
+    // Writes the bytes to `path`, replacing it; false when that fails.
+    bool writeTo(const std::string& path) const {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) return false;
+        const bool written = std::fwrite(data_.data(), 1, data_.size(), file) == data_.size();
+        return std::fclose(file) == 0 && written;
+    }
+
     size_t size() const { return data_.size(); }
     const std::vector<uint8_t>& data() const { return data_; }
     std::vector<uint8_t> prefix(size_t n) const {
@@ -60,11 +69,3 @@ public:
 private:
     std::vector<uint8_t> data_;
 };
-
-// The 73-byte header: version at 0, magic at 4 (5 bytes), name at 9.
-inline Bytes modelHeader(uint32_t version, const std::string& magic = "arg00",
-                         const std::string& name = "head") {
-    Bytes b;
-    b.u32(version).text(magic, 5).name(name);
-    return b;
-}

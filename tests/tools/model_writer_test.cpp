@@ -7,11 +7,14 @@
 
 #include "io/file_stream.h"
 #include "model/model.h"
-#include "tests/support/bytes.h"
+#include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "model/model_writer.h"
 
 namespace {
+
+using fixture::emptySections;
+using fixture::modelHeader;
 
 int loadFile(Model& model, const std::string& path) {
     InputFileStream in(path.c_str());
@@ -172,8 +175,7 @@ TEST(ModelWriter, EmptyModelIsTheSmallestFile) {
         SCOPED_TRACE(version);
         Model model;
         model.version = version;
-        Bytes expected = modelHeader(version, "arg00", "");
-        for (int i = 0; i < (version >= 65538 ? 8 : 7); ++i) expected.i32(0);
+        Bytes expected = modelHeader(version, "arg00", "").append(emptySections(version));
         EXPECT_EQ(serializeModel(model), expected.data());
     }
 }
@@ -185,8 +187,7 @@ TEST(ModelWriter, NullTableIsWrittenEmptyWhateverItsCount) {
     model.numAttributeSets = 3;  // no table behind it
     model.nodeList.numNodes = -2;
     model.mesh.geometry.numFaces = 5;
-    Bytes expected = modelHeader(65538, "arg00", "");
-    for (int i = 0; i < 8; ++i) expected.i32(0);
+    Bytes expected = modelHeader(65538, "arg00", "").append(emptySections(65538));
     EXPECT_EQ(serializeModel(model), expected.data());
 }
 
