@@ -2,11 +2,13 @@
 # ./run.sh as a user without a display runs it, on the programs of a build
 # (HEADVIEW_PROGRAMS, so nothing is built again) with a scratch folder as its
 # build folder: a model folder, a mesh (converted once, again when the options
-# change), and arguments it cannot show.
-#   tests/scripts/run_sh_test.sh BUILD-DIR
+# change), and arguments it cannot show. Each group of cases runs apart, so
+# that ctest can run the groups side by side.
+#   tests/scripts/run_sh_test.sh BUILD-DIR folder|mesh|refused
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 bin=$(cd "$1/bin" && pwd)
+group=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/make-demo-head" "$work/demo"
@@ -43,19 +45,20 @@ run_case() {
     fi
 }
 
-# Name | arguments | status | a line it prints | a text it must not print
+# Group | name | arguments | status | a text it prints | a text it must not print
 cases=(
-    "a model folder|demo|0|running the viewer in Xvfb, in $work/demo.|Converting"
-    "a mesh, converted|cube.obj|0|build/models/cube/head7.arg: 12 faces, 8 vertices|"
-    "the same mesh, not newer than its folder|cube.obj|0||Converting"
-    "the same mesh with other options|cube.obj --no-centre|0|Converting $work/cube.obj into $work/build/models/cube.|"
-    "a path that is not there|nothing-here|2|run.sh: nothing-here: neither a model folder nor a model file|"
-    "a file the converter does not read|notes.txt|2|arg-convert: $work/notes.txt: cannot import|"
-    "a folder with an option|demo --no-centre|2|run.sh: a model folder takes no options: demo --no-centre|"
+    "folder|a model folder|demo|0|running the viewer in Xvfb, in $work/demo.|Converting"
+    "mesh|a mesh, converted|cube.obj|0|build/models/cube/head7.arg: 12 faces, 8 vertices|"
+    "mesh|the same mesh, not newer than its folder|cube.obj|0||Converting"
+    "mesh|the same mesh with other options|cube.obj --no-centre|0|Converting $work/cube.obj into $work/build/models/cube.|"
+    "refused|a path that is not there|nothing-here|2|run.sh: nothing-here: neither a model folder nor a model file|"
+    "refused|a file the converter does not read|notes.txt|2|arg-convert: $work/notes.txt: cannot import|"
+    "refused|a folder with an option|demo --no-centre|2|run.sh: a model folder takes no options: demo --no-centre|"
 )
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name args status printed absent <<<"$entry"
+    IFS='|' read -r case_group name args status printed absent <<<"$entry"
+    [ "$case_group" = "$group" ] || continue
     check "run.sh: $name" run_case "$args" "$status" "$printed" "$absent"
 done
-check "run.sh converted into build/models/cube" test -s "$work/build/models/cube/head7.arg"
-finish_checks "run.sh"
+[ $((checks_passed + checks_failed)) -gt 0 ] || { echo "no cases in group '$group'"; exit 2; }
+finish_checks "run.sh, $group"
