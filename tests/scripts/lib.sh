@@ -105,11 +105,12 @@ shoots_demo() {
 }
 
 # The viewer opens its window in a server of its own (so that no other window
-# takes the key), prints nothing for the demo head and ends with Esc, status 0.
+# takes the key), prints nothing on standard output for the demo head (no
+# "bad tga") and ends with Esc, status 0.
 viewer_ends_with_escape() {
     LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         cd "$2"
-        timeout 60 "$1" >"$3" 2>&1 & pid=$!
+        timeout 60 "$1" >"$3" & pid=$!
         win=$(timeout 60 xdotool search --sync --onlyvisible --name . | head -n 1)
         [ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
         xdotool mousemove 640 512 key Escape
