@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the shell tests: named checks and their closing count, the
 # project's version, a small mesh, and the checks of an installed tree.
 
