@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, runs the fuzzers and the benchmarks
 # briefly, then the whole suite twice: a plain build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The Debian package is made
+# from the plain build and checked in between.
 # OpenGL tests run on Mesa's software renderer in Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,16 +38,24 @@ run_suite() {
 }
 
 status=0
-if [ -x fuzz/run.sh ]; then
-    echo "== fuzzing"
-    fuzz/run.sh || { status=1; failed=$((failed + 1)); }
-fi
-if [ -x bench/run.sh ]; then
-    echo "== benchmarks (smoke)"
-    bench/run.sh --smoke || { status=1; failed=$((failed + 1)); }
-fi
+echo "== fuzzing"
+fuzz/run.sh || { status=1; failed=$((failed + 1)); }
+echo "== benchmarks (smoke)"
+bench/run.sh --smoke || { status=1; failed=$((failed + 1)); }
 echo "== plain build"
 run_suite build -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_TESTS=ON -DHEADVIEW_TOOLS=ON || status=1
+echo "== Debian package"
+# Made from the plain build, unpacked into a scratch root and run from there.
+mkdir -p build
+package_log=build/package-check.log
+tests/scripts/check_package.sh build 2>&1 | tee "$package_log" || status=1
+counts=$(sed -nE 's/^Debian package: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$package_log")
+if [ -n "$counts" ]; then
+    passed=$((passed + ${counts% *}))
+    failed=$((failed + ${counts#* }))
+else
+    failed=$((failed + 1))
+fi
 echo "== sanitizer build"
 # Full unwinding names the system GL libraries in leak stacks, so that the
 # suppressions can tell their leaks from ours. It deadlocks with llvmpipe: the
@@ -58,6 +67,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEADVIEW_SANITIZE=ON -DHEADVIEW_TESTS=ON -DHEADVIEW_TOOLS=ON || status=1
-# Both suites together, and the fuzzing and benchmark runs as one check each.
+# Both suites and the package checks together, and the fuzzing and benchmark
+# runs as one check each.
 echo "all suites: $passed passed, $failed failed"
 exit $status

@@ -27,7 +27,7 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 rm -rf "$work"
 mkdir -p "$work/demo"
 if [ $have_demo = 1 ]; then
-    "$build/tools/make_demo_head/make-demo-head" "$work/demo" >/dev/null
+    "$build/bin/make-demo-head" "$work/demo" >/dev/null
     frame_demo=(--demo "$work/demo")
     start_item="demo head"
 else

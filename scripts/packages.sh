@@ -4,10 +4,12 @@
 # To build and run the viewer.
 VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-mesa-dri
                  libx11-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
-# The companion tools.
-TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev)
-# The tests, benchmarks and fuzzers on top of those.
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind)
+# The companion tools, and help2man for their manual pages.
+TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev help2man)
+# The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
+# build the Debian package and read its manual pages; real models to convert.
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind
+               dpkg-dev man-db assimp-testmodels)
 
 ensure_packages() {
     local missing=()
