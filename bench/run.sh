@@ -16,26 +16,14 @@ ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@
 build=$root/build-bench
 work=$build/bench-work
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_BENCH=ON -DHEADVIEW_TESTS=OFF >/dev/null
-targets=(frame-bench load-bench startup-bench headview-probe minimal-glut)
-have_demo=0
-if grep -q '^\.\.\. make-demo-head$' <<<"$(cmake --build "$build" --target help)"; then
-    targets+=(make-demo-head)
-    have_demo=1
-fi
+targets=(frame-bench load-bench startup-bench headview-probe minimal-glut make-demo-head)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 rm -rf "$work"
 mkdir -p "$work/demo"
-if [ $have_demo = 1 ]; then
-    "$build/bin/make-demo-head" "$work/demo" >/dev/null
-    frame_demo=(--demo "$work/demo")
-    start_item="demo head"
-else
-    # No demo generator yet: the frame rows go without the demo head, and the
-    # start-up rows run in an empty folder.
-    frame_demo=()
-    start_item="empty folder"
-fi
+"$build/bin/make-demo-head" "$work/demo" >/dev/null
+frame_demo=(--demo "$work/demo")
+start_item="demo head"
 
 if [ $mode = smoke ]; then
     frame_args=(--frames 3 --warmup 1 --sizes 20000,200000)

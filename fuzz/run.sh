@@ -23,24 +23,15 @@ if ! cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader ma
 fi
 
 # Seeds: fixtures built in code, the broken-file corpus, every regression
-# found so far and, when the tool exists, the demo folder.
+# found so far and the demo folder.
 seeds=$dir/seeds
 rm -rf "$seeds"
 "$dir/fuzz/make_fuzz_seeds" "$seeds"
-if cmake --build "$dir" --target help | grep '\bmake-demo-head\b' >/dev/null; then
-    if cmake --build "$dir" -j "$jobs" --target make-demo-head >/dev/null; then
-        tool=$(find "$dir" -name make-demo-head -type f -perm -u+x | head -n 1)
-        demo=$seeds/demo
-        if [ -n "$tool" ] && "$tool" "$demo" >/dev/null; then
-            cp "$demo"/*.arg "$seeds/model/" 2>/dev/null || true
-            cp "$demo"/*.tga "$seeds/tga/" 2>/dev/null || true
-        else
-            echo "fuzz: make-demo-head gave no demo folder; fuzzing without it"
-        fi
-    else
-        echo "fuzz: make-demo-head does not build; fuzzing without the demo folder"
-    fi
-fi
+cmake --build "$dir" -j "$jobs" --target make-demo-head >/dev/null
+demo=$seeds/demo
+"$dir/bin/make-demo-head" "$demo" >/dev/null
+cp "$demo"/*.arg "$seeds/model/"
+cp "$demo"/*.tga "$seeds/tga/"
 
 # Limits. The model reader refuses any table over kMaxTableBytes (256 MiB)
 # and all tables of one load over kMaxModelBytes (512 MiB), so:
