@@ -11,6 +11,9 @@ ToolCommandLine::ToolCommandLine(std::string program, std::string helpText)
     // Unknown options are collected rather than refused, so that the error
     // names them in the tools' own words.
     app.allow_extras();
+    // An option given twice takes its last value, as a later word on the
+    // command line overrides an earlier one.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 std::optional<int> ToolCommandLine::parse(int argc, const char* const* argv) {
