@@ -13,16 +13,6 @@
 
 namespace {
 
-TgaFields fields(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor) {
-    TgaFields h;
-    h.imageType = imageType;
-    h.width = width;
-    h.height = height;
-    h.depth = depth;
-    h.descriptor = descriptor;
-    return h;
-}
-
 struct WriteCase {
     const char* what;
     int width, height, channels;
@@ -35,18 +25,18 @@ struct WriteCase {
 TEST(TgaWriter, WritesWhatTheLoaderReadsBack) {
     const WriteCase cases[] = {
         {"8-bit grey, image type 3", 3, 1, 1, TgaRows::bottomFirst, {1, 2, 3},
-         tgaHeader(fields(kImageTypeGrey, 3, 1, 8, 0)).raw({1, 2, 3}), {1, 2, 3}},
+         tgaHeader(kImageTypeGrey, 3, 1, 8).raw({1, 2, 3}), {1, 2, 3}},
         {"24-bit, stored blue first", 1, 2, 3, TgaRows::bottomFirst, {10, 20, 30, 40, 50, 60},
-         tgaHeader(fields(kImageTypeTrueColour, 1, 2, 24, 0)).raw({30, 20, 10, 60, 50, 40}),
+         tgaHeader(kImageTypeTrueColour, 1, 2, 24).raw({30, 20, 10, 60, 50, 40}),
          {10, 20, 30, 40, 50, 60}},
         {"32-bit, with 8 alpha bits in the descriptor", 2, 1, 4, TgaRows::bottomFirst, {1, 2, 3, 4, 5, 6, 7, 8},
-         tgaHeader(fields(kImageTypeTrueColour, 2, 1, 32, 8)).raw({3, 2, 1, 4, 7, 6, 5, 8}),
+         tgaHeader(TgaFields{kImageTypeTrueColour, 2, 1, 32, 0, 0, 8}).raw({3, 2, 1, 4, 7, 6, 5, 8}),
          {1, 2, 3, 4, 5, 6, 7, 8}},
         {"top row first in memory: the file starts with the bottom row", 1, 2, 3, TgaRows::topFirst,
-         {10, 20, 30, 40, 50, 60}, tgaHeader(fields(kImageTypeTrueColour, 1, 2, 24, 0)).raw({60, 50, 40, 30, 20, 10}),
+         {10, 20, 30, 40, 50, 60}, tgaHeader(kImageTypeTrueColour, 1, 2, 24).raw({60, 50, 40, 30, 20, 10}),
          {40, 50, 60, 10, 20, 30}},
         {"sides past 255 use both bytes", 300, 1, 1, TgaRows::bottomFirst, std::vector<uint8_t>(300, 7),
-         tgaHeader(fields(kImageTypeGrey, 300, 1, 8, 0)).fill(300, 7), std::vector<uint8_t>(300, 7)},
+         tgaHeader(kImageTypeGrey, 300, 1, 8).fill(300, 7), std::vector<uint8_t>(300, 7)},
     };
     TempDir dir;
     for (const WriteCase& c : cases) {
