@@ -1,5 +1,11 @@
+#include "model/file_layout.h"
 #include "model/model.h"
 #include "model/read_table.h"
+
+static_assert(kAttributeSetFixedBytes == sizeof(AttributeSet::name) + sizeof(AttributeSet::word) +
+                                             sizeof(AttributeSet::value) + sizeof(AttributeSet::byteValue) +
+                                             sizeof(AttributeSet::values));
+static_assert(kAttributeBytes == sizeof(Attribute::name) + sizeof(Attribute::value) + sizeof(Attribute::block));
 
 AttributeSet::~AttributeSet() { releaseTable(attributes); }
 

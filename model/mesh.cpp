@@ -1,5 +1,30 @@
+#include "model/file_layout.h"
 #include "model/model.h"
 #include "model/read_table.h"
+
+namespace {
+
+// The fields that both face layouts read; the wide one adds wordB and blocks B to D.
+constexpr int64_t kFaceCommonBytes = sizeof(Face::wordA) + sizeof(Face::materialIndex) + sizeof(Face::wordC) +
+                                     sizeof(Face::vertexIndices) + sizeof(Face::cornerNormals) +
+                                     sizeof(Face::cornerTexCoords) + sizeof(Face::blockA);
+static_assert(kNarrowFaceBytes == kFaceCommonBytes);
+static_assert(kWideFaceBytes == kFaceCommonBytes + sizeof(Face::wordB) + sizeof(Face::blockB) +
+                                    sizeof(Face::blockC) + sizeof(Face::blockD));
+static_assert(kVertexBytes == sizeof(Vertex::x) + sizeof(Vertex::y) + sizeof(Vertex::z) + sizeof(Vertex::values) +
+                                  sizeof(Vertex::block) + sizeof(Vertex::word));
+// Texture and list entries carry a 32-bit field that the reader discards.
+static_assert(kTextureEntryBytes ==
+              sizeof(TextureEntry::name) + sizeof(TextureEntry::word) + sizeof(uint32_t) + sizeof(TextureEntry::block));
+static_assert(kValueEntryBytes == sizeof(ValueEntry::name) + sizeof(ValueEntry::word) + sizeof(ValueEntry::value));
+static_assert(kLabelEntryBytes == sizeof(LabelEntry::name) + sizeof(LabelEntry::word));
+static_assert(kListEntryFixedBytes ==
+              sizeof(ListEntry::name) + sizeof(ListEntry::word) + sizeof(ListEntry::values) + sizeof(uint32_t));
+static_assert(kListItemBytes == sizeof(ListItem::wordA) + sizeof(ListItem::wordB));
+// Vertex indices are 16 bits wide.
+static_assert(kMaxIndexedVertices == int64_t(1) << (8 * sizeof(Face::vertexIndices[0])));
+
+}  // namespace
 
 Mesh::~Mesh() {
     releaseTable(textureEntries);

@@ -1,11 +1,11 @@
 #include "model/model.h"
 
+#include "model/file_layout.h"
 #include "model/read_table.h"
 
 namespace {
 
-constexpr char kMagic[] = "arg00";
-constexpr int kMagicSize = 5;
+static_assert(kHeaderBytes == sizeof(Model::version) + kMagicSize + sizeof(Model::name));
 
 // ASCII letters match either case; every other byte, zero included, must be equal.
 bool magicMatches(const uint8_t (&magic)[kMagicSize]) {

@@ -11,8 +11,8 @@ class FileStream;
 struct LoadContext;
 
 constexpr uint32_t kNewestVersion = 65538;
-// From this version on faces use the 116-byte layout and the mesh ends with
-// the label-entry table.
+// From this version on faces use the wide layout (wordB and blocks B to D)
+// and the mesh ends with the label-entry table.
 constexpr uint32_t kVersionWithWideFaces = 65538;
 constexpr int kNameSize = 64;
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+#include "model/file_layout.h"
 
-constexpr char kMagic[5] = {'a', 'r', 'g', '0', '0'};
+namespace {
 
 // Appends little-endian fields with their exact widths.
 class ByteWriter {
@@ -190,7 +190,7 @@ std::vector<uint8_t> serializeModel(const Model& model) {
     std::vector<uint8_t> image;
     ByteWriter out(image);
     out.u32(model.version);
-    out.bytes(kMagic, sizeof kMagic);
+    out.bytes(kMagic, kMagicSize);
     out.bytes(model.name);
     writeTable(out, model.version, model.numAttributeSets, model.attributeSets);
     writeTable(out, model.version, model.nodeList.numNodes, model.nodeList.nodes);

@@ -1,7 +1,15 @@
 #include "model/node_tree.h"
 
+#include "model/file_layout.h"
 #include "model/model.h"
 #include "model/read_table.h"
+
+static_assert(kNodeFixedBytes == sizeof(Node::name) + sizeof(Node::byteValue) + sizeof(Node::block) +
+                                     sizeof(Node::word) + sizeof(Node::blockA) + sizeof(Node::blockB) +
+                                     sizeof(Node::blockC));
+static_assert(kNamedBlockBytes == sizeof(NamedBlock::name) + sizeof(NamedBlock::block));
+static_assert(kKeySetFixedBytes == sizeof(KeySet::word));
+static_assert(kKeyBytes == sizeof(KeyA::key) + sizeof(KeyA::block));
 
 namespace {
 

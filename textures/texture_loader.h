@@ -1,4 +1,5 @@
-// Loads one uncompressed TGA file into a new OpenGL 2-D texture.
+// Loads one uncompressed TGA file into a new OpenGL 2-D texture, read by the
+// rules of textures/tga_image.h.
 #pragma once
 
 #include <GL/gl.h>
@@ -17,12 +18,15 @@ public:
     int loadTga(std::string fileName);
 
     bool isValidSize(int32_t dimension);
-    // Reads and converts pixelCount pixels of the given depth in bits;
-    // the buffer comes from malloc, or null.
+    // Reads and converts pixelCount pixels of the given depth in bits from
+    // the file's position, as loadTga does; the buffer comes from malloc, or null.
     uint8_t* readPixels(FILE* file, uint32_t pixelCount, int depth);
     uint8_t* readRgba(FILE* file, uint32_t pixelCount);
     uint8_t* readRgb(FILE* file, uint32_t pixelCount);
     uint8_t* readLuminance(FILE* file, uint32_t pixelCount);
 
     GLenum pixelFormat = GL_RGBA;
+
+private:
+    uint8_t* readAs(FILE* file, uint32_t pixelCount, int depth);
 };

@@ -347,7 +347,7 @@ TEST(ArgConvert, WritesTheOlderVersionOnRequest) {
     TempDir source, out;
     writeText(source.file("scene.obj"), squareAndTriangleObj("a", "a"));
     Converted c;
-    convert({source.file("scene.obj"), out.path(), "--version", "65537"}, c, out.path());
+    convert({source.file("scene.obj"), out.path(), "--file-version", "65537"}, c, out.path());
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     ASSERT_EQ(c.loadResult, 0);
     EXPECT_EQ(c.model.version, 65537u);
@@ -384,12 +384,17 @@ TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"--eyes", "--merge-materials", "--simplify", "Exit status"})
         EXPECT_TRUE(contains(help.out, part)) << part;
-    const ToolRun version = runTool(kConvert, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(contains(version.out, "arg-convert"));
+    // --version is the program's wherever it stands; the file's is --file-version.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"in.obj", "out", "--version", "65537"}}) {
+        const ToolRun version = runTool(kConvert, args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_TRUE(contains(version.out, "arg-convert ")) << version.out;
+    }
     const std::vector<std::vector<std::string>> kBad = {
         {}, {"in.obj"}, {"in.obj", "out", "--eyes", "one"}, {"in.obj", "out", "--scale", "-1"},
-        {"in.obj", "out", "--version", "65536"}, {"in.obj", "out", "--bogus"}};
+        {"in.obj", "out", "--file-version", "65536"}, {"in.obj", "out", "--file-version"},
+        {"in.obj", "out", "--bogus"}};
     for (const auto& args : kBad) {
         const ToolRun run = runTool(kConvert, args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());

@@ -97,7 +97,7 @@ TEST(ArgInfoWalk, EveryCutOfARichFileIsLocatedWhereTheReaderLeftIt) {
         for (size_t length = 0; length <= full.size(); ++length) {
             SCOPED_TRACE(length);
             const std::string path = dir.write("cut.arg", full.prefix(length));
-            const ModelReport report = inspect(path);
+            const ModelReport report = examine(path);
             ASSERT_TRUE(report.opened);
             // The walk of the tree accounts for every byte the reader asked for.
             ASSERT_EQ(report.walkMismatch, "");
@@ -121,7 +121,7 @@ TEST(ArgInfoWalk, EveryCutOfARichFileIsLocatedWhereTheReaderLeftIt) {
 
 TEST(ArgInfoWalk, CountsEveryTableOfTheRichFile) {
     TempDir dir;
-    const ModelReport report = inspect(dir.write("rich.arg", RichFile(kWide).build().data()));
+    const ModelReport report = examine(dir.write("rich.arg", RichFile(kWide).build().data()));
     ASSERT_EQ(report.loadResult, 0);
     const std::vector<std::pair<std::string, int64_t>> expected = {
         {"attributeSets", 2}, {"attributes", 2}, {"nodes", 1},       {"namedBlocks", 3},  {"children", 2},
@@ -159,7 +159,7 @@ TEST(ArgInfoWalk, NamesTheTableWhoseCountStoppedTheReader) {
         RichFile file(kWide, table);
         const Bytes bytes = file.build();
         ASSERT_GE(file.poisonOffset, 0);
-        const ModelReport report = inspect(dir.write("poisoned.arg", bytes.data()));
+        const ModelReport report = examine(dir.write("poisoned.arg", bytes.data()));
         EXPECT_EQ(report.loadResult, 1);
         EXPECT_EQ(report.walkMismatch, "");
         ASSERT_TRUE(report.failure);
@@ -167,6 +167,33 @@ TEST(ArgInfoWalk, NamesTheTableWhoseCountStoppedTheReader) {
         EXPECT_EQ(report.failure->where.record, -1);
         EXPECT_EQ(report.failure->where.offset, file.poisonOffset);
         EXPECT_TRUE(contains(report.failure->reason, "negative")) << report.failure->reason;
+    }
+}
+
+// The renderer's alpha test compares in 8 bits, where its cut-off 0.1 is
+// 26/255: arg-info counts the pixels it drops by the same measure.
+TEST(ArgInfoTextures, CountsThePixelsThatTheAlphaTestDrops) {
+    const struct {
+        std::vector<uint8_t> alphas;  // of a 2 by 2 32-bit image
+        const char* note;             // empty: no note
+    } kCases[] = {
+        {{0, 25, 26, 27}, "75% of its pixels"},
+        {{26, 27, 128, 255}, "25% of its pixels"},
+        {{27, 27, 255, 255}, ""},
+    };
+    TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.note);
+        Bytes file = tgaHeader(kImageTypeTrueColour, 2, 2, 32);
+        for (uint8_t alpha : c.alphas) file.u8(10).u8(20).u8(30).u8(alpha);
+        const TextureFile texture = examineTexture(dir.write("alpha.tga", file.data()));
+        ASSERT_TRUE(texture.accepted) << texture.reason;
+        if (*c.note == '\0') {
+            EXPECT_TRUE(texture.notes.empty());
+        } else {
+            ASSERT_EQ(texture.notes.size(), 1u);
+            EXPECT_TRUE(contains(texture.notes[0], c.note)) << texture.notes[0];
+        }
     }
 }
 

@@ -63,13 +63,14 @@ TEST(DemoHead, AnswersAsACommandLineTool) {
         const char* err;  // and the standard error
     };
     const Case cases[] = {
-        {"help", {"--help"}, 0, "usage: make-demo-head OUTDIR", ""},
-        {"version", {"--version"}, 0, "make-demo-head ", ""},
-        {"no folder", {}, 2, "", "usage: make-demo-head OUTDIR"},
-        {"two folders", {"a", "b"}, 2, "", "usage"},
-        {"unknown option", {"--fast"}, 2, "", "usage"},
-        {"folder that cannot be made", {"/proc/no-such-folder/demo"}, 1, "", "/proc/no-such-folder/demo"},
-        {"file in the way of the model", {scratch.file("blocked")}, 1, "", "head7.arg"},
+        {"help", {"--help"}, 0, "Usage: make-demo-head OUTDIR", ""},
+        {"exit statuses in the help", {"-h"}, 0, "Exit status:", ""},
+        {"version", {"--version"}, 0, "make-demo-head " HEADVIEW_VERSION "\n", ""},
+        {"no folder", {}, 2, "", "make-demo-head: needs an output folder\nTry 'make-demo-head --help'."},
+        {"two folders", {"a", "b"}, 2, "", "takes one folder"},
+        {"unknown option", {"--fast"}, 2, "", "unknown option '--fast'"},
+        {"folder that cannot be made", {"/proc/no-such-folder/demo"}, 4, "", "/proc/no-such-folder/demo"},
+        {"file in the way of the model", {scratch.file("blocked")}, 4, "", "head7.arg"},
     };
     // A folder named head7.arg cannot be opened as the model file.
     std::string blocked = scratch.file("blocked");

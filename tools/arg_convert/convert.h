@@ -6,18 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "model/file_layout.h"
+#include "model/head_folder.h"
 #include "model/model.h"
 #include "tools/arg_convert/source.h"
 
-// The format indexes vertices with 16 bits.
-constexpr size_t kMaxPositions = 65536;
+// Faces index their vertices with 16 bits.
+constexpr size_t kMaxPositions = size_t(kMaxIndexedVertices);
 // The height the model is scaled to: the fixed camera shows about 700 units
 // at the origin, and the eye pivots sit where a head of this size has eyes.
 constexpr double kTargetSize = 200.0;
-// Slots 0 and 1 are the eyes; the others are free for the rest.
-constexpr int kFirstFreeSlot = 2;
+// The first slots are the eyes; the others are free for the rest.
+constexpr int kFirstFreeSlot = kEyeCount;
+// With --merge-materials, the materials with most faces keep the free slots
+// but the last, and all others share the last as cells of a grid.
+constexpr int kSharedSlot = kTextureSlots - 1;
 // Inputs with more faces than this get a progress line.
 constexpr int64_t kProgressFaces = 100000;
+
+// The file versions it writes: the layout with narrow faces, and the newest.
+constexpr uint32_t kFileVersions[] = {kVersionWithWideFaces - 1, kNewestVersion};
 
 struct ConvertOptions {
     bool haveEyes = false;

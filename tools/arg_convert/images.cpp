@@ -2,12 +2,13 @@
 
 #include <stb_image.h>
 #include <stb_image_resize.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+
+#include "textures/tga_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -189,7 +190,5 @@ Image solidImage(int side, const float rgba[4]) {
 }
 
 bool writeTga(const std::string& path, const Image& image) {
-    // The viewer's loader reads uncompressed images only.
-    stbi_write_tga_with_rle = 0;
-    return stbi_write_tga(path.c_str(), image.width, image.height, image.channels, image.pixels.data()) != 0;
+    return writeTgaFile(path, image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
 }

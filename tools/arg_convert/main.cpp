@@ -9,126 +9,140 @@
 #include <string>
 #include <vector>
 
+#include "model/head_folder.h"
 #include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/images.h"
+#include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-convert";
 
-
-void printHelp() {
-    std::printf(
-        "Usage: %s INPUT OUTDIR [options]\n"
-        "\n"
-        "Converts a mesh (OBJ, FBX, glTF, Collada, 3DS, PLY, STL and every other\n"
-        "format that the Open Asset Import Library reads) into a folder that the\n"
-        "viewer shows: OUTDIR/head7.arg and its textures 3ds_tez1.tga ... The\n"
-        "folder is created if needed; files of these names in it are replaced.\n"
-        "\n"
-        "The mesh is triangulated, given smooth normals where it has none, and\n"
-        "its identical vertex positions are joined; it is centred on the origin\n"
-        "and scaled so that the largest side of its bounding box is 200 units,\n"
-        "which the viewer's fixed camera shows whole.\n"
-        "\n"
-        "Materials and texture slots: slots 0 and 1 are the eyes, which the viewer\n"
-        "turns about fixed points, (34.0, 40.8, 35.0) and (-36.2, 39.6, 35.0) in\n"
-        "the converted model's units. --eyes names the two materials drawn there;\n"
-        "without it the two slots get small placeholder textures that no face\n"
-        "uses. Every other material takes one of the slots 2 to 7, in the order of\n"
-        "the source; a material without a usable texture gets a texture of its\n"
-        "diffuse colour. Textures are decoded (JPEG, PNG, TGA, BMP, GIF, PSD, HDR\n"
-        "and embedded ones), resized to power-of-two sides of at most 1024 and\n"
-        "written as uncompressed TGA. Texture paths are found as they are on disk:\n"
-        "backslashes, another letter case, a path from another machine whose end\n"
-        "lies beside the model.\n"
-        "\n"
-        "Options:\n"
-        "  --eyes A,B          materials A and B become the eyes (slots 0 and 1)\n"
-        "  --scale F           multiply positions by F instead of fitting to 200\n"
-        "                      units\n"
-        "  --no-centre         keep the source's origin\n"
-        "  --merge-materials   with more than six materials besides the eyes: the\n"
-        "                      five with the most faces keep slots 2 to 6, and all\n"
-        "                      the others share slot 7, each in a cell of an equal\n"
-        "                      grid in one 1024x1024 texture (their texture\n"
-        "                      coordinates are clamped into the cell, as the viewer\n"
-        "                      clamps them to 0..1 anyway)\n"
-        "  --simplify          reduce a mesh with more than 65536 distinct positions\n"
-        "                      (or more faces than the viewer reads) until it fits\n"
-        "  --version 65537|65538\n"
-        "                      file version to write (default 65538); --version\n"
-        "                      without one of these numbers prints the program's\n"
-        "                      version\n"
-        "  --help              this text\n"
-        "\n"
-        "Inputs with more than 100000 faces show a progress line on standard error.\n"
-        "What went into which slot is listed on standard output.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  the folder is written (warnings, such as a texture that was not\n"
-        "     found and became a solid colour, are on standard error)\n"
-        "  1  the input cannot be converted: not a mesh the importer reads, no\n"
-        "     triangles, too many positions or materials\n"
-        "  2  bad usage, or --eyes names a material that the input does not have\n"
-        "  3  INPUT cannot be read\n"
-        "  4  OUTDIR or a file in it cannot be written\n",
-        kProgram);
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
-    return kExitUsage;
+std::string point(const EyePivot& pivot) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", pivot.x, pivot.y, pivot.z);
+    return text;
 }
 
-bool isFileVersion(const char* text) { return std::strcmp(text, "65537") == 0 || std::strcmp(text, "65538") == 0; }
+std::string helpText() {
+    using std::to_string;
+    const std::string size = number(kTargetSize);
+    const std::string eyeSlots = "0 and " + to_string(kEyeCount - 1);
+    const std::string freeSlots = to_string(kFirstFreeSlot) + " to " + to_string(kTextureSlots - 1);
+    const std::string ownSlots = to_string(kFirstFreeSlot) + " to " + to_string(kSharedSlot - 1);
+    const std::string side = to_string(kMaxTextureSide);
+    const std::string versions = to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]);
+    return std::string("Usage: ") + kProgram +
+           " INPUT OUTDIR [options]\n"
+           "\n"
+           "Converts a mesh (OBJ, FBX, glTF, Collada, 3DS, PLY, STL and every other\n"
+           "format that the Open Asset Import Library reads) into a folder that the\n"
+           "viewer shows: OUTDIR/" + kModelFileName + " and its textures " + textureFileNames[0] + " ... The\n"
+           "folder is created if needed; files of these names in it are replaced.\n"
+           "\n"
+           "The mesh is triangulated, given smooth normals where it has none, and\n"
+           "its identical vertex positions are joined; it is centred on the origin\n"
+           "and scaled so that the largest side of its bounding box is " + size + " units,\n"
+           "which the viewer's fixed camera shows whole.\n"
+           "\n"
+           "Materials and texture slots: slots " + eyeSlots + " are the eyes, which the viewer\n"
+           "turns about fixed points, " + point(kEyePivots[0]) + " and " + point(kEyePivots[1]) + " in\n"
+           "the converted model's units. --eyes names the two materials drawn there;\n"
+           "without it the two slots get small placeholder textures that no face\n"
+           "uses. Every other material takes one of the slots " + freeSlots + ", in the order of\n"
+           "the source; a material without a usable texture gets a texture of its\n"
+           "diffuse colour. Textures are decoded (JPEG, PNG, TGA, BMP, GIF, PSD, HDR\n"
+           "and embedded ones), resized to power-of-two sides of at most " + side + " and\n"
+           "written as uncompressed TGA. Texture paths are found as they are on disk:\n"
+           "backslashes, another letter case, a path from another machine whose end\n"
+           "lies beside the model.\n"
+           "\n"
+           "Options:\n"
+           "  --eyes A,B          materials A and B become the eyes (slots " + eyeSlots + ")\n"
+           "  --scale F           multiply positions by F instead of fitting to " + size + "\n"
+           "                      units\n"
+           "  --no-centre         keep the source's origin\n"
+           "  --merge-materials   with more than " + to_string(kTextureSlots - kFirstFreeSlot) +
+           " materials besides the eyes: the\n"
+           "                      " + to_string(kSharedSlot - kFirstFreeSlot) +
+           " with the most faces keep slots " + ownSlots + ", and all\n"
+           "                      the others share slot " + to_string(kSharedSlot) + ", each in a cell of an equal\n"
+           "                      grid in one " + side + "x" + side + " texture (their texture\n"
+           "                      coordinates are clamped into the cell, as the viewer\n"
+           "                      clamps them to 0..1 anyway)\n"
+           "  --simplify          reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
+           "                      (or more faces than the viewer reads) until it fits\n"
+           "  --file-version " + versions + "\n"
+           "                      file version to write (default " + to_string(kNewestVersion) + ")\n"
+           "  --help              this text\n"
+           "  --version           the program's version\n"
+           "\n"
+           "Inputs with more than " + to_string(kProgressFaces) + " faces show a progress line on standard error.\n"
+           "What went into which slot is listed on standard output.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the folder is written (warnings, such as a texture that was not\n"
+           "     found and became a solid colour, are on standard error)\n"
+           "  1  the input cannot be converted: not a mesh the importer reads, no\n"
+           "     triangles, too many positions or materials\n"
+           "  2  bad usage, or --eyes names a material that the input does not have\n"
+           "  3  INPUT cannot be read\n"
+           "  4  OUTDIR or a file in it cannot be written\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ToolCommandLine cli(kProgram, helpText());
     ConvertOptions options;
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            printHelp();
-            return kExitOk;
-        } else if (arg == "--version") {
-            if (!hasValue || (!isFileVersion(argv[i + 1]) && (argv[i + 1][0] < '0' || argv[i + 1][0] > '9'))) {
-                std::printf("%s %s\n", kProgram, HEADVIEW_VERSION);
-                return kExitOk;
+    std::string eyes, scale, fileVersion;
+    bool keepOrigin = false;
+    CLI::App& app = cli.app;
+    app.add_option("--eyes", eyes)->type_name("A,B");
+    app.add_option("--scale", scale)->type_name("F");
+    app.add_flag("--no-centre,--no-center", keepOrigin);
+    app.add_flag("--merge-materials", options.mergeMaterials);
+    app.add_flag("--simplify", options.simplify);
+    app.add_option("--file-version", fileVersion)->type_name("VERSION");
+    app.add_option("paths", positional);
+    if (std::optional<int> status = cli.parse(argc, argv)) return *status;
+
+    if (app.count("--file-version")) {
+        bool known = false;
+        for (uint32_t version : kFileVersions)
+            if (fileVersion == std::to_string(version)) {
+                options.version = version;
+                known = true;
             }
-            if (!isFileVersion(argv[i + 1])) return usageError("--version: the file version is 65537 or 65538");
-            options.version = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--eyes") {
-            const std::string value = hasValue ? argv[++i] : "";
-            const size_t comma = value.find(',');
-            if (comma == std::string::npos || comma == 0 || comma + 1 == value.size())
-                return usageError("--eyes needs two material names: --eyes A,B");
-            options.haveEyes = true;
-            options.eyes[0] = value.substr(0, comma);
-            options.eyes[1] = value.substr(comma + 1);
-        } else if (arg == "--scale") {
-            char* end = nullptr;
-            const char* text = hasValue ? argv[++i] : "";
-            options.scale = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !std::isfinite(options.scale) || options.scale <= 0)
-                return usageError("--scale needs a positive number");
-            options.haveScale = true;
-        } else if (arg == "--no-centre" || arg == "--no-center") {
-            options.centre = false;
-        } else if (arg == "--merge-materials") {
-            options.mergeMaterials = true;
-        } else if (arg == "--simplify") {
-            options.simplify = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
+        if (!known)
+            return cli.usageError("--file-version: the file version is " + std::to_string(kFileVersions[0]) +
+                                  " or " + std::to_string(kFileVersions[1]));
     }
-    if (positional.size() != 2) return usageError("needs an input mesh and an output folder");
+    if (app.count("--eyes")) {
+        const size_t comma = eyes.find(',');
+        if (comma == std::string::npos || comma == 0 || comma + 1 == eyes.size())
+            return cli.usageError("--eyes needs two material names: --eyes A,B");
+        options.haveEyes = true;
+        options.eyes[0] = eyes.substr(0, comma);
+        options.eyes[1] = eyes.substr(comma + 1);
+    }
+    if (app.count("--scale")) {
+        char* end = nullptr;
+        options.scale = std::strtod(scale.c_str(), &end);
+        if (end == scale.c_str() || *end != '\0' || !std::isfinite(options.scale) || options.scale <= 0)
+            return cli.usageError("--scale needs a positive number");
+        options.haveScale = true;
+    }
+    options.centre = !keepOrigin;
+    if (positional.size() != 2) return cli.usageError("needs an input mesh and an output folder");
     const std::string& input = positional[0];
     const std::string& outdir = positional[1];
 

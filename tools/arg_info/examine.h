@@ -1,7 +1,9 @@
 // What arg-info finds out about a model file and its folder: the viewer's own
 // reader loads the file through a stream that counts every byte, and a walk
 // of the tree it leaves behind, in file order, tells where the reader
-// stopped or where the file ended.
+// stopped or where the file ended (examine_layout.cpp). Each texture file is
+// read by the loader's own rules (examine_textures.cpp); what it all means is
+// said in words (examine_findings.cpp), as text or JSON (examine_output.cpp).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,8 +16,6 @@
 #include <vector>
 
 #include "textures/tga_header.h"
-
-constexpr int kHeaderSize = 73;
 
 // A place in the file, in the reader's terms.
 struct FileLocation {
@@ -122,10 +122,14 @@ struct ModelReport {
 // Reads the model (FOLDER/head7.arg, or the file itself) and, for a folder,
 // checks its eight texture files. `input` that cannot be read leaves
 // opened false with openError set.
-ModelReport inspect(const std::string& input);
+ModelReport examine(const std::string& input);
 
 // What the texture loader would make of one file.
-TextureFile inspectTexture(const std::string& path);
+TextureFile examineTexture(const std::string& path);
+
+// "section mesh, table faces, record 1, at offset 251": the one wording of a place
+// in the file, in findings and in the text report alike.
+std::string describeLocation(const FileLocation& where);
 
 void printReport(const ModelReport& report, std::FILE* out);
 nlohmann::ordered_json reportJson(const ModelReport& report);

@@ -6,8 +6,10 @@
 
 #include "tools/make_demo_head/head_parts.h"
 #include "tools/make_demo_head/textures.h"
+#include "model/file_layout.h"
 #include "model/head_folder.h"
 #include "model/model_writer.h"
+#include "textures/tga_writer.h"
 
 namespace {
 
@@ -219,8 +221,7 @@ bool writeDemoFolder(const std::string& folder, std::string& failedFile) {
     std::unique_ptr<Model> model(new Model);
     buildModel(head, *model);
     std::string path = folder + "/" + kModelFileName;
-    // Faces name their corners with 16-bit indices.
-    if (model->mesh.geometry.numVertices > 65536 || !writeModelFile(*model, path)) {
+    if (model->mesh.geometry.numVertices > kMaxIndexedVertices || !writeModelFile(*model, path)) {
         failedFile = path;
         return false;
     }
@@ -236,7 +237,8 @@ bool writeDemoFolder(const std::string& folder, std::string& failedFile) {
     };
     for (int m = 0; m < kDemoMaterials; ++m) {
         path = folder + "/" + textureFileNames[m];
-        if (!writeTgaFile(images[m], path)) {
+        const Image& image = images[m];
+        if (!writeTgaFile(path, image.width, image.height, image.channels, image.pixels.data(), TgaRows::bottomFirst)) {
             failedFile = path;
             return false;
         }

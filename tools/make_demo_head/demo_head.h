@@ -17,7 +17,7 @@ enum DemoMaterial : int16_t {
     kDemoMaterials = 7,
 };
 
-// Builds the whole demo model (version 65538) into an empty model.
+// Builds the whole demo model (the newest file version) into an empty model.
 void buildDemoModel(Model& model);
 // Writes head7.arg and the seven textures into the existing folder; on
 // failure names the file that could not be written in `failedFile`.

@@ -6,49 +6,60 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "model/head_folder.h"
+#include "model/model.h"
+#include "tools/common/cli.h"
+#include "tools/common/exit_status.h"
 #include "tools/make_demo_head/demo_head.h"
 
 namespace {
 
-constexpr int kExitBadUsage = 2;
-constexpr int kExitCannotWrite = 1;
+constexpr const char* kProgram = "make-demo-head";
 
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: make-demo-head OUTDIR\n"
-                 "Writes head7.arg (version 65538) and its seven textures 3ds_tez1.tga ..\n"
-                 "3ds_tez7.tga into OUTDIR, made if missing, all drawn procedurally and the same\n"
-                 "on every run. Run the viewer inside OUTDIR to see the head.\n");
+std::string helpText() {
+    return std::string("Usage: ") + kProgram +
+           " OUTDIR\n"
+           "\n"
+           "Writes " + kModelFileName + " (version " + std::to_string(kNewestVersion) + ") and its " +
+           std::to_string(kDemoMaterials) + " textures " + textureFileNames[0] + " ..\n" +
+           textureFileNames[kDemoMaterials - 1] +
+           " into OUTDIR, made if missing, all drawn procedurally and the same\n"
+           "on every run. Run the viewer inside OUTDIR to see the head.\n"
+           "\n"
+           "Options:\n"
+           "  --help      this text\n"
+           "  --version   the program's version\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the folder is written\n"
+           "  2  bad usage\n"
+           "  4  OUTDIR or a file in it cannot be written\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("make-demo-head 1.0.0\n");
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-        usage(stderr);
-        return kExitBadUsage;
-    }
-    std::string folder = argv[1];
+    ToolCommandLine cli(kProgram, helpText());
+    std::vector<std::string> folders;
+    cli.app.add_option("outdir", folders);
+    if (std::optional<int> status = cli.parse(argc, argv)) return *status;
+    if (folders.empty() || folders.front().empty()) return cli.usageError("needs an output folder");
+    if (folders.size() > 1) return cli.usageError("takes one folder, not two");
+    const std::string& folder = folders.front();
+
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "make-demo-head: %s: cannot make the folder: %s\n", folder.c_str(),
+        std::fprintf(stderr, "%s: %s: cannot make the folder: %s\n", kProgram, folder.c_str(),
                      error ? error.message().c_str() : "not a folder");
         return kExitCannotWrite;
     }
     std::string failed;
     if (!writeDemoFolder(folder, failed)) {
-        std::fprintf(stderr, "make-demo-head: %s: cannot write the file: %s\n", failed.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: cannot write the file: %s\n", kProgram, failed.c_str(), std::strerror(errno));
         return kExitCannotWrite;
     }
-    return 0;
+    return kExitOk;
 }

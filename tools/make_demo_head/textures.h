@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/make_demo_head/head_parts.h"
-#include "tools/make_demo_head/tga_file.h"
+#include "tools/make_demo_head/image.h"
 
 Image paintSkin(const SurfaceMap& map, const HeadShape& shape, int size);
 // RGBA: strands thin out to nothing past the hair line (alpha 0).

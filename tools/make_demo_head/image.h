@@ -1,8 +1,7 @@
-// Uncompressed TGA images as the viewer's texture loader reads them.
+// A picture the demo paints, held as the texture file keeps it.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // Pixels row by row from texture row t = 0, channels in red, green, blue,
@@ -19,8 +18,3 @@ struct Image {
     int width, height, channels;
     std::vector<uint8_t> pixels;
 };
-
-// The file image: type 2 (true colour, 24 or 32 bits, stored blue first) or
-// type 3 (grey, 8 bits), bottom-left origin, so the first row is t = 0.
-std::vector<uint8_t> encodeTga(const Image& image);
-bool writeTgaFile(const Image& image, const std::string& path);

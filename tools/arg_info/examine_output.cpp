@@ -30,20 +30,6 @@ Json headerJson(const TgaHeader& h) {
     return j;
 }
 
-void printLocation(std::FILE* out, const FileLocation& where) {
-    std::fprintf(out, "section %s", where.section.c_str());
-    if (!where.table.empty()) {
-        std::fprintf(out, ", table %s", where.table.c_str());
-        if (where.record < 0)
-            std::fprintf(out, ", its count");
-        else
-            std::fprintf(out, ", record %" PRId64 " (%s)", where.record, where.field.c_str());
-    } else if (!where.field.empty()) {
-        std::fprintf(out, ", field %s", where.field.c_str());
-    }
-    std::fprintf(out, ", file offset %" PRId64, where.offset);
-}
-
 }  // namespace
 
 nlohmann::ordered_json reportJson(const ModelReport& r) {
@@ -135,14 +121,12 @@ void printReport(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "size: %" PRId64 " bytes\n", r.fileSize);
     std::fprintf(out, "load result: %d (%s)\n", r.loadResult, r.loadResult == 0 ? "loaded" : "not loaded");
     if (r.failure) {
-        std::fprintf(out, "reader stopped: %s\n  at ", r.failure->reason.c_str());
-        printLocation(out, r.failure->where);
-        std::fprintf(out, "\n");
+        std::fprintf(out, "reader stopped: %s\n  in %s\n", r.failure->reason.c_str(),
+                     describeLocation(r.failure->where).c_str());
     }
     if (r.truncation) {
-        std::fprintf(out, "file ends early: at offset %" PRId64 ", inside ", r.fileSize);
-        printLocation(out, *r.truncation);
-        std::fprintf(out, "\n");
+        std::fprintf(out, "file ends early: at offset %" PRId64 ", inside %s\n", r.fileSize,
+                     describeLocation(*r.truncation).c_str());
     }
     std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, r.name.c_str(),
                  r.magic.c_str());

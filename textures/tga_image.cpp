@@ -1,0 +1,67 @@
+#include "textures/tga_image.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "io/regular_file.h"
+
+namespace {
+
+// Bytes from the current position to the end, or -1 when unknown.
+int64_t bytesLeft(std::FILE* file) {
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0 || end < here) return -1;
+    return int64_t(end) - int64_t(here);
+}
+
+}  // namespace
+
+bool readTgaPixels(std::FILE* file, uint32_t pixelCount, unsigned bytesPerPixel, std::vector<uint8_t>& pixels) {
+    pixels.clear();
+    // Refused before the allocation when the file cannot hold the block, so
+    // a tiny file cannot reserve gigabytes.
+    const uint64_t size = uint64_t(pixelCount) * bytesPerPixel;
+    const int64_t left = bytesLeft(file);
+    if (left >= 0 && uint64_t(left) < size) return false;
+    if (size > SIZE_MAX) return false;
+    try {
+        pixels.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (std::fread(pixels.data(), 1, size_t(size), file) != size_t(size)) {
+        pixels.clear();
+        return false;
+    }
+    // Stored blue first; OpenGL wants red first.
+    if (bytesPerPixel >= 3)
+        for (size_t i = 0; i < size_t(size); i += bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
+    return true;
+}
+
+int readTgaImage(const std::string& path, TgaImage& image) {
+    image = TgaImage();
+    // Read-only: a texture on a read-only file or folder must still load.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        image.openError = errno;
+        return kTextureUnreadable;
+    }
+    uint8_t start[kTgaStartSize] = {};
+    uint8_t geometry[kTgaGeometrySize] = {};
+    const size_t gotStart = std::fread(start, 1, sizeof start, file.get());
+    size_t gotGeometry = 0;
+    if (std::fseek(file.get(), kTgaGeometryOffset, SEEK_SET) == 0)
+        gotGeometry = std::fread(geometry, 1, sizeof geometry, file.get());
+    image.headerComplete = gotStart == sizeof start && gotGeometry == sizeof geometry;
+    image.header = decodeTgaHeader(start, geometry);
+    if (!image.headerComplete || tgaHeaderFault(image.header)) return kTextureUnreadable;
+    // The pixels follow the header's last byte, whatever its image-ID length says.
+    const uint32_t pixelCount = uint32_t(image.header.width) * image.header.height;
+    if (!readTgaPixels(file.get(), pixelCount, image.header.depth / 8u, image.pixels)) return kTexturePixelsMissing;
+    return 0;
+}

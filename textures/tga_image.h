@@ -1,0 +1,30 @@
+// A TGA file read into memory by the texture loader's rules, without any
+// OpenGL: the loader makes its textures from it, and arg-info judges files
+// by it, so both accept and refuse the same files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "textures/tga_header.h"
+
+struct TgaImage {
+    int openError = 0;            // errno when the file cannot be opened, else 0
+    bool headerComplete = false;  // the file holds the whole header
+    TgaHeader header;             // as much of it as the file holds
+    // header.depth / 8 bytes a pixel, red first (or one grey byte), rows in
+    // file order; empty unless the image is read.
+    std::vector<uint8_t> pixels;
+};
+
+// Reads the header and then the pixels: 0 when the image is read, else the
+// loader's kTextureUnreadable (cannot open, short header, refused type or
+// depth) or kTexturePixelsMissing (pixel data short or too large to hold).
+int readTgaImage(const std::string& path, TgaImage& image);
+
+// Reads pixelCount pixels of bytesPerPixel bytes from the file's current
+// position, turning stored blue-first colours red first. False, with nothing
+// reserved, when the rest of the file cannot hold them.
+bool readTgaPixels(std::FILE* file, uint32_t pixelCount, unsigned bytesPerPixel, std::vector<uint8_t>& pixels);

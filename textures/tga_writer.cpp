@@ -1,0 +1,51 @@
+#include "textures/tga_writer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "textures/tga_header.h"
+
+namespace {
+
+constexpr uint8_t kAlphaBits = 8;  // descriptor bits 0-3 of a 32-bit image
+
+}  // namespace
+
+std::vector<uint8_t> encodeTga(int width, int height, int channels, const uint8_t* pixels, TgaRows rows) {
+    std::vector<uint8_t> out(size_t(kTgaPixelOffset), 0);
+    out[2] = channels == 1 ? kTgaGrey : kTgaTrueColour;
+    const size_t geometry = size_t(kTgaGeometryOffset);
+    out[geometry] = uint8_t(width);
+    out[geometry + 1] = uint8_t(width >> 8);
+    out[geometry + 2] = uint8_t(height);
+    out[geometry + 3] = uint8_t(height >> 8);
+    out[geometry + 4] = uint8_t(channels * 8);
+    out[geometry + 5] = channels == 4 ? kAlphaBits : 0;  // and origin bottom left
+    const size_t rowBytes = size_t(width) * size_t(channels);
+    out.reserve(out.size() + rowBytes * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const int from = rows == TgaRows::bottomFirst ? y : height - 1 - y;
+        const uint8_t* row = pixels + size_t(from) * rowBytes;
+        for (size_t x = 0; x < rowBytes; x += size_t(channels)) {
+            const uint8_t* p = row + x;
+            if (channels == 1) {
+                out.push_back(p[0]);
+                continue;
+            }
+            out.push_back(p[2]);
+            out.push_back(p[1]);
+            out.push_back(p[0]);
+            if (channels == 4) out.push_back(p[3]);
+        }
+    }
+    return out;
+}
+
+bool writeTgaFile(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+                  TgaRows rows) {
+    const std::vector<uint8_t> bytes = encodeTga(width, height, channels, pixels, rows);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return std::fclose(file.release()) == 0 && written;
+}

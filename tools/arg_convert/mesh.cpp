@@ -1,0 +1,89 @@
+// The mesh: positions into the vertex table, corners into faces with their
+// texture coordinates in their slot's image, one texture entry per slot.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "model/model.h"
+#include "model/model_writer.h"
+#include "tools/arg_convert/stages.h"
+
+namespace {
+
+// The corner's texture coordinates in its slot's image.
+void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[2], float out[2]) {
+    if (place.solid) {
+        out[0] = 0.5f;
+        out[1] = 0.5f;
+        return;
+    }
+    float u = uv[0] - shift[0];
+    float v = uv[1] - shift[1];
+    if (!place.cell) {
+        out[0] = u;
+        out[1] = v;
+        return;
+    }
+    // Inside the cell, half a texel from its edges so that linear filtering
+    // never reaches the neighbour.
+    const float inset = 0.5f / float(place.cellPixels);
+    u = inset + std::clamp(u, 0.0f, 1.0f) * (1.0f - 2 * inset);
+    v = inset + std::clamp(v, 0.0f, 1.0f) * (1.0f - 2 * inset);
+    const float g = float(place.grid);
+    out[0] = (float(place.column) + u) / g;
+    // Rows of the grid count from the image's top; t counts from its bottom.
+    out[1] = (float(place.grid - 1 - place.row) + v) / g;
+}
+
+}  // namespace
+
+double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model) {
+    const std::vector<Slot>& slots = plan.slots;
+    const std::vector<MaterialPlacement>& placement = plan.placement;
+    std::unordered_map<PositionKey, uint32_t, PositionHash> positionIndex;
+    std::vector<const float*> uniquePositions;
+    const int64_t faceTotal = source.triangles();
+    allocateTable(model.mesh.geometry.numFaces, model.mesh.geometry.faces, int32_t(faceTotal));
+    Progress progress(faceTotal, "building faces");
+    int64_t f = 0;
+    for (const SourceMesh& mesh : source.meshes) {
+        const MaterialPlacement& place = placement[size_t(mesh.material)];
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3, ++f) {
+            progress.step(f);
+            Face& face = model.mesh.geometry.faces[f];
+            face.materialIndex = int16_t(place.slot);
+            // A face that lies within one repeat of a tiled texture is moved
+            // into the first: the viewer clamps coordinates to 0..1.
+            float shift[2] = {0, 0};
+            for (int axis = 0; axis < 2; ++axis) {
+                float low = std::numeric_limits<float>::infinity(), high = -low;
+                for (int k = 0; k < 3; ++k) {
+                    const float value = mesh.vertices[mesh.indices[t + size_t(k)]].uv[axis];
+                    low = std::min(low, value);
+                    high = std::max(high, value);
+                }
+                const float tile = std::floor(low);
+                if (std::isfinite(tile) && high - tile <= 1.0f) shift[axis] = tile;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const SourceVertex& corner = mesh.vertices[mesh.indices[t + size_t(k)]];
+                auto [it, added] = positionIndex.emplace(keyOf(corner.position), uint32_t(uniquePositions.size()));
+                if (added) uniquePositions.push_back(corner.position);
+                face.vertexIndices[k] = uint16_t(it->second);
+                for (int c = 0; c < 3; ++c) face.cornerNormals[k][c] = corner.normal[c];
+                placeCorner(place, corner.uv, shift, face.cornerTexCoords[k]);
+            }
+        }
+    }
+
+    const double scale = placeVertices(uniquePositions, options, model);
+    allocateTable(model.mesh.numTextureEntries, model.mesh.textureEntries, int32_t(slots.size()));
+    for (size_t s = 0; s < slots.size(); ++s) {
+        const Slot& slot = slots[s];
+        std::string entry = slot.placeholder ? "placeholder" : source.materials[size_t(slot.materials[0])].name;
+        if (slot.materials.size() > 1) entry = "shared";
+        setName(model.mesh.textureEntries[s].name, entry);
+    }
+    return scale;
+}
