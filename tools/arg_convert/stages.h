@@ -4,7 +4,9 @@
 // (mesh.cpp); convert.cpp writes the model and sums up. arg-convert's own use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, SlotPla
 // fit.cpp: simplifies the meshes (with --simplify) until the format can
 // index their positions and the reader take their faces.
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+
 // A position key: the float bits, with -0 taken as 0.
 struct PositionKey {
     uint32_t bits[3];
@@ -68,6 +71,7 @@ inline PositionKey keyOf(const float* p) {
     }
     return key;
 }
+
 // Positions into the vertices of the model, centred and scaled as the
 // options say; returns the scale.
 double placeVertices(const std::vector<const float*>& positions, const ConvertOptions& options, Model& model);
