@@ -1,54 +1,58 @@
 #include "tools/headview_shot/options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "model/head_folder.h"
+#include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
 
 namespace {
 
 constexpr int kMaxSide = 8192;
 
-void printHelp() {
-    std::printf(
-        "Usage: %s FOLDER OUT.png [--yaw D] [--pitch D] [--size WxH]\n"
-        "\n"
-        "Renders the frame that the viewer shows for the model folder FOLDER\n"
-        "(head7.arg and its 3ds_tez*.tga textures) and writes it to OUT.png.\n"
-        "The picture is drawn by the viewer's own set-up and renderer, in a\n"
-        "window of this program's own; without DISPLAY it starts an Xvfb server\n"
-        "of its own for the time it runs.\n"
-        "\n"
-        "Options:\n"
-        "  --yaw D       turn of the head in degrees, as the left and right arrows\n"
-        "                set it (clamped to -30..30; default 0)\n"
-        "  --pitch D     tilt of the head in degrees, as the up and down arrows\n"
-        "                set it (clamped to -10..15; default 0)\n"
-        "  --size WxH    picture size in pixels (default 1280x1024, the viewer's\n"
-        "                window)\n"
-        "  --help        this text\n"
-        "  --version     the program's version\n"
-        "\n"
-        "Like the viewer, it writes \"bad tga\" on standard output for each texture\n"
-        "file that cannot be opened or is not a supported TGA image.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  picture written; the model loaded and every face was drawn with its\n"
-        "     texture image\n"
-        "  1  picture written, but the model did not load, or some faces were not\n"
-        "     drawn or were drawn without an image (the reason is on standard\n"
-        "     error; arg-info FOLDER tells more)\n"
-        "  2  bad usage\n"
-        "  3  FOLDER or FOLDER/head7.arg cannot be read\n"
-        "  4  OUT.png cannot be written\n"
-        "  5  no X display or no usable OpenGL\n",
-        kProgram);
+std::string helpText() {
+    auto degrees = [](float value) { return std::to_string(int(value)); };
+    return std::string("Usage: ") + kProgram +
+           " FOLDER OUT.png [--yaw D] [--pitch D] [--size WxH]\n"
+           "\n"
+           "Renders the frame that the viewer shows for the model folder FOLDER\n"
+           "(" + kModelFileName + " and its 3ds_tez*.tga textures) and writes it to OUT.png.\n"
+           "The picture is drawn by the viewer's own set-up and renderer, in a\n"
+           "window of this program's own; without DISPLAY it starts an Xvfb server\n"
+           "of its own for the time it runs.\n"
+           "\n"
+           "Options:\n"
+           "  --yaw D       turn of the head in degrees, as the left and right arrows\n"
+           "                set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "; default 0)\n"
+           "  --pitch D     tilt of the head in degrees, as the up and down arrows\n"
+           "                set it (clamped to " + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) +
+           "; default 0)\n"
+           "  --size WxH    picture size in pixels (default " + std::to_string(kWindowWidth) + "x" +
+           std::to_string(kWindowHeight) + ", the viewer's\n"
+           "                window)\n"
+           "  --help        this text\n"
+           "  --version     the program's version\n"
+           "\n"
+           "Like the viewer, it writes \"bad tga\" on standard output for each texture\n"
+           "file that cannot be opened or is not a supported TGA image.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  picture written; the model loaded and every face was drawn with its\n"
+           "     texture image\n"
+           "  1  picture written, but the model did not load, or some faces were not\n"
+           "     drawn or were drawn without an image (the reason is on standard\n"
+           "     error; arg-info FOLDER tells more)\n"
+           "  2  bad usage\n"
+           "  3  FOLDER or FOLDER/" + kModelFileName + " cannot be read\n"
+           "  4  OUT.png cannot be written\n"
+           "  5  no X display or no usable OpenGL\n";
 }
 
 bool parseNumber(const std::string& text, float& value) {
@@ -73,40 +77,17 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
-    return kExitUsage;
-}
-
-// Thrown from an option's callback, which runs where the option stands on
-// the command line, so that the first fault there is the one reported.
-struct BadValue {
-    std::string message;
-};
-// Thrown once --help or --version is answered.
-struct Answered {};
-
 }  // namespace
 
 int parseOptions(int argc, char** argv, Options& options) {
-    CLI::App app;
-    app.set_help_flag();  // the help text above instead of CLI11's
-    app.allow_extras();   // unknown options are told in our words below
+    ToolCommandLine cli(kProgram, helpText());
     std::vector<std::string> positional;
-    app.add_option("arguments", positional);
-    app.add_flag_callback("-h,--help", [] {
-           printHelp();
-           throw Answered{};
-       })->trigger_on_parse();
-    app.add_flag_callback("--version", [] {
-           std::printf("%s %s\n", kProgram, HEADVIEW_VERSION);
-           throw Answered{};
-       })->trigger_on_parse();
-    // Each value option takes the next argument whatever it looks like; an
-    // option given twice keeps its last value.
+    cli.app.add_option("arguments", positional);
+    // Each value option takes the next argument whatever it looks like, and is
+    // checked where it stands, so that the first fault on the line is told.
     auto value = [&](const char* name, const std::string& fault, std::function<bool(const std::string&)> parse) {
-        app.add_option_function<std::string>(name, [=](const std::string& text) {
-               if (!parse(text)) throw BadValue{fault};
+        cli.app.add_option_function<std::string>(name, [=](const std::string& text) {
+               if (!parse(text)) throw CLI::ValidationError(fault);
            })
             ->expected(0, 1)
             ->trigger_on_parse();
@@ -116,18 +97,8 @@ int parseOptions(int argc, char** argv, Options& options) {
           [&](const std::string& t) { return parseNumber(t, options.pitch); });
     value("--size", "--size needs WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide),
           [&](const std::string& t) { return parseSize(t, options.width, options.height); });
-    try {
-        app.parse(argc, argv);
-    } catch (const Answered&) {
-        return kExitOk;
-    } catch (const BadValue& bad) {
-        return usageError(bad.message);
-    } catch (const CLI::ParseError& error) {
-        return usageError(error.what());
-    }
-    for (const std::string& extra : app.remaining())
-        if (extra.size() > 1 && extra[0] == '-') return usageError("unknown option '" + extra + "'");
-    if (positional.size() != 2) return usageError("needs a model folder and an output file");
+    if (std::optional<int> status = cli.parse(argc, argv)) return *status;
+    if (positional.size() != 2) return cli.usageError("needs a model folder and an output file");
     options.folder = positional[0];
     options.output = positional[1];
     return -1;
