@@ -16,6 +16,7 @@
 
 #include "bench/generated_model.h"
 #include "bench/harness.h"
+#include "model/head_folder.h"
 #include "model/model_writer.h"
 
 namespace {
@@ -127,8 +128,9 @@ int main(int argc, char** argv) {
         Model model;
         fillGeneratedModel(model, faces);
         tablesMiB = double(tableBytes(model)) / (1 << 20);
-        if (!writeModelFile(model, big + "/head7.arg")) {
-            std::fprintf(stderr, "startup-bench: cannot write %s/head7.arg\n", big.c_str());
+        const std::string path = big + "/" + kModelFileName;
+        if (!writeModelFile(model, path)) {
+            std::fprintf(stderr, "startup-bench: cannot write %s\n", path.c_str());
             return 1;
         }
     }
