@@ -18,7 +18,7 @@ inline constexpr const char* textureFileNames[kTextureSlots] = {
 };
 
 // Texture name a face binds: its material index plus one, as an 8-bit value,
-// so material index 255 binds the first eye's texture name again.
+// so material index 256 binds the first eye's texture name again, and 255 binds name 0.
 constexpr uint8_t textureNameFor(int16_t materialIndex) { return uint8_t(materialIndex + 1); }
 
 // Faces whose texture name is 1 or 2 are the eyes; each turns about its pivot.
