@@ -5,7 +5,7 @@
 VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-mesa-dri
                  libx11-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 # The companion tools.
-TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev)
+TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev)
 # The tests, benchmarks and fuzzers on top of those.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind)
 
