@@ -6,8 +6,9 @@ VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-m
                  libx11-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 # The companion tools.
 TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev)
-# The tests, benchmarks and fuzzers on top of those.
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind)
+# The tests, benchmarks and fuzzers on top of those; f3d renders exported
+# models for comparison with the viewer's own frame.
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind f3d)
 
 ensure_packages() {
     local missing=()

@@ -61,16 +61,17 @@ struct FixtureFace {
     int16_t material = 2;
     std::array<uint16_t, 3> corners{0, 1, 2};
     std::array<float, 6> uv{0, 0, 1, 0, 0, 1};
+    std::array<float, 9> normals{0, 0, 1, 0, 0, 1, 0, 0, 1};  // corner by corner
 };
 
-// One face image: 116 bytes (newer layout) or 84 (older); normals face the camera.
+// One face image: 116 bytes (newer layout) or 84 (older).
 inline Bytes faceBytes(const FixtureFace& f, uint32_t version) {
     Bytes b;
     b.u16(0).i16(f.material);                 // 0 wordA, 2 materialIndex
     if (version >= kWide) b.u16(0xFFFF);      // 4 wordB (newer layout only)
     b.u16(0xFFFF);                            // wordC
     for (uint16_t c : f.corners) b.u16(c);    // vertexIndices
-    for (int k = 0; k < 3; ++k) b.f32(0).f32(0).f32(1);  // cornerNormals
+    for (float n : f.normals) b.f32(n);       // cornerNormals
     for (float t : f.uv) b.f32(t);            // cornerTexCoords
     b.fill(12);                               // blockA
     if (version >= kWide) b.fill(12).fill(12).fill(6);  // blockB, blockC, blockD

@@ -14,6 +14,7 @@
 
 #include "model/head_folder.h"
 #include "model/read_table.h"
+#include "tools/arg_convert/eye_tilt.h"
 #include "tools/arg_convert/images.h"
 #include "model/model_writer.h"
 
@@ -472,6 +473,9 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
         v.y = float((uniquePositions[i][1] - centre[1]) * scale);
         v.z = float((uniquePositions[i][2] - centre[2]) * scale);
     }
+    if (options.untiltEyes && !untiltEyes(model, kMaxPositions))
+        return fail(ConvertFault::badData, "--untilt-eyes: the turned eyes take the vertex table past " +
+                                               std::to_string(kMaxPositions) + " positions");
     allocateTable(model.mesh.numTextureEntries, model.mesh.textureEntries, int32_t(slots.size()));
     for (size_t s = 0; s < slots.size(); ++s) {
         const Slot& slot = slots[s];

@@ -54,6 +54,9 @@ void printHelp() {
         "                      grid in one 1024x1024 texture (their texture\n"
         "                      coordinates are clamped into the cell, as the viewer\n"
         "                      clamps them to 0..1 anyway)\n"
+        "  --untilt-eyes       the eyes' faces already sit as they are to be seen\n"
+        "                      (as arg-export writes them): store them turned back\n"
+        "                      by the tilt that the viewer gives them\n"
         "  --simplify          reduce a mesh with more than 65536 distinct positions\n"
         "                      (or more faces than the viewer reads) until it fits\n"
         "  --version 65537|65538\n"
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
             options.centre = false;
         } else if (arg == "--merge-materials") {
             options.mergeMaterials = true;
+        } else if (arg == "--untilt-eyes") {
+            options.untiltEyes = true;
         } else if (arg == "--simplify") {
             options.simplify = true;
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "model/head_folder.h"
+#include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
 #include "tools/common/rotation.h"
 
@@ -27,16 +28,22 @@ constexpr double kViewAspect = 1280.0 / 1024.0;
 // with one shows its image.
 constexpr float kPlainGrey = 0.8f;
 
+constexpr const char* kCameraNode = "camera";
 // Sides as the head has them: it faces the camera (+z), so the pivot at +x
 // is its left eye.
-const char* const kEyeNodeNames[kEyeCount] = {"left eye", "right eye"};
+const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 
-// Formats that hold no materials get no texture files.
-bool holdsMaterials(const std::string& format) {
-    return format != "stl" && format != "stlb" && format != "ply" && format != "plyb";
+// Formats that keep neither the node tree nor materials: the geometry goes
+// in where the viewer draws it at rest (eyes tilted), without textures.
+bool isFlatFormat(const std::string& format) {
+    return format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
 }
 
+// A material is named for its index; the node and mesh of its faces by a
+// name without spaces (Collada's ids hold none) that no exporter gives its
+// own records.
 std::string materialName(int materialIndex) { return "material " + std::to_string(materialIndex); }
+std::string meshName(int materialIndex) { return "material_index_" + std::to_string(materialIndex); }
 
 aiMatrix4x4 matrixOf(const Rotation& r, const double translation[3]) {
     aiMatrix4x4 m;
@@ -68,7 +75,7 @@ void giveMesh(aiNode& node, unsigned mesh) {
 
 aiMesh* meshOf(const DrawnMesh& drawn, unsigned material) {
     auto* mesh = new aiMesh;
-    mesh->mName = materialName(drawn.materialIndex);
+    mesh->mName = meshName(drawn.materialIndex);
     mesh->mMaterialIndex = material;
     mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     const unsigned count = unsigned(drawn.vertices.size());
@@ -195,7 +202,10 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
         return result;
     };
     result.notExported = otherSections(model);
-    const DrawnModel drawn = drawnGeometry(model, faceCount, request.posed ? &request.pose : nullptr);
+    const bool flat = isFlatFormat(request.format);
+    const Pose rest;
+    const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
+    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
     result.faces = drawn.faces;
     result.skippedFaces = drawn.skippedFaces;
     if (drawn.skippedFaces > 0)
@@ -204,7 +214,7 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     if (drawn.meshes.empty()) return fail(ExportFault::badData, "the viewer draws no face of it");
 
     // The slots the viewer loads: as many as the model has texture entries.
-    const bool withTextures = holdsMaterials(request.format);
+    const bool withTextures = !flat;
     const bool embed = request.format == "glb2";
     std::map<int, SlotImage> images;  // by texture name
     for (const DrawnMesh& mesh : drawn.meshes) {
@@ -276,6 +286,7 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
                 result.textureFiles.push_back(path.string());
             }
         }
+        summary.plain = withTextures && !image;
         if (image) summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " + std::to_string(image->width) +
                                      "x" + std::to_string(image->height) + " as " +
                                      (embed ? "an embedded PNG" : texturePaths[mesh.textureName]);
@@ -284,7 +295,7 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
         meshes.push_back(meshOf(mesh, meshIndex));
         aiNode* parent = scene->mRootNode;
         std::vector<aiNode*>* siblings = &rootChildren;
-        if (mesh.eye >= 0 && !request.posed) {
+        if (mesh.eye >= 0 && !pose) {
             const int eye = mesh.eye;
             if (!eyeNodes[eye]) {
                 // Its origin the pivot, its rotation the fixed tilt: turning the
@@ -298,7 +309,7 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
             siblings = &eyeChildren[eye];
             summary.eye = kEyeNodeNames[eye];
         }
-        giveMesh(*addChild(*parent, *siblings, materialName(mesh.materialIndex)), meshIndex);
+        giveMesh(*addChild(*parent, *siblings, meshName(mesh.materialIndex)), meshIndex);
         result.vertices += summary.vertices;
         result.meshes.push_back(summary);
     }
@@ -307,14 +318,14 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     if (request.camera) {
         // The viewer's fixed view seen from the head: the camera kCameraDistance
         // out along z, turned back by the head's tilt.
-        aiNode* node = addChild(*scene->mRootNode, rootChildren, "camera");
+        aiNode* node = addChild(*scene->mRootNode, rootChildren, kCameraNode);
         const double out[3] = {0, 0, kCameraDistance};
         const Rotation untilt = Rotation::about(-kHeadTilt, 1, 0, 0);
         double at[3];
         untilt.apply(out, at);
         node->mTransformation = matrixOf(untilt, at);
         scene->mNumCameras = 1;
-        scene->mCameras = new aiCamera*[1]{cameraOf("camera")};
+        scene->mCameras = new aiCamera*[1]{cameraOf(kCameraNode)};
     }
     setChildren(*scene->mRootNode, rootChildren);
     scene->mNumMeshes = unsigned(meshes.size());
@@ -332,5 +343,11 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     Assimp::Exporter exporter;
     if (exporter.Export(scene.get(), request.format, request.output) != AI_SUCCESS)
         return fail(ExportFault::cannotWrite, request.output + ": " + exporter.GetErrorString());
+    if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
+        const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
+        std::string error;
+        if (!addGltfCamera(request.output, request.format == "glb2", kCameraNode, camera, error))
+            return fail(ExportFault::cannotWrite, request.output + ": " + error);
+    }
     return result;
 }

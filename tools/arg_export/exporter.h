@@ -26,7 +26,8 @@ struct MeshSummary {
     int materialIndex = 0;
     int textureName = 0;
     std::string eye;      // the eye node it hangs from, or empty
-    std::string texture;  // where its texture went, or empty for a plain material
+    std::string texture;  // where its texture went, or empty
+    bool plain = false;   // a material without a texture
     int64_t faces = 0;
     int64_t vertices = 0;
 };

@@ -26,7 +26,7 @@ void printSummary(const ExportRequest& request, const ExportResult& result) {
     for (const MeshSummary& mesh : result.meshes)
         std::printf("material %d: %lld faces, %lld vertices, %s%s%s\n", mesh.materialIndex,
                     static_cast<long long>(mesh.faces), static_cast<long long>(mesh.vertices),
-                    mesh.texture.empty() ? "plain material" : ("texture " + mesh.texture).c_str(),
+                    mesh.texture.empty() ? (mesh.plain ? "plain material" : "no material (the format holds none)") : ("texture " + mesh.texture).c_str(),
                     mesh.eye.empty() ? "" : ", node ", mesh.eye.c_str());
     if (request.posed) std::printf("posed: yaw %g, pitch %g, baked into the positions\n", request.pose.yaw, request.pose.pitch);
     if (request.camera) std::printf("camera: node \"camera\", the viewer's fixed view\n");

@@ -36,7 +36,7 @@ void printHelp() {
         "\n"
         "The faces of the eyes' texture names (material indices 0 and 1, and\n"
         "those that alias them in 8 bits, such as 256) hang from the nodes\n"
-        "\"left eye\" and \"right eye\": each node's origin is the eye's pivot and\n"
+        "\"left_eye\" and \"right_eye\": each node's origin is the eye's pivot and\n"
         "its rotation the eye's fixed tilt, so turning the node about its origin\n"
         "turns the eye as the viewer does.\n"
         "\n"

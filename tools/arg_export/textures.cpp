@@ -1,6 +1,5 @@
 #include "tools/arg_export/textures.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 #include <cerrno>
