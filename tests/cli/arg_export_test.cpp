@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cmath>
@@ -450,9 +452,13 @@ TEST(ArgExport, ExportsOnlyTheFacesTheViewerDraws) {
     FixtureFace outside{2, {0, 1, 7}};
     folder.write("head7.arg", meshFile({good, outside, good}, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, 3).data());
     const std::string path = out.file("some.glb");
-    const ToolRun run = exportFolder(folder.path(), path);
+    const ToolRun run = exportFolder(folder.path(), path, {"--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "1 face names vertices outside the vertex table")) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded()) << run.out;
+    EXPECT_EQ(summary.value("faces", -1), 2);
+    EXPECT_EQ(summary.value("skippedFaces", -1), 1);
     const auto back = readBack(path);
     ASSERT_NE(back->scene, nullptr);
     EXPECT_EQ(faceCount(*back->scene), 2);
@@ -540,6 +546,7 @@ TEST(ArgExport, ReportsEachFailureWithItsStatus) {
         {"help", {"--help"}, 0, "Exit status"},
         {"version", {"--version"}, 0, "arg-export "},
         {"formats", {"--list-formats"}, 0, "glb2"},
+        {"format by its id", {square.path(), out.file("a.model"), "--format", "obj"}, 0, "a.model: obj"},
         {"no output", {square.path()}, 2, "needs a model folder and an output file"},
         {"unknown option", {square.path(), out.file("a.glb"), "--shiny"}, 2, "--shiny"},
         {"unknown extension", {square.path(), out.file("a.nope")}, 2, "--format"},
