@@ -7,9 +7,10 @@ VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-m
 # The companion tools, and help2man for their manual pages.
 TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev help2man)
 # The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
-# build the Debian package and read its manual pages; real models to convert.
+# build the Debian package and read its manual pages; real models to convert;
+# f3d renders exported models for comparison with the viewer's own frame.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind
-               dpkg-dev man-db assimp-testmodels)
+               dpkg-dev man-db assimp-testmodels f3d)
 
 ensure_packages() {
     local missing=()

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/head_folder.h"
+#include "tools/arg_convert/eye_tilt.h"
 #include "model/model_writer.h"
 #include "model/read_table.h"
 #include "tools/arg_convert/stages.h"
@@ -35,6 +36,11 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
     model.version = options.version;
     setName(model.name, name);
     const double scale = buildMesh(source, plan, options, model);
+    if (options.untiltEyes && !untiltEyes(model, kMaxPositions)) {
+        failWith(result, ConvertFault::badData, "--untilt-eyes: the turned eyes take the vertex table past " +
+                                                    std::to_string(kMaxPositions) + " positions");
+        return result;
+    }
 
     const std::string modelPath = outdir + "/" + kModelFileName;
     if (!writeModelFile(model, modelPath)) {

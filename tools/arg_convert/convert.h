@@ -35,6 +35,7 @@ struct ConvertOptions {
     double scale = 1.0;
     bool mergeMaterials = false;
     bool simplify = false;
+    bool untiltEyes = false;
     uint32_t version = kNewestVersion;
 };
 

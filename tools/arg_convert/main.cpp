@@ -77,6 +77,9 @@ std::string helpText() {
            "                      grid in one " + side + "x" + side + " texture (their texture\n"
            "                      coordinates are clamped into the cell, as the viewer\n"
            "                      clamps them to 0..1 anyway)\n"
+           "  --untilt-eyes       the eyes' faces already sit as they are to be seen\n"
+           "                      (as arg-export writes them): store them turned back\n"
+           "                      by the tilt that the viewer gives them\n"
            "  --simplify          reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
            "                      (or more faces than the viewer reads) until it fits\n"
            "  --file-version " + versions + "\n"
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     app.add_flag("--no-centre,--no-center", keepOrigin);
     app.add_flag("--merge-materials", options.mergeMaterials);
     app.add_flag("--simplify", options.simplify);
+    app.add_flag("--untilt-eyes", options.untiltEyes);
     app.add_option("--file-version", fileVersion)->type_name("VERSION");
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;

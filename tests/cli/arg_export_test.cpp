@@ -1,0 +1,681 @@
+// arg-export as a user runs it: the demo head and byte-built folders written
+// to each main format and read back with the importer, textures against what
+// the viewer's loader uploads, the round trip through arg-convert, and the
+// exported .glb in another renderer against headview-shot's picture.
+#include <GL/gl.h>
+#include <assimp/GltfMaterial.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "io/file_stream.h"
+#include "model/model.h"
+#include "tests/cli/cli_support.h"
+#include "tests/support/gl_context.h"
+#include "textures/texture_loader.h"
+
+namespace {
+
+using fixture::kNarrow;
+using fixture::kWide;
+
+// A face over three corners with texture coordinates and normals that may
+// differ from corner to corner.
+fixture::FaceFields exportFace(int16_t material, std::array<uint16_t, 3> corners,
+                               std::array<float, 6> texCoords = {0, 0, 1, 0, 0, 1},
+                               std::array<float, 9> normals = {0, 0, 1, 0, 0, 1, 0, 0, 1}) {
+    fixture::FaceFields f = fixture::meshFace(material, corners, texCoords);
+    f.normals = normals;
+    return f;
+}
+
+// The mesh section alone, with `textureEntries` entries.
+Bytes meshBytes(const std::vector<fixture::FaceFields>& faces, const std::vector<std::array<float, 3>>& vertices,
+                int textureEntries, uint32_t version = kWide) {
+    fixture::MeshFile m;
+    m.version = version;
+    m.faces = faces;
+    m.vertices = vertices;
+    m.textureEntries = textureEntries;
+    return fixture::meshFile(m);
+}
+
+const std::string kExport = ARG_EXPORT_BINARY;
+const std::string kConvert = ARG_CONVERT_BINARY;
+const std::string kShot = HEADVIEW_SHOT_BINARY;
+const std::string kMakeDemo = MAKE_DEMO_HEAD_BINARY;
+
+// The two eyes' pivots and tilts, as the viewer turns them.
+struct EyeCase {
+    const char* node;
+    double pivot[3];
+    double tilt;
+};
+const EyeCase kEyes[2] = {{"left_eye", {33.962811, 40.770615, 35.0}, -9.0},
+                          {"right_eye", {-36.21793, 39.562206, 35.0}, 9.0}};
+
+// ---- Folders ----
+
+// The demo head, written once for the whole program.
+const std::string& demoFolder() {
+    static TempDir dir;
+    static const int status = runTool(kMakeDemo, {dir.path()}).status;
+    EXPECT_EQ(status, 0);
+    return dir.path();
+}
+
+// 4 by 2 texels, each byte different, so that a flipped row or a swapped
+// channel shows.
+Bytes rampTga(uint8_t imageType, uint8_t depth, uint8_t first) {
+    return tgaHeader(imageType, 4, 2, depth).ramp(size_t(4 * 2 * depth / 8), first);
+}
+
+// Two eyes (one sharing a vertex with the head), a square of material 2 and
+// a triangle of material 3, with normals and texture coordinates that differ
+// from corner to corner; textures of 32, 24 and 8 bits.
+void writeRiggedFolder(const TempDir& folder, uint32_t version) {
+    const float s = 0.6f, c = 0.8f;
+    std::vector<fixture::FaceFields> faces = {
+        exportFace(2, {0, 1, 2}, {0, 0, 1, 0, 1, 1}, {0, 0, 1, s, 0, c, 0, s, c}),
+        exportFace(2, {0, 2, 3}, {0, 0, 1, 1, 0, 1}, {0, 0, 1, 0, s, c, -s, 0, c}),
+        exportFace(3, {1, 4, 2}, {0.25f, 0, 0.75f, 0.5f, 0.5f, 1}, {s, 0, c, s, 0, c, 0, 0, 1}),
+        exportFace(0, {5, 6, 7}, {0.1f, 0.2f, 0.9f, 0.2f, 0.5f, 0.8f}, {0, 0, 1, 0, s, c, s, 0, c}),
+        exportFace(1, {8, 9, 10}, {0.1f, 0.1f, 0.9f, 0.1f, 0.5f, 0.9f}, {0, 0, 1, -s, 0, c, 0, -s, c}),
+        exportFace(1, {8, 2, 9}, {0.1f, 0.1f, 0.3f, 0.3f, 0.9f, 0.1f}, {0, 0, 1, 0, 0, 1, 0, 0, 1}),
+    };
+    const std::vector<std::array<float, 3>> vertices = {
+        {-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}, {150, -50, -10},
+        {28, 36, 40},    {40, 36, 40},   {34, 46, 38},  {-42, 35, 40},  {-30, 35, 40}, {-36, 45, 38},
+    };
+    folder.write("head7.arg", meshBytes(faces, vertices, 4, version).data());
+    folder.write("3ds_tez1.tga", rampTga(kImageTypeTrueColour, 32, 10).data());
+    folder.write("3ds_tez2.tga", rampTga(kImageTypeTrueColour, 24, 50).data());
+    folder.write("3ds_tez3.tga", rampTga(kImageTypeGrey, 8, 90).data());
+    folder.write("3ds_tez4.tga", rampTga(kImageTypeTrueColour, 24, 130).data());
+}
+
+ToolRun exportFolder(const std::string& folder, const std::string& out, std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {folder, out};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTool(kExport, args);
+}
+
+// ---- What the viewer draws ----
+
+struct Corner {
+    float p[3], n[3], uv[2];
+};
+using DrawnFace = std::array<Corner, 3>;
+using FacesByMaterial = std::map<int, std::vector<DrawnFace>>;
+
+void unit(float n[3]) {
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0)
+        for (int c = 0; c < 3; ++c) n[c] /= length;
+}
+
+// The faces the viewer draws of a folder that loads, by material index.
+FacesByMaterial drawnFaces(const std::string& folder, int* loadResult = nullptr) {
+    FacesByMaterial faces;
+    Model model;
+    InputFileStream in((folder + "/head7.arg").c_str());
+    const int result = in.isOpen() ? model.load(in) : -1;
+    if (loadResult) *loadResult = result;
+    if (result != 0) return faces;
+    const MeshGeometry& g = model.mesh.geometry;
+    for (int32_t i = 0; i < g.numFaces; ++i) {
+        const Face& f = g.faces[i];
+        if (!g.hasVertices(f)) continue;
+        DrawnFace face;
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = g.vertices[f.vertexIndices[k]];
+            face[size_t(k)] = {{v.x, v.y, v.z},
+                               {f.cornerNormals[k][0], f.cornerNormals[k][1], f.cornerNormals[k][2]},
+                               {f.cornerTexCoords[k][0], f.cornerTexCoords[k][1]}};
+            unit(face[size_t(k)].n);
+        }
+        faces[f.materialIndex].push_back(face);
+    }
+    return faces;
+}
+
+bool near(const DrawnFace& a, const DrawnFace& b) {
+    for (size_t k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) {
+            if (std::fabs(a[k].p[c] - b[k].p[c]) > 2e-3f || std::fabs(a[k].n[c] - b[k].n[c]) > 1e-4f) return false;
+            if (c < 2 && std::fabs(a[k].uv[c] - b[k].uv[c]) > 1e-5f) return false;
+        }
+    return true;
+}
+
+// Faces of `got` that have no match in `want` (each matched once), material
+// by material; empty when both draw the same.
+std::string differences(const FacesByMaterial& want, const FacesByMaterial& got) {
+    std::string out;
+    for (const auto& [material, wanted] : want) {
+        auto found = got.find(material);
+        const size_t count = found == got.end() ? 0 : found->second.size();
+        if (count != wanted.size()) {
+            out += "material_" + std::to_string(material) + ": " + std::to_string(count) + " faces, not " +
+                   std::to_string(wanted.size()) + "\n";
+            continue;
+        }
+        std::multimap<float, const DrawnFace*> byX;
+        for (const DrawnFace& face : found->second) byX.emplace(face[0].p[0], &face);
+        size_t unmatched = 0;
+        for (const DrawnFace& face : wanted) {
+            auto at = byX.lower_bound(face[0].p[0] - 3e-3f);
+            for (; at != byX.end() && at->first <= face[0].p[0] + 3e-3f; ++at)
+                if (near(face, *at->second)) break;
+            if (at != byX.end() && at->first <= face[0].p[0] + 3e-3f)
+                byX.erase(at);
+            else
+                ++unmatched;
+        }
+        if (unmatched) out += "material_" + std::to_string(material) + ": " + std::to_string(unmatched) + " faces differ\n";
+    }
+    for (const auto& entry : got)
+        if (!want.count(entry.first)) out += "material_" + std::to_string(entry.first) + " is new\n";
+    return out;
+}
+
+// ---- Textures ----
+
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<uint8_t> texels;  // row 0 is t = 0
+    bool operator==(const Rgba& o) const { return width == o.width && height == o.height && texels == o.texels; }
+};
+
+// The image the viewer's loader uploads from a TGA file, read back from
+// OpenGL; empty when it uploads none. Needs a current context.
+Rgba uploaded(const std::string& tga) {
+    Rgba image;
+    TextureLoader loader;
+    const int name = loader.loadTexture(tga);
+    if (name <= 0) return image;
+    glBindTexture(GL_TEXTURE_2D, GLuint(name));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    image.texels.resize(count * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GLint luminance = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_LUMINANCE_SIZE, &luminance);
+    if (luminance == 0) {
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.texels.data());
+        return image;
+    }
+    // Read back as RGBA, a grey texture gives its grey as red only; a face
+    // samples it as grey in all three.
+    std::vector<uint8_t> grey(count);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey.data());
+    for (size_t i = 0; i < count; ++i) {
+        std::fill_n(&image.texels[i * 4], 3, grey[i]);
+        image.texels[i * 4 + 3] = 255;
+    }
+    return image;
+}
+
+// A PNG (top row first) decoded to the viewer's row order.
+Rgba fromPng(const stbi_uc* png, size_t size) {
+    Rgba image;
+    int channels = 0;
+    unsigned char* data = stbi_load_from_memory(png, int(size), &image.width, &image.height, &channels, 4);
+    if (!data) return {};
+    image.texels.resize(size_t(image.width) * size_t(image.height) * 4);
+    const size_t stride = size_t(image.width) * 4;
+    for (int row = 0; row < image.height; ++row)
+        std::copy(data + size_t(image.height - 1 - row) * stride, data + size_t(image.height - row) * stride,
+                  image.texels.begin() + long(size_t(row) * stride));
+    stbi_image_free(data);
+    return image;
+}
+
+// The image a material of a read-back scene shows: embedded, or a file
+// beside `scenePath`.
+Rgba materialImage(const aiScene& scene, const aiMaterial& material, const std::string& scenePath) {
+    aiString path;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS &&
+        material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS)
+        return {};
+    if (const aiTexture* embedded = scene.GetEmbeddedTexture(path.C_Str())) {
+        if (embedded->mHeight != 0) return {};
+        return fromPng(reinterpret_cast<const stbi_uc*>(embedded->pcData), embedded->mWidth);
+    }
+    const std::vector<uint8_t> file = readWholeFile((std::filesystem::path(scenePath).parent_path() / path.C_Str()).string());
+    return fromPng(file.data(), file.size());
+}
+
+// ---- Read back ----
+
+struct ReadBack {
+    Assimp::Importer importer;
+    const aiScene* scene = nullptr;
+};
+
+std::unique_ptr<ReadBack> readBack(const std::string& path, unsigned steps = 0) {
+    auto back = std::make_unique<ReadBack>();
+    back->scene = back->importer.ReadFile(path, steps);
+    return back;
+}
+
+const aiNode* findNode(const aiNode* node, const std::string& name) {
+    if (!node) return nullptr;
+    if (name == node->mName.C_Str()) return node;
+    for (unsigned i = 0; i < node->mNumChildren; ++i)
+        if (const aiNode* found = findNode(node->mChildren[i], name)) return found;
+    return nullptr;
+}
+
+const aiMaterial* materialNamed(const aiScene& scene, const std::string& name) {
+    for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
+        aiString got;
+        if (scene.mMaterials[i]->Get(AI_MATKEY_NAME, got) == AI_SUCCESS && name == got.C_Str()) return scene.mMaterials[i];
+    }
+    return nullptr;
+}
+
+int64_t faceCount(const aiScene& scene) {
+    int64_t count = 0;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) count += scene.mMeshes[m]->mNumFaces;
+    return count;
+}
+
+int64_t corners(const FacesByMaterial& faces) {
+    int64_t count = 0;
+    for (const auto& entry : faces) count += int64_t(entry.second.size());
+    return count;
+}
+
+// ---- Tests ----
+
+TEST(ArgExport, MainFormatsReadBackWithTheFacesAndTheEyeNodes) {
+    const std::string& demo = demoFolder();
+    const FacesByMaterial drawn = drawnFaces(demo);
+    ASSERT_FALSE(drawn.empty());
+    const struct {
+        const char* file;
+        bool nodes;     // keeps the eye nodes
+        bool textures;  // carries materials with textures
+    } kFormats[] = {{"head.glb", true, true},  {"head.gltf", true, true}, {"head.dae", true, true},
+                    {"head.obj", false, true}, {"head.ply", false, false}, {"head.stl", false, false}};
+    for (const auto& format : kFormats) {
+        SCOPED_TRACE(format.file);
+        TempDir out;
+        const std::string path = out.file(format.file);
+        const ToolRun run = exportFolder(demo, path);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(contains(run.out, std::to_string(corners(drawn)) + " faces")) << run.out;
+        EXPECT_TRUE(contains(run.out, "not exported: 7 attribute sets")) << run.out;
+        const auto back = readBack(path);
+        ASSERT_NE(back->scene, nullptr) << back->importer.GetErrorString();
+        EXPECT_EQ(faceCount(*back->scene), corners(drawn));
+        for (const EyeCase& eye : kEyes) {
+            SCOPED_TRACE(eye.node);
+            const aiNode* node = findNode(back->scene->mRootNode, eye.node);
+            if (!format.nodes) {
+                EXPECT_EQ(node, nullptr);
+                continue;
+            }
+            ASSERT_NE(node, nullptr);
+            aiVector3D scaling, position;
+            aiQuaternion rotation;
+            node->mTransformation.Decompose(scaling, rotation, position);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(position[unsigned(c)], eye.pivot[c], 1e-4);
+            // The tilt about (0, 1, 1): a quaternion of half its angle.
+            const double half = eye.tilt / 2 * M_PI / 180;
+            EXPECT_NEAR(rotation.w, std::cos(half), 1e-6);
+            EXPECT_NEAR(rotation.x, 0, 1e-6);
+            EXPECT_NEAR(rotation.y, std::sin(half) / std::sqrt(2.0), 1e-6);
+            EXPECT_NEAR(rotation.z, std::sin(half) / std::sqrt(2.0), 1e-6);
+        }
+        if (format.textures) {
+            const aiMaterial* skin = materialNamed(*back->scene, "material 2");
+            ASSERT_NE(skin, nullptr);
+            EXPECT_GT(materialImage(*back->scene, *skin, path).width, 0);
+        }
+    }
+}
+
+TEST(ArgExport, EyeMeshesSitAtTheirPivotUntilTheirNodeTurnsThem) {
+    TempDir folder, out;
+    writeRiggedFolder(folder, kWide);
+    const FacesByMaterial drawn = drawnFaces(folder.path());
+    const std::string path = out.file("rig.glb");
+    ASSERT_EQ(exportFolder(folder.path(), path).status, 0);
+    const auto back = readBack(path);
+    ASSERT_NE(back->scene, nullptr);
+    for (int eye = 0; eye < 2; ++eye) {
+        SCOPED_TRACE(kEyes[eye].node);
+        const aiNode* node = findNode(back->scene->mRootNode, kEyes[eye].node);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->mNumChildren, 1u);
+        const aiNode* child = node->mChildren[0];
+        ASSERT_EQ(child->mNumMeshes, 1u);
+        const aiMesh& mesh = *back->scene->mMeshes[child->mMeshes[0]];
+        // The mesh in the node's frame is the file's eye less the pivot.
+        const DrawnFace& first = drawn.at(eye).front();
+        for (const Corner& corner : first) {
+            bool found = false;
+            for (unsigned v = 0; v < mesh.mNumVertices && !found; ++v)
+                found = std::fabs(mesh.mVertices[v].x + kEyes[eye].pivot[0] - corner.p[0]) < 1e-4 &&
+                        std::fabs(mesh.mVertices[v].y + kEyes[eye].pivot[1] - corner.p[1]) < 1e-4 &&
+                        std::fabs(mesh.mVertices[v].z + kEyes[eye].pivot[2] - corner.p[2]) < 1e-4;
+            EXPECT_TRUE(found) << corner.p[0] << ", " << corner.p[1] << ", " << corner.p[2];
+        }
+    }
+}
+
+TEST(ArgExport, TexturesAreThePixelsTheViewerUploadsWithItsAlphaCutOff) {
+    TempDir folder, out;
+    writeRiggedFolder(folder, kWide);
+    GlWindow window;
+    for (const char* file : {"tex.glb", "tex.obj", "tex.gltf"}) {
+        SCOPED_TRACE(file);
+        const std::string path = out.file(file);
+        ASSERT_EQ(exportFolder(folder.path(), path).status, 0);
+        const auto back = readBack(path);
+        ASSERT_NE(back->scene, nullptr) << back->importer.GetErrorString();
+        for (int material = 0; material < 4; ++material) {
+            SCOPED_TRACE(material);
+            const aiMaterial* m = materialNamed(*back->scene, "material " + std::to_string(material));
+            ASSERT_NE(m, nullptr);
+            const Rgba viewer = uploaded(folder.file("3ds_tez" + std::to_string(material + 1) + ".tga"));
+            ASSERT_GT(viewer.width, 0);
+            EXPECT_TRUE(materialImage(*back->scene, *m, path) == viewer);
+            if (std::string(file) == "tex.obj") continue;
+            // Only the 32-bit texture has alpha to test.
+            aiString mode;
+            float cutoff = 0;
+            const bool masked = m->Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS && mode == aiString("MASK");
+            EXPECT_EQ(masked, material == 0);
+            if (masked) {
+                ASSERT_EQ(m->Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff), AI_SUCCESS);
+                EXPECT_FLOAT_EQ(cutoff, 0.1f);
+            }
+        }
+    }
+}
+
+TEST(ArgExport, SlotsTheViewerLeavesWithoutAnImageGivePlainMaterials) {
+    const struct {
+        const char* name;
+        int16_t material;
+        int textureEntries;
+        const char* slotFile;  // written with a bad image, when given
+        const char* warning;
+    } kCases[] = {
+        {"missing file", 2, 3, nullptr, "3ds_tez3.tga: cannot be opened"},
+        {"run-length encoded", 2, 3, "3ds_tez3.tga", "run-length encoded"},
+        {"pixels cut short", 2, 3, "short", "pixel data is shorter"},
+        {"slot past the texture entries", 2, 2, "", "so the viewer does not load 3ds_tez3.tga"},
+        {"texture name 0", -1, 3, "", "bind texture name 0, which no texture slot fills"},
+        {"texture name 10", 9, 3, "", "bind texture name 10, which no texture slot fills"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder, out;
+        folder.write("head7.arg", squareFile(c.textureEntries, c.material).data());
+        const std::string slot = "3ds_tez3.tga";
+        if (c.slotFile && std::string(c.slotFile) == slot)
+            folder.write(slot, tgaHeader(kImageTypeRunLength, 2, 2, 24).raw({0x83, 1, 2, 3}).data());
+        else if (c.slotFile && std::string(c.slotFile) == "short")
+            folder.write(slot, tgaHeader(kImageTypeTrueColour, 2, 2, 24).raw({1, 2, 3}).data());
+        else if (c.slotFile)
+            folder.write(slot, solidTga(2, 2, 24, 255, 0, 0).data());
+        const std::string path = out.file("plain.glb");
+        const ToolRun run = exportFolder(folder.path(), path);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, "warning: ")) << run.err;
+        EXPECT_TRUE(contains(run.err, c.warning)) << run.err;
+        EXPECT_TRUE(contains(run.out, "plain material")) << run.out;
+        const auto back = readBack(path);
+        ASSERT_NE(back->scene, nullptr);
+        const aiMaterial* m = materialNamed(*back->scene, "material " + std::to_string(c.material));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetTextureCount(aiTextureType_DIFFUSE) + m->GetTextureCount(aiTextureType_BASE_COLOR), 0u);
+    }
+}
+
+TEST(ArgExport, EightBitAliasesOfTheEyesHangFromTheEyeNodes) {
+    const struct {
+        int16_t material;
+        const char* node;  // or null for the head
+    } kCases[] = {{0, "left_eye"}, {256, "left_eye"}, {-256, "left_eye"}, {1, "right_eye"},
+                  {257, "right_eye"}, {2, nullptr}, {255, nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.material);
+        TempDir folder, out;
+        folder.write("head7.arg", squareFile(3, c.material).data());
+        const std::string path = out.file("alias.gltf");
+        ASSERT_EQ(exportFolder(folder.path(), path).status, 0);
+        const auto back = readBack(path);
+        ASSERT_NE(back->scene, nullptr);
+        const aiNode* mesh = findNode(back->scene->mRootNode, "material_index_" + std::to_string(c.material));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_NE(mesh->mParent, nullptr);
+        EXPECT_EQ(std::string(mesh->mParent->mName.C_Str()), c.node ? c.node : "head");
+    }
+}
+
+TEST(ArgExport, ExportsOnlyTheFacesTheViewerDraws) {
+    TempDir folder, out;
+    const fixture::FaceFields good = exportFace(2, {0, 1, 2});
+    const fixture::FaceFields outside = exportFace(2, {0, 1, 7});
+    folder.write("head7.arg", meshBytes({good, outside, good}, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, 3).data());
+    const std::string path = out.file("some.glb");
+    const ToolRun run = exportFolder(folder.path(), path, {"--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "1 face names vertices outside the vertex table")) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded()) << run.out;
+    EXPECT_EQ(summary.value("faces", -1), 2);
+    EXPECT_EQ(summary.value("skippedFaces", -1), 1);
+    const auto back = readBack(path);
+    ASSERT_NE(back->scene, nullptr);
+    EXPECT_EQ(faceCount(*back->scene), 2);
+}
+
+TEST(ArgExport, APoseIsBakedIntoThePositions) {
+    // A point 100 units out along x and one along y, turned as the viewer's
+    // head matrix turns them (rotations by -yaw about y, -pitch about x).
+    const double r30 = 100 * std::cos(M_PI / 6), h30 = 50;
+    const double r15 = 100 * std::cos(M_PI / 12), h15 = 100 * std::sin(M_PI / 12);
+    const struct {
+        const char* yaw;
+        const char* pitch;
+        std::array<float, 3> from;
+        std::array<double, 3> to;
+    } kCases[] = {
+        {"30", "0", {100, 0, 0}, {r30, 0, h30}},
+        {"45", "0", {100, 0, 0}, {r30, 0, h30}},  // clamped to the arrows' limit
+        {"0", "15", {0, 100, 0}, {0, r15, -h15}},
+        {"0", "-40", {0, 100, 0}, {0, 100 * std::cos(M_PI / 18), 100 * std::sin(M_PI / 18)}},
+        {"0", "0", {0, 100, 0}, {0, 100, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.yaw) + " " + c.pitch);
+        TempDir folder, out;
+        const fixture::FaceFields face = exportFace(2, {0, 1, 2});
+        folder.write("head7.arg", meshBytes({face}, {c.from, {0, 0, 0}, {0, 0, 1}}, 3).data());
+        const std::string path = out.file("posed.glb");
+        const ToolRun run = exportFolder(folder.path(), path, {"--yaw=" + std::string(c.yaw), "--pitch=" + std::string(c.pitch)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto back = readBack(path, aiProcess_PreTransformVertices);
+        ASSERT_NE(back->scene, nullptr);
+        ASSERT_EQ(back->scene->mNumMeshes, 1u);
+        const aiMesh& mesh = *back->scene->mMeshes[0];
+        bool found = false;
+        for (unsigned v = 0; v < mesh.mNumVertices && !found; ++v)
+            found = std::fabs(mesh.mVertices[v].x - c.to[0]) < 1e-3 && std::fabs(mesh.mVertices[v].y - c.to[1]) < 1e-3 &&
+                    std::fabs(mesh.mVertices[v].z - c.to[2]) < 1e-3;
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(ArgExport, RoundTripThroughArgConvertGivesBackTheDrawnFolder) {
+    TempDir wide, narrow;
+    writeRiggedFolder(wide, kWide);
+    writeRiggedFolder(narrow, kNarrow);
+    const struct {
+        const char* name;
+        std::string folder;
+    } kCases[] = {{"demo head", demoFolder()}, {"version 65538", wide.path()}, {"version 65537", narrow.path()}};
+    GlWindow window;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const std::string glb = out.file("head.glb"), again = out.file("again");
+        ASSERT_EQ(exportFolder(c.folder, glb).status, 0);
+        const ToolRun convert = runTool(kConvert, {glb, again, "--eyes", "material 0,material 1", "--scale", "1",
+                                                   "--no-centre", "--untilt-eyes"});
+        ASSERT_EQ(convert.status, 0) << convert.err;
+        int loaded = -1;
+        const FacesByMaterial before = drawnFaces(c.folder), after = drawnFaces(again, &loaded);
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(differences(before, after), "");
+        for (const auto& entry : before) {
+            const std::string slot = "3ds_tez" + std::to_string(entry.first + 1) + ".tga";
+            SCOPED_TRACE(slot);
+            const Rgba original = uploaded(c.folder + "/" + slot);
+            ASSERT_GT(original.width, 0);
+            EXPECT_TRUE(uploaded(again + "/" + slot) == original);
+        }
+    }
+}
+
+TEST(ArgExport, ReportsEachFailureWithItsStatus) {
+    TempDir square, broken, none, out;
+    writeSquareFolder(square);
+    broken.write("head7.arg", fixture::modelHeader(kWide, "xxxxx").data());
+    none.write("head7.arg", meshBytes({exportFace(2, {5, 6, 7})}, {{0, 0, 0}}, 3).data());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } kCases[] = {
+        {"help", {"--help"}, 0, "Exit status"},
+        {"version", {"--version"}, 0, "arg-export "},
+        {"formats", {"--list-formats"}, 0, "glb2"},
+        {"format by its id", {square.path(), out.file("a.model"), "--format", "obj"}, 0, "a.model: obj"},
+        {"no output", {square.path()}, 2, "needs a model folder and an output file"},
+        {"unknown option", {square.path(), out.file("a.glb"), "--shiny"}, 2, "--shiny"},
+        {"unknown extension", {square.path(), out.file("a.nope")}, 2, "--format"},
+        {"unknown format", {square.path(), out.file("a.glb"), "--format", "nope"}, 2, "no export format"},
+        {"no model", {out.file("nowhere"), out.file("a.glb")}, 3, "cannot read"},
+        {"model does not load", {broken.path(), out.file("a.glb")}, 1, "does not load"},
+        {"no face drawn", {none.path(), out.file("a.glb")}, 1, "draws no face"},
+        {"cannot write", {square.path(), "/nonexistent/folder/a.glb"}, 4, "/nonexistent/folder/a.glb"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(kExport, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(contains(run.out + run.err, c.message)) << run.out << run.err;
+    }
+}
+
+// ---- Another renderer ----
+
+struct Mask {
+    int width = 0, height = 0;
+    std::vector<bool> head;  // not the viewer's blue background
+    bool at(int x, int y) const { return head[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Mask silhouette(const std::string& png) {
+    Mask mask;
+    int channels = 0;
+    unsigned char* data = stbi_load(png.c_str(), &mask.width, &mask.height, &channels, 3);
+    if (!data) return mask;
+    for (int i = 0; i < mask.width * mask.height; ++i) {
+        const unsigned char* p = data + size_t(i) * 3;
+        mask.head.push_back(!(p[0] < 16 && p[1] < 16 && p[2] > 239));
+    }
+    stbi_image_free(data);
+    return mask;
+}
+
+// True when the pixel of one mask lies within `reach` pixels of a pixel of
+// the same value in the other: an edge placed differently, not a shape.
+bool nearSameValue(const Mask& a, const Mask& b, int x, int y, int reach) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int u = x + dx, v = y + dy;
+            if (u >= 0 && v >= 0 && u < b.width && v < b.height && b.at(u, v) == a.at(x, y)) return true;
+        }
+    return false;
+}
+
+std::string findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+TEST(ArgExport, AnotherRendererShowsTheExportedHeadAsTheViewerDoes) {
+    const std::string f3d = findOnPath("f3d");
+    if (f3d.empty()) GTEST_SKIP() << "f3d is not installed; the comparison with another renderer is skipped";
+    const struct {
+        const char* name;
+        std::vector<std::string> pose;
+    } kCases[] = {{"at rest", {}}, {"turned", {"--yaw", "25", "--pitch", "10"}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const std::string glb = out.file("head.glb");
+        std::vector<std::string> options = {"--camera"};
+        options.insert(options.end(), c.pose.begin(), c.pose.end());
+        ASSERT_EQ(exportFolder(demoFolder(), glb, options).status, 0);
+        // The viewer's window shape, at a quarter of its size.
+        std::vector<std::string> shotArgs = {demoFolder(), out.file("viewer.png"), "--size", "320x256"};
+        shotArgs.insert(shotArgs.end(), c.pose.begin(), c.pose.end());
+        ASSERT_EQ(runTool(kShot, shotArgs).status, 0);
+        const ToolRun other = runTool(f3d, {glb, "--output", out.file("other.png"), "--resolution", "320,256",
+                                            "--bg-color", "0,0,1", "--camera-index", "0"});
+        ASSERT_EQ(other.status, 0) << other.err;
+        const Mask viewer = silhouette(out.file("viewer.png")), shown = silhouette(out.file("other.png"));
+        ASSERT_EQ(viewer.width, 320);
+        ASSERT_EQ(shown.width, viewer.width);
+        ASSERT_EQ(shown.height, viewer.height);
+        // The same triangles through the same camera: the two renderers may
+        // rasterise a pixel whose centre lies on an edge either way, and
+        // nothing more. Measured here: 2 pixels at rest, 3 turned, of about
+        // 15,700; the outline is some 900 pixels long, so half a percent of
+        // the head still holds only edge pixels, while a wrong pose, camera
+        // or eye tilt moves whole bands of it.
+        int headPixels = 0, differing = 0, beyondAnEdge = 0;
+        for (int y = 0; y < viewer.height; ++y)
+            for (int x = 0; x < viewer.width; ++x) {
+                headPixels += viewer.at(x, y);
+                if (viewer.at(x, y) == shown.at(x, y)) continue;
+                ++differing;
+                if (!nearSameValue(viewer, shown, x, y, 1)) ++beyondAnEdge;
+            }
+        EXPECT_GT(headPixels, viewer.width * viewer.height / 10);
+        EXPECT_EQ(beyondAnEdge, 0);
+        EXPECT_LT(differing, headPixels / 200) << differing << " of " << headPixels;
+    }
+}
+
+}  // namespace

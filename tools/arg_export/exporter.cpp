@@ -1,0 +1,353 @@
+#include "tools/arg_export/exporter.h"
+
+#include <assimp/GltfMaterial.h>
+#include <assimp/camera.h>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <assimp/Exporter.hpp>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "model/head_folder.h"
+#include "tools/arg_export/gltf_camera.h"
+#include "tools/arg_export/textures.h"
+#include "tools/common/rotation.h"
+
+namespace {
+
+// The viewer's window, whose shape the camera takes.
+constexpr double kViewAspect = 1280.0 / 1024.0;
+// The fixed-function material a face without an image is lit with; a face
+// with one shows its image.
+constexpr float kPlainGrey = 0.8f;
+
+constexpr const char* kCameraNode = "camera";
+// Sides as the head has them: it faces the camera (+z), so the pivot at +x
+// is its left eye.
+const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
+
+// Formats that keep neither the node tree nor materials: the geometry goes
+// in where the viewer draws it at rest (eyes tilted), without textures.
+bool isFlatFormat(const std::string& format) {
+    return format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
+}
+
+// A material is named for its index; the node and mesh of its faces by a
+// name without spaces (Collada's ids hold none) that no exporter gives its
+// own records.
+std::string materialName(int materialIndex) { return "material " + std::to_string(materialIndex); }
+std::string meshName(int materialIndex) { return "material_index_" + std::to_string(materialIndex); }
+
+aiMatrix4x4 matrixOf(const Rotation& r, const double translation[3]) {
+    aiMatrix4x4 m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m[i][j] = ai_real(r.m[i][j]);
+        m[i][3] = ai_real(translation[i]);
+    }
+    return m;
+}
+
+aiNode* addChild(aiNode& parent, std::vector<aiNode*>& children, const std::string& name) {
+    auto* node = new aiNode(name);
+    node->mParent = &parent;
+    children.push_back(node);
+    return node;
+}
+
+void setChildren(aiNode& node, const std::vector<aiNode*>& children) {
+    if (children.empty()) return;
+    node.mNumChildren = unsigned(children.size());
+    node.mChildren = new aiNode*[children.size()];
+    std::copy(children.begin(), children.end(), node.mChildren);
+}
+
+void giveMesh(aiNode& node, unsigned mesh) {
+    node.mNumMeshes = 1;
+    node.mMeshes = new unsigned[1]{mesh};
+}
+
+aiMesh* meshOf(const DrawnMesh& drawn, unsigned material) {
+    auto* mesh = new aiMesh;
+    mesh->mName = meshName(drawn.materialIndex);
+    mesh->mMaterialIndex = material;
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    const unsigned count = unsigned(drawn.vertices.size());
+    mesh->mNumVertices = count;
+    mesh->mVertices = new aiVector3D[count];
+    mesh->mNormals = new aiVector3D[count];
+    mesh->mTextureCoords[0] = new aiVector3D[count];
+    mesh->mNumUVComponents[0] = 2;
+    for (unsigned i = 0; i < count; ++i) {
+        const DrawnVertex& v = drawn.vertices[i];
+        mesh->mVertices[i] = aiVector3D(v.position[0], v.position[1], v.position[2]);
+        mesh->mNormals[i] = aiVector3D(v.normal[0], v.normal[1], v.normal[2]);
+        mesh->mTextureCoords[0][i] = aiVector3D(v.uv[0], v.uv[1], 0);
+    }
+    mesh->mNumFaces = unsigned(drawn.indices.size() / 3);
+    mesh->mFaces = new aiFace[mesh->mNumFaces];
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        aiFace& face = mesh->mFaces[f];
+        face.mNumIndices = 3;
+        face.mIndices = new unsigned[3];
+        for (int k = 0; k < 3; ++k) face.mIndices[k] = drawn.indices[size_t(f) * 3 + size_t(k)];
+    }
+    return mesh;
+}
+
+// A slot's image as the material's texture: a path relative to the output,
+// or "*N" for the N-th embedded one.
+aiMaterial* materialOf(int materialIndex, const SlotImage* image, const std::string& texturePath) {
+    auto* material = new aiMaterial;
+    const aiString name(materialName(materialIndex));
+    material->AddProperty(&name, AI_MATKEY_NAME);
+    const float grey = image ? 1.0f : kPlainGrey;
+    const aiColor4D colour(grey, grey, grey, 1.0f);
+    material->AddProperty(&colour, 1, AI_MATKEY_COLOR_DIFFUSE);
+    material->AddProperty(&colour, 1, AI_MATKEY_BASE_COLOR);
+    const float metallic = 0.0f, roughness = 1.0f;
+    material->AddProperty(&metallic, 1, AI_MATKEY_METALLIC_FACTOR);
+    material->AddProperty(&roughness, 1, AI_MATKEY_ROUGHNESS_FACTOR);
+    if (!image) return material;
+    const aiString path(texturePath);
+    // The viewer clamps texture coordinates to the image.
+    const int clamp = aiTextureMapMode_Clamp;
+    for (aiTextureType type : {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}) {
+        material->AddProperty(&path, AI_MATKEY_TEXTURE(type, 0));
+        material->AddProperty(&clamp, 1, AI_MATKEY_MAPPINGMODE_U(type, 0));
+        material->AddProperty(&clamp, 1, AI_MATKEY_MAPPINGMODE_V(type, 0));
+    }
+    if (image->channels == 4) {
+        // The viewer's alpha test: texels of alpha at most the cut-off are not drawn.
+        const aiString mask("MASK");
+        const float cutoff = kAlphaCutoff;
+        material->AddProperty(&mask, AI_MATKEY_GLTF_ALPHAMODE);
+        material->AddProperty(&cutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
+    }
+    return material;
+}
+
+aiCamera* cameraOf(const std::string& name) {
+    auto* camera = new aiCamera;
+    camera->mName = name;
+    camera->mPosition = aiVector3D(0, 0, 0);
+    camera->mLookAt = aiVector3D(0, 0, -1);
+    camera->mUp = aiVector3D(0, 1, 0);
+    camera->mAspect = float(kViewAspect);
+    const double halfHeight = std::tan(kFieldOfView / 2 * M_PI / 180.0);
+    camera->mHorizontalFOV = float(std::atan(halfHeight * kViewAspect));
+    camera->mClipPlaneNear = float(kNearPlane);
+    camera->mClipPlaneFar = float(kFarPlane);
+    return camera;
+}
+
+int64_t countNodes(const Node* nodes, int32_t count) {
+    int64_t total = 0;
+    for (int32_t i = 0; nodes && i < count; ++i) total += 1 + countNodes(nodes[i].children, nodes[i].numChildren);
+    return total;
+}
+
+std::string counted(int64_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::vector<std::string> otherSections(const Model& model) {
+    const Mesh& mesh = model.mesh;
+    return {counted(model.numAttributeSets, "attribute set", "attribute sets"),
+            "a node tree of " + counted(countNodes(model.nodeList.nodes, model.nodeList.numNodes), "node", "nodes"),
+            counted(mesh.numValueEntries, "value entry", "value entries"),
+            counted(mesh.numListEntries, "list entry", "list entries"),
+            counted(mesh.numLabelEntries, "label entry", "label entries")};
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::vector<ExportFormat> exportFormats() {
+    Assimp::Exporter exporter;
+    std::vector<ExportFormat> formats;
+    for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
+        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
+        formats.push_back({desc->id, desc->fileExtension, desc->description});
+    }
+    return formats;
+}
+
+std::string formatForPath(const std::string& path) {
+    const std::string extension = lowered(std::filesystem::path(path).extension().string());
+    static const std::map<std::string, std::string> kMain = {{".glb", "glb2"}, {".gltf", "gltf2"}, {".obj", "obj"},
+                                                             {".dae", "collada"}, {".ply", "ply"}, {".stl", "stl"}};
+    if (auto found = kMain.find(extension); found != kMain.end()) return found->second;
+    if (extension.size() < 2) return "";
+    for (const ExportFormat& format : exportFormats())
+        if ("." + lowered(format.extension) == extension) return format.id;
+    return "";
+}
+
+ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
+    ExportResult result;
+    auto fail = [&](ExportFault fault, const std::string& error) {
+        result.fault = fault;
+        result.error = error;
+        return result;
+    };
+    result.notExported = otherSections(model);
+    const bool flat = isFlatFormat(request.format);
+    const Pose rest;
+    const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
+    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
+    result.faces = drawn.faces;
+    result.skippedFaces = drawn.skippedFaces;
+    if (drawn.skippedFaces > 0)
+        result.warnings.push_back(counted(drawn.skippedFaces, "face names", "faces name") +
+                                  " vertices outside the vertex table; the viewer skips them, and so does the export");
+    if (drawn.meshes.empty()) return fail(ExportFault::badData, "the viewer draws no face of it");
+
+    // The slots the viewer loads: as many as the model has texture entries.
+    const bool withTextures = !flat;
+    const bool embed = request.format == "glb2";
+    std::map<int, SlotImage> images;  // by texture name
+    for (const DrawnMesh& mesh : drawn.meshes) {
+        const int name = mesh.textureName;
+        if (!withTextures || images.count(name)) continue;
+        SlotImage& image = images[name];
+        const int slot = name - 1;
+        const std::string what = "faces of material index " + std::to_string(mesh.materialIndex) + " bind texture name " +
+                                 std::to_string(name);
+        if (slot < 0 || slot >= kTextureSlots)
+            image.fault = what + ", which no texture slot fills";
+        else if (slot >= model.mesh.numTextureEntries)
+            image.fault = what + ", but the model has " + counted(model.mesh.numTextureEntries, "texture entry", "texture entries") +
+                          ", so the viewer does not load " + textureFileNames[slot];
+        else {
+            image = readSlotImage(request.folder + "/" + textureFileNames[slot]);
+            if (!image.loaded) image.fault = std::string(textureFileNames[slot]) + ": " + image.fault;
+        }
+    }
+
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("head");
+    std::vector<aiNode*> rootChildren;
+    std::vector<aiNode*> eyeChildren[kEyeCount];
+    aiNode* eyeNodes[kEyeCount] = {nullptr, nullptr};
+    std::vector<aiMesh*> meshes;
+    std::vector<aiMaterial*> materials;
+    std::vector<aiTexture*> textures;
+    std::map<int, std::string> texturePaths;  // by texture name, as the materials name them
+    const std::filesystem::path output(request.output);
+    for (const DrawnMesh& mesh : drawn.meshes) {
+        MeshSummary summary;
+        summary.materialIndex = mesh.materialIndex;
+        summary.textureName = mesh.textureName;
+        summary.faces = int64_t(mesh.indices.size() / 3);
+        summary.vertices = int64_t(mesh.vertices.size());
+        const SlotImage* image = nullptr;
+        if (withTextures) {
+            const SlotImage& slotImage = images[mesh.textureName];
+            if (slotImage.loaded) {
+                image = &slotImage;
+            } else if (!slotImage.fault.empty()) {
+                result.warnings.push_back(slotImage.fault + "; material index " + std::to_string(mesh.materialIndex) +
+                                          " is written as a plain material");
+            }
+        }
+        if (image && !texturePaths.count(mesh.textureName)) {
+            const std::vector<uint8_t> png = encodePng(*image);
+            const std::string slotStem = std::filesystem::path(textureFileNames[mesh.textureName - 1]).stem().string();
+            if (embed) {
+                auto* texture = new aiTexture;
+                texture->mWidth = unsigned(png.size());
+                texture->mHeight = 0;
+                std::strcpy(texture->achFormatHint, "png");
+                texture->mFilename = slotStem + ".png";
+                texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+                std::memcpy(texture->pcData, png.data(), png.size());
+                texturePaths[mesh.textureName] = "*" + std::to_string(textures.size());
+                textures.push_back(texture);
+                ++result.embeddedTextures;
+            } else {
+                const std::string file = output.stem().string() + "_" + slotStem + ".png";
+                const std::filesystem::path path = output.parent_path() / file;
+                std::FILE* out = std::fopen(path.string().c_str(), "wb");
+                const bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
+                if (out && std::fclose(out) != 0) return fail(ExportFault::cannotWrite, path.string() + ": cannot write");
+                if (!written) return fail(ExportFault::cannotWrite, path.string() + ": cannot write");
+                texturePaths[mesh.textureName] = file;
+                result.textureFiles.push_back(path.string());
+            }
+        }
+        summary.plain = withTextures && !image;
+        if (image) summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " + std::to_string(image->width) +
+                                     "x" + std::to_string(image->height) + " as " +
+                                     (embed ? "an embedded PNG" : texturePaths[mesh.textureName]);
+        const unsigned meshIndex = unsigned(meshes.size());
+        materials.push_back(materialOf(mesh.materialIndex, image, image ? texturePaths[mesh.textureName] : ""));
+        meshes.push_back(meshOf(mesh, meshIndex));
+        aiNode* parent = scene->mRootNode;
+        std::vector<aiNode*>* siblings = &rootChildren;
+        if (mesh.eye >= 0 && !pose) {
+            const int eye = mesh.eye;
+            if (!eyeNodes[eye]) {
+                // Its origin the pivot, its rotation the fixed tilt: turning the
+                // node about its origin turns the eye as the viewer does.
+                eyeNodes[eye] = addChild(*scene->mRootNode, rootChildren, kEyeNodeNames[eye]);
+                const EyePivot& pivot = kEyePivots[eye];
+                const double at[3] = {pivot.x, pivot.y, pivot.z};
+                eyeNodes[eye]->mTransformation = matrixOf(Rotation::about(pivot.tilt, 0, 1, 1), at);
+            }
+            parent = eyeNodes[eye];
+            siblings = &eyeChildren[eye];
+            summary.eye = kEyeNodeNames[eye];
+        }
+        giveMesh(*addChild(*parent, *siblings, meshName(mesh.materialIndex)), meshIndex);
+        result.vertices += summary.vertices;
+        result.meshes.push_back(summary);
+    }
+    for (int eye = 0; eye < kEyeCount; ++eye)
+        if (eyeNodes[eye]) setChildren(*eyeNodes[eye], eyeChildren[eye]);
+    if (request.camera) {
+        // The viewer's fixed view seen from the head: the camera kCameraDistance
+        // out along z, turned back by the head's tilt.
+        aiNode* node = addChild(*scene->mRootNode, rootChildren, kCameraNode);
+        const double out[3] = {0, 0, kCameraDistance};
+        const Rotation untilt = Rotation::about(-kHeadTilt, 1, 0, 0);
+        double at[3];
+        untilt.apply(out, at);
+        node->mTransformation = matrixOf(untilt, at);
+        scene->mNumCameras = 1;
+        scene->mCameras = new aiCamera*[1]{cameraOf(kCameraNode)};
+    }
+    setChildren(*scene->mRootNode, rootChildren);
+    scene->mNumMeshes = unsigned(meshes.size());
+    scene->mMeshes = new aiMesh*[meshes.size()];
+    std::copy(meshes.begin(), meshes.end(), scene->mMeshes);
+    scene->mNumMaterials = unsigned(materials.size());
+    scene->mMaterials = new aiMaterial*[materials.size()];
+    std::copy(materials.begin(), materials.end(), scene->mMaterials);
+    if (!textures.empty()) {
+        scene->mNumTextures = unsigned(textures.size());
+        scene->mTextures = new aiTexture*[textures.size()];
+        std::copy(textures.begin(), textures.end(), scene->mTextures);
+    }
+
+    Assimp::Exporter exporter;
+    if (exporter.Export(scene.get(), request.format, request.output) != AI_SUCCESS)
+        return fail(ExportFault::cannotWrite, request.output + ": " + exporter.GetErrorString());
+    if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
+        const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
+        std::string error;
+        if (!addGltfCamera(request.output, request.format == "glb2", kCameraNode, camera, error))
+            return fail(ExportFault::cannotWrite, request.output + ": " + error);
+    }
+    return result;
+}

@@ -1,0 +1,59 @@
+// Writes what the viewer draws of a loaded model folder through the Open
+// Asset Import Library's exporter: a mesh per material index, a material per
+// mesh with its slot's texture as PNG, the eyes as nodes that turn about
+// their pivots, and optionally the viewer's camera.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "tools/arg_export/drawn.h"
+
+struct ExportRequest {
+    std::string folder;
+    std::string output;
+    std::string format;  // the exporter's format id
+    bool camera = false;
+    bool posed = false;
+    Pose pose;
+};
+
+enum class ExportFault { none, badData, cannotWrite };
+
+struct MeshSummary {
+    int materialIndex = 0;
+    int textureName = 0;
+    std::string eye;      // the eye node it hangs from, or empty
+    std::string texture;  // where its texture went, or empty
+    bool plain = false;   // a material without a texture
+    int64_t faces = 0;
+    int64_t vertices = 0;
+};
+
+struct ExportResult {
+    ExportFault fault = ExportFault::none;
+    std::string error;
+    std::vector<std::string> warnings;
+    std::vector<MeshSummary> meshes;
+    std::vector<std::string> textureFiles;  // PNG files written beside the output
+    int embeddedTextures = 0;
+    int64_t faces = 0;
+    int64_t vertices = 0;
+    int64_t skippedFaces = 0;
+    std::vector<std::string> notExported;  // the model's other sections, with their counts
+};
+
+// The exporter's format ids with their file extension and description.
+struct ExportFormat {
+    std::string id;
+    std::string extension;
+    std::string description;
+};
+std::vector<ExportFormat> exportFormats();
+
+// The format id for an output file's extension, or empty.
+std::string formatForPath(const std::string& path);
+
+ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request);

@@ -1,0 +1,108 @@
+#include "tools/arg_export/gltf_camera.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// A .glb: a 12-byte header (magic, version, length), then chunks of
+// (length, type, data), the first the JSON, each padded to 4 bytes.
+constexpr uint32_t kGlbMagic = 0x46546C67;  // "glTF"
+constexpr uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr size_t kGlbHeader = 12;
+constexpr size_t kChunkHeader = 8;
+
+uint32_t readU32(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value;
+    std::memcpy(&value, &bytes[at], sizeof value);
+    return value;
+}
+
+void writeU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, sizeof value); }
+
+bool withCamera(nlohmann::json& gltf, const std::string& node, const PerspectiveCamera& camera, std::string& error) {
+    if (!gltf.contains("nodes") || !gltf["nodes"].is_array()) {
+        error = "has no nodes";
+        return false;
+    }
+    for (nlohmann::json& entry : gltf["nodes"]) {
+        if (entry.value("name", "") != node) continue;
+        nlohmann::json& cameras = gltf["cameras"];
+        if (!cameras.is_array()) cameras = nlohmann::json::array();
+        entry["camera"] = cameras.size();
+        cameras.push_back({{"name", node},
+                           {"type", "perspective"},
+                           {"perspective",
+                            {{"yfov", camera.verticalFieldOfView},
+                             {"aspectRatio", camera.aspectRatio},
+                             {"znear", camera.nearPlane},
+                             {"zfar", camera.farPlane}}}});
+        return true;
+    }
+    error = "has no node named \"" + node + "\"";
+    return false;
+}
+
+}  // namespace
+
+bool addGltfCamera(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera& camera,
+                   std::string& error) {
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot be read back";
+            return false;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<uint8_t> out;
+    if (!binary) {
+        nlohmann::json gltf = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (gltf.is_discarded()) {
+            error = "is not JSON";
+            return false;
+        }
+        if (!withCamera(gltf, node, camera, error)) return false;
+        const std::string text = gltf.dump(2);
+        out.assign(text.begin(), text.end());
+    } else {
+        if (bytes.size() < kGlbHeader + kChunkHeader || readU32(bytes, 0) != kGlbMagic ||
+            readU32(bytes, kGlbHeader + 4) != kJsonChunk) {
+            error = "is not a binary glTF file";
+            return false;
+        }
+        const size_t jsonLength = readU32(bytes, kGlbHeader);
+        const size_t jsonStart = kGlbHeader + kChunkHeader;
+        if (jsonStart + jsonLength > bytes.size()) {
+            error = "has a cut JSON chunk";
+            return false;
+        }
+        nlohmann::json gltf = nlohmann::json::parse(bytes.begin() + long(jsonStart),
+                                                    bytes.begin() + long(jsonStart + jsonLength), nullptr, false);
+        if (gltf.is_discarded()) {
+            error = "has a JSON chunk that is not JSON";
+            return false;
+        }
+        if (!withCamera(gltf, node, camera, error)) return false;
+        std::string text = gltf.dump();
+        text.append((4 - text.size() % 4) % 4, ' ');  // JSON chunks are padded with spaces
+        out.assign(bytes.begin(), bytes.begin() + long(kGlbHeader + kChunkHeader));
+        out.insert(out.end(), text.begin(), text.end());
+        out.insert(out.end(), bytes.begin() + long(jsonStart + jsonLength), bytes.end());
+        writeU32(out, kGlbHeader, uint32_t(text.size()));
+        writeU32(out, 8, uint32_t(out.size()));
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    if (!file.flush()) {
+        error = "cannot be written";
+        return false;
+    }
+    return true;
+}

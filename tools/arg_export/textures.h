@@ -1,0 +1,23 @@
+// A texture slot's file as the viewer's loader takes it, without OpenGL:
+// the same header rules, the same pixel bytes, red first, rows in the order
+// the loader uploads them (row 0 is texture coordinate t = 0).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SlotImage {
+    bool loaded = false;
+    std::string fault;  // why the loader leaves the slot without an image
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 4 red, green, blue, alpha; 3 red, green, blue; 1 grey
+    std::vector<uint8_t> pixels;
+};
+
+SlotImage readSlotImage(const std::string& path);
+
+// The image as PNG bytes, its top row the one at t = 1, as image files and
+// the export formats lay out a texture.
+std::vector<uint8_t> encodePng(const SlotImage& image);
