@@ -54,7 +54,7 @@ fi
 # Said once, when the viewer is done.
 where_the_tools_are() {
     [ -z "$programs" ] || return 0
-    echo "The viewer and the tools (arg-convert, arg-info, headview-shot, make-demo-head) are in $bin."
+    echo "The viewer and the tools (arg-convert, arg-export, arg-info, headview-shot, make-demo-head) are in $bin."
     echo "To run them by name:  export PATH=\"$bin:\$PATH\"   (or install them: see README.md)"
 }
 

@@ -17,7 +17,7 @@ make_package() {
 }
 
 # Every file the package holds, and no other.
-programs=(headview arg-convert arg-info headview-shot make-demo-head)
+programs=(headview arg-convert arg-export arg-info headview-shot make-demo-head)
 expected_files() {
     local program
     for program in "${programs[@]}"; do

@@ -126,7 +126,7 @@ viewer_ends_with_escape() {
 check_installed_tree() {
     local prefix=$1 work program
     work=$(mktemp -d)
-    local tools=(arg-convert arg-info headview-shot make-demo-head)
+    local tools=(arg-convert arg-export arg-info headview-shot make-demo-head)
     for program in headview "${tools[@]}"; do
         check "$program is installed" test -x "$prefix/bin/$program"
         check "$program's manual page renders" renders_page "$prefix/share/man/man1/$program.1.gz"

@@ -1,25 +1,31 @@
 #include "tools/arg_export/options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "model/head_folder.h"
 #include "tools/arg_export/exporter.h"
+#include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-export";
 
-void printHelp() {
-    std::printf(
-        "Usage: %s FOLDER OUT [options]\n"
-        "       %s --list-formats\n"
+std::string helpText() {
+    auto degrees = [](float value) { return std::to_string(int(value)); };
+    char cutoff[16];
+    std::snprintf(cutoff, sizeof cutoff, "%g", double(kAlphaCutoff));
+    return std::string() +
+
+        "Usage: " + std::string(kProgram) + " FOLDER OUT [options]\n"
+        "       " + std::string(kProgram) + " --list-formats\n"
         "\n"
-        "Writes what the viewer draws of the model folder FOLDER (head7.arg and\n"
+        "Writes what the viewer draws of the model folder FOLDER (" + std::string(kModelFileName) + " and\n"
         "its 3ds_tez*.tga textures) to OUT, in the format that OUT's extension\n"
         "names: .glb and .gltf (glTF 2), .obj (with .mtl), .dae (Collada), .ply,\n"
         ".stl, or any other that the Open Asset Import Library writes.\n"
@@ -31,7 +37,7 @@ void printHelp() {
         "(position, normal, texture coordinates). Each material gets its slot's\n"
         "texture as the viewer loads it, as PNG: inside a .glb, else beside OUT\n"
         "as OUT-NAME_3ds_tezN.png; a slot the viewer leaves without an image gives\n"
-        "a plain material and a warning. Textures with alpha are cut off at 0.1,\n"
+        "a plain material and a warning. Textures with alpha are cut off at " + cutoff + ",\n"
         "as the viewer's alpha test does (glTF alphaMode MASK).\n"
         "\n"
         "The faces of the eyes' texture names (material indices 0 and 1, and\n"
@@ -50,9 +56,9 @@ void printHelp() {
         "  --camera         add the viewer's fixed camera (its distance, the\n"
         "                   head's tilt, the field of view) as the node \"camera\"\n"
         "  --yaw D          bake the head's turn of D degrees, as the left and\n"
-        "                   right arrows set it (clamped to -30..30), into the\n"
+        "                   right arrows set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "), into the\n"
         "                   positions, eyes turned with it, instead of eye nodes\n"
-        "  --pitch D        the same for the up and down arrows (-10..15)\n"
+        "  --pitch D        the same for the up and down arrows (" + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) + ")\n"
         "  --json           the summary as one JSON object on standard output\n"
         "  --help           this text\n"
         "  --version        the program's version\n"
@@ -61,26 +67,17 @@ void printHelp() {
         "  0  OUT is written (warnings are on standard error)\n"
         "  1  the model does not load, or the viewer draws no face of it\n"
         "  2  bad usage, or no format for OUT's extension\n"
-        "  3  FOLDER/head7.arg cannot be read\n"
-        "  4  OUT or a texture beside it cannot be written\n",
-        kProgram, kProgram);
-}
-
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
-    return kExitUsage;
+        "  3  FOLDER/" + std::string(kModelFileName) + " cannot be read\n"
+        "  4  OUT or a texture beside it cannot be written\n";
 }
 
 }  // namespace
 
 int parseOptions(int argc, char** argv, ExportOptions& options) {
-    CLI::App app;
-    app.set_help_flag();
-    bool help = false, version = false;
+    ToolCommandLine cli(kProgram, helpText());
+    CLI::App& app = cli.app;
     std::vector<std::string> positional;
     double yaw = 0, pitch = 0;
-    app.add_flag("--help,-h", help);
-    app.add_flag("--version", version);
     app.add_flag("--list-formats", options.listFormats);
     app.add_flag("--camera", options.camera);
     app.add_flag("--json", options.json);
@@ -88,35 +85,23 @@ int parseOptions(int argc, char** argv, ExportOptions& options) {
     CLI::Option* yawOption = app.add_option("--yaw", yaw);
     CLI::Option* pitchOption = app.add_option("--pitch", pitch);
     app.add_option("paths", positional);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return usageError(error.what());
-    }
-    if (help) {
-        printHelp();
-        return kExitOk;
-    }
-    if (version) {
-        std::printf("%s %s\n", kProgram, HEADVIEW_VERSION);
-        return kExitOk;
-    }
-    if (!std::isfinite(yaw) || !std::isfinite(pitch)) return usageError("--yaw and --pitch need finite numbers");
+    if (std::optional<int> status = cli.parse(argc, argv)) return *status;
+    if (!std::isfinite(yaw) || !std::isfinite(pitch)) return cli.usageError("--yaw and --pitch need finite numbers");
     options.posed = yawOption->count() > 0 || pitchOption->count() > 0;
     options.pose.yaw = std::clamp(yaw, -double(kYawLimit), double(kYawLimit));
     options.pose.pitch = std::clamp(pitch, double(kPitchDownLimit), double(kPitchUpLimit));
-    if (options.listFormats) return positional.empty() ? -1 : usageError("--list-formats takes no folder");
-    if (positional.size() != 2) return usageError("needs a model folder and an output file");
+    if (options.listFormats) return positional.empty() ? -1 : cli.usageError("--list-formats takes no folder");
+    if (positional.size() != 2) return cli.usageError("needs a model folder and an output file");
     options.folder = positional[0];
     options.output = positional[1];
     if (options.format.empty()) {
         options.format = formatForPath(options.output);
         if (options.format.empty())
-            return usageError("no export format has the extension of '" + options.output + "'; name one with --format");
+            return cli.usageError("no export format has the extension of '" + options.output + "'; name one with --format");
     } else {
         const std::vector<ExportFormat> formats = exportFormats();
         if (std::none_of(formats.begin(), formats.end(), [&](const ExportFormat& f) { return f.id == options.format; }))
-            return usageError("--format: no export format is named '" + options.format + "' (see --list-formats)");
+            return cli.usageError("--format: no export format is named '" + options.format + "' (see --list-formats)");
     }
     return -1;
 }
