@@ -123,7 +123,7 @@ Placement scaled(Placement placement, double unit, Vec3 offset) {
 std::string colourOf(const std::string& material) {
     if (material == "skin" || material == "DefaultSkin") return "1 0.8 0.7";
     if (material == "nose") return "1 0.5 0.4";
-    if (material.find("brow") != std::string::npos) return "0.3 0.2 0.1";
+    if (material.rfind("Eyebrow", 0) == 0) return "0.3 0.2 0.1";
     return "0 1 0";  // the eyes green, to find them in pictures
 }
 
@@ -475,6 +475,127 @@ TEST(EyeFit, WithoutEyesTheModelIsCentredScaledAndTurnedByTheOptions) {
         EXPECT_GT(noseAt.z, 70);
         EXPECT_LT(noseAt.y, -10);
         EXPECT_NEAR(noseAt.x, 0, 1e-3);
+    }
+}
+
+// ---- A real figure ----
+
+const std::string kHuman = "/usr/share/assimp/models/Collada/human.zae";
+
+// The figure's parts as the importer reads them (upright, facing +z, in
+// metres), only the faces wholly above `cutBelow`.
+std::vector<Part> figureParts(double cutBelow) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(
+        kHuman, aiProcess_Triangulate | aiProcess_PreTransformVertices | aiProcess_JoinIdenticalVertices);
+    std::vector<Part> parts;
+    if (!scene) return parts;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene->mMeshes[m];
+        aiString material;
+        scene->mMaterials[mesh.mMaterialIndex]->Get(AI_MATKEY_NAME, material);
+        Part part;
+        part.material = material.C_Str();
+        std::vector<int> index(mesh.mNumVertices, -1);
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (face.mNumIndices != 3 || std::any_of(face.mIndices, face.mIndices + 3, [&](unsigned i) {
+                    return mesh.mVertices[i].y <= cutBelow;
+                }))
+                continue;
+            std::array<int, 3> triangle;
+            for (int k = 0; k < 3; ++k) {
+                int& at = index[face.mIndices[k]];
+                if (at < 0) {
+                    const aiVector3D& p = mesh.mVertices[face.mIndices[k]];
+                    at = int(part.positions.size());
+                    part.positions.push_back({p.x, p.y, p.z});
+                }
+                triangle[size_t(k)] = at;
+            }
+            part.triangles.push_back(triangle);
+        }
+        if (!part.triangles.empty()) parts.push_back(part);
+    }
+    return parts;
+}
+
+// The eyes of a converted figure on their pivots, its face towards the
+// camera (the nose tip in front, below and between the eyes) and, for the
+// whole figure, the feet far below.
+void expectAFittedFigure(const Converted& converted, bool whole) {
+    const Model& model = converted.model;
+    EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown\", split in two")) << converted.run.out;
+    const double apart = length(pivot(1) - pivot(0));
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("eye " + std::to_string(k));
+        const std::vector<Vec3> eye = pointsOf(model, k);
+        ASSERT_GT(eye.size(), 100u);
+        // Its iris dips in and its cornea bulges out, so its corners lie at
+        // somewhat different distances; across its line of sight it is
+        // centred on its pivot.
+        const auto [nearest, farthest] = distancesFrom(eye, pivot(k));
+        EXPECT_GT(nearest, 0.75 * farthest);
+        const Vec3 off = unleaned(meanOf(eye) - pivot(k));
+        EXPECT_LT(std::hypot(off.x, off.y), 0.1 * farthest);
+    }
+    const std::vector<Vec3> skin = pointsOf(model, slotNamed(model, "DefaultSkin"));
+    ASSERT_FALSE(skin.empty());
+    const Vec3 eyes = (pivot(0) + pivot(1)) * 0.5;
+    Vec3 tip = unleaned(skin[0] - eyes), lowest = tip;
+    for (const Vec3& p : skin) {
+        const Vec3 q = unleaned(p - eyes);
+        if (length(q) < 2 * apart && q.z > tip.z) tip = q;
+        if (q.y < lowest.y) lowest = q;
+    }
+    EXPECT_LT(std::fabs(tip.x), 0.1 * apart) << "the nose tip is not between the eyes";
+    EXPECT_LT(tip.y, 0) << "the nose tip is not below the eyes";
+    EXPECT_GT(tip.z, 0.2 * apart) << "the nose tip is not in front of the eyes";
+    if (whole) {
+        EXPECT_LT(lowest.y, -15 * apart) << "the feet are not far below the head";
+    }
+}
+
+TEST(EyeFit, ARealFigureAndItsHeadFitInEveryAxisConvention) {
+    if (!std::filesystem::exists(kHuman))
+        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kHuman << " is missing)";
+    {
+        SCOPED_TRACE("the figure as it is packaged");
+        TempDir out;
+        Converted converted;
+        convertTo(kHuman, out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        expectAFittedFigure(converted, true);
+    }
+    // The head with its neck: the eyes are at 1.55 metres.
+    const std::vector<Part> whole = figureParts(-1e9), head = figureParts(1.4);
+    ASSERT_EQ(whole.size(), 2u);
+    ASSERT_EQ(head.size(), 2u);
+    const struct {
+        const char* what;
+        const std::vector<Part>& parts;
+        Placement placement;
+        bool shown;  // checked in the viewer's frames too
+    } kCases[] = {
+        {"the figure", whole, kYUp, true},
+        {"the figure, Z-up", whole, scaled(kZUp, 100, {0, 0, 0}), false},
+        {"the head", head, scaled(kYUp, 1, {0.5, -1.5, 0}), false},
+        {"the head, Z-up in centimetres", head, scaled(kZUp, 100, {10, 20, -150}), true},
+        {"the head, sideways", head, kSideways, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        writeObj(c.parts, c.placement, source.file("human.obj"));
+        Converted converted;
+        convertTo(source.file("human.obj"), out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        expectAFittedFigure(converted, &c.parts == &whole);
+        if (!c.shown) continue;
+        const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
+        expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
     }
 }
 
