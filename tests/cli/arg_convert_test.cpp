@@ -331,7 +331,7 @@ TEST(ArgConvert, MissingTexturesAndBadInputsAreReported) {
 TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
     const ToolRun help = runTool(kConvert, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"--eyes", "--merge-materials", "--simplify", "Exit status"})
+    for (const char* part : {"--eyes", "--no-eyes", "--up", "--front", "--merge-materials", "--simplify", "Exit status"})
         EXPECT_TRUE(contains(help.out, part)) << part;
     // --version is the program's wherever it stands; the file's is --file-version.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -343,7 +343,8 @@ TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
     const std::vector<std::vector<std::string>> kBad = {
         {}, {"in.obj"}, {"in.obj", "out", "--eyes", "one"}, {"in.obj", "out", "--scale", "-1"},
         {"in.obj", "out", "--file-version", "65536"}, {"in.obj", "out", "--file-version"},
-        {"in.obj", "out", "--bogus"}};
+        {"in.obj", "out", "--bogus"}, {"in.obj", "out", "--up", "w"}, {"in.obj", "out", "--front", "+xy"},
+        {"in.obj", "out", "--up", "y", "--front", "-y"}, {"in.obj", "out", "--eyes", "a,b", "--no-eyes"}};
     for (const auto& args : kBad) {
         const ToolRun run = runTool(kConvert, args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
