@@ -157,7 +157,7 @@ Choice eyeFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3
     if (length(caps) > 0.2 * (eyes.eye[0].radius + eyes.eye[1].radius))
         return {normalize(caps), "the way the eyes' caps face"};
     if (source.metadataFront.known()) return {vectorOf(source.metadataFront), "the source's front-axis setting"};
-    return {{0, 0, 1}, "the source's +z"};
+    return {{0, 0, 1}, "as the source stands"};
 }
 
 // Up across the eye line and the front: which of its two senses.
@@ -201,11 +201,11 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
     } else {
         if (!options.up.known())
             up = source.metadataUp.known() ? Choice{vectorOf(source.metadataUp), "the source's up-axis setting"}
-                                           : Choice{{0, 1, 0}, "the source's +y"};
+                                           : Choice{{0, 1, 0}, "as the source stands"};
         if (!options.front.known())
             front = source.metadataFront.known()
                         ? Choice{vectorOf(source.metadataFront), "the source's front-axis setting"}
-                        : Choice{{0, 0, 1}, "the source's +z"};
+                        : Choice{{0, 0, 1}, "as the source stands"};
         if (std::fabs(dot(up.direction, front.direction)) > 0.5) {
             // The usual partner of the one that was asked for: Z-up sources face -y.
             if (options.front.known() && !options.up.known())
