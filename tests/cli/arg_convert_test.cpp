@@ -2,7 +2,6 @@
 // the round trip: the folder it writes loads in the viewer's reader, keeps
 // the source's faces and positions, and shows in headview-shot.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <filesystem>
@@ -10,24 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "io/file_stream.h"
 #include "textures/tga_header.h"
-#include "model/model.h"
 #include "tests/cli/cli_support.h"
 
 namespace {
 
 const std::string kConvert = ARG_CONVERT_BINARY;
 const std::string kArgInfo = ARG_INFO_BINARY;
-const std::string kShot = HEADVIEW_SHOT_BINARY;
-
-void writeText(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
 
 // A 64 by 64 JPEG: red in its upper half, green in its lower half.
 void writeTwoColourJpeg(const std::string& path) {
@@ -49,49 +37,10 @@ std::string squareAndTriangleObj(const std::string& squareMaterial, const std::s
            "usemtl " + triangleMaterial + "\nf 5/1 6/2 3/3\n";
 }
 
-struct Converted {
-    ToolRun run;
-    int loadResult = -1;
-    Model model;
-};
-
-// Converts and reads the result back with the viewer's own reader.
-void convert(const std::vector<std::string>& args, Converted& out, const std::string& outdir) {
-    out.run = runTool(kConvert, args);
-    InputFileStream in((outdir + "/head7.arg").c_str());
-    if (in.isOpen()) out.loadResult = out.model.load(in);
-}
-
 std::set<int> materialsOf(const Model& model) {
     std::set<int> found;
     for (int32_t i = 0; i < model.mesh.geometry.numFaces; ++i) found.insert(model.mesh.geometry.faces[i].materialIndex);
     return found;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-    double shareNotBackground() const {
-        size_t count = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            if (!(rgb[i] < 8 && rgb[i + 1] < 8 && rgb[i + 2] > 247)) ++count;
-        return double(count) / double(rgb.size() / 3);
-    }
-};
-
-Picture shoot(const std::string& folder, const std::string& size = "320x256") {
-    const std::string png = folder + "/shot.png";
-    const ToolRun run = runTool(kShot, {folder, png, "--size", size});
-    EXPECT_EQ(run.status, 0) << run.err;
-    Picture picture;
-    int channels = 0;
-    unsigned char* data = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (data) {
-        picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
-        stbi_image_free(data);
-    }
-    return picture;
 }
 
 TgaHeader readTgaHeader(const std::string& path) {
@@ -382,7 +331,7 @@ TEST(ArgConvert, MissingTexturesAndBadInputsAreReported) {
 TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
     const ToolRun help = runTool(kConvert, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"--eyes", "--merge-materials", "--simplify", "Exit status"})
+    for (const char* part : {"--eyes", "--no-eyes", "--up", "--front", "--merge-materials", "--simplify", "Exit status"})
         EXPECT_TRUE(contains(help.out, part)) << part;
     // --version is the program's wherever it stands; the file's is --file-version.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -394,7 +343,8 @@ TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
     const std::vector<std::vector<std::string>> kBad = {
         {}, {"in.obj"}, {"in.obj", "out", "--eyes", "one"}, {"in.obj", "out", "--scale", "-1"},
         {"in.obj", "out", "--file-version", "65536"}, {"in.obj", "out", "--file-version"},
-        {"in.obj", "out", "--bogus"}};
+        {"in.obj", "out", "--bogus"}, {"in.obj", "out", "--up", "w"}, {"in.obj", "out", "--front", "+xy"},
+        {"in.obj", "out", "--up", "y", "--front", "-y"}, {"in.obj", "out", "--eyes", "a,b", "--no-eyes"}};
     for (const auto& args : kBad) {
         const ToolRun run = runTool(kConvert, args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());

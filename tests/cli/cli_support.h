@@ -2,11 +2,19 @@
 // does, and the model folder most of them start from.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "io/file_stream.h"
+#include "model/model.h"
 #include "tests/support/child_process.h"
 #include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -33,3 +41,70 @@ inline void writeSquareFolder(const TempDir& folder) {
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---- Source files and pictures ----
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    bool isBackground(int x, int y) const { return at(x, y)[0] < 8 && at(x, y)[1] < 8 && at(x, y)[2] > 247; }
+    double shareNotBackground() const {
+        size_t count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) count += isBackground(x, y) ? 0 : 1;
+        return double(count) / double(size_t(width) * size_t(height));
+    }
+};
+
+inline Picture readPng(const std::string& path) {
+    Picture picture;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (!data) return picture;
+    picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
+    stbi_image_free(data);
+    return picture;
+}
+
+// The viewer's frame of the folder as headview-shot draws it; `more` are
+// further options (--yaw, --pitch).
+inline Picture shoot(const std::string& folder, const std::string& size = "320x256",
+                     const std::vector<std::string>& more = {}) {
+    const std::string png = folder + "/shot.png";
+    std::vector<std::string> args = {folder, png, "--size", size};
+    args.insert(args.end(), more.begin(), more.end());
+    const ToolRun run = runTool(HEADVIEW_SHOT_BINARY, args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readPng(png);
+}
+
+// ---- arg-convert ----
+
+struct Converted {
+    ToolRun run;
+    int loadResult = -1;
+    Model model;
+};
+
+// Converts and reads the result back with the viewer's own reader.
+inline void convert(const std::vector<std::string>& args, Converted& out, const std::string& outdir) {
+    out.run = runTool(ARG_CONVERT_BINARY, args);
+    InputFileStream in((outdir + "/head7.arg").c_str());
+    if (in.isOpen()) out.loadResult = out.model.load(in);
+}
+
+// The texture entry's name as a string.
+inline std::string entryName(const Model& model, int slot) {
+    const auto& name = model.mesh.textureEntries[slot].name;
+    return std::string(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), sizeof name));
+}

@@ -27,6 +27,7 @@ expected_files() {
     echo "-rw-r--r-- ./usr/share/doc/headview/README.md"
     echo "-rw-r--r-- ./usr/share/doc/headview/copyright"
     echo "-rw-r--r-- ./usr/share/doc/headview/docs/demo-head.png"
+    echo "-rw-r--r-- ./usr/share/doc/headview/docs/own-head.png"
 }
 holds_the_files() {
     # dpkg-deb -c: mode, owner, size, date, time, path.

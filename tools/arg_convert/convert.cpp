@@ -27,15 +27,26 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
         failWith(result, ConvertFault::badData, "has no triangles");
         return result;
     }
+    EyeParts eyes;
+    if (!findEyes(source, options, eyes, result)) return result;
+    const Orientation orientation = orientModel(source, options, eyes, result);
+    double fitScale = 1;
+    // Placed on the eyes, the model is neither centred nor scaled again.
+    ConvertOptions placement = options;
+    if (placeOnEyes(source, options, orientation, eyes, result, fitScale)) {
+        placement.centre = false;
+        placement.haveScale = true;
+        placement.scale = 1;
+    }
     SlotPlan plan;
-    if (!planSlots(source, options, plan, result) || !fitToFormat(source, options, result) ||
+    if (!planSlots(source, options, eyes, plan, result) || !fitToFormat(source, options, result) ||
         !writeTextures(source, outdir, plan, result))
         return result;
 
     Model model;
     model.version = options.version;
     setName(model.name, name);
-    const double scale = buildMesh(source, plan, options, model);
+    const double scale = buildMesh(source, plan, placement, model) * fitScale;
     if (options.untiltEyes && !untiltEyes(model, kMaxPositions)) {
         failWith(result, ConvertFault::badData, "--untilt-eyes: the turned eyes take the vertex table past " +
                                                     std::to_string(kMaxPositions) + " positions");

@@ -30,6 +30,8 @@ constexpr uint32_t kFileVersions[] = {kVersionWithWideFaces - 1, kNewestVersion}
 struct ConvertOptions {
     bool haveEyes = false;
     std::string eyes[2];
+    bool noEyes = false;
+    AxisDirection up, front;  // --up, --front
     bool centre = true;
     bool haveScale = false;
     double scale = 1.0;

@@ -1,9 +1,12 @@
-// Fitting the geometry to the format: at most kMaxPositions positions for
-// 16-bit indices and no more faces than the reader takes, simplified with
-// meshoptimizer when asked; then centred and scaled for the fixed camera.
+// Fitting the geometry to the viewer: upright and with the eyes on their
+// pivots, or centred and scaled for the fixed camera; and to the format: at
+// most kMaxPositions positions for 16-bit indices and no more faces than the
+// reader takes, simplified with meshoptimizer when asked.
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <unordered_set>
 
@@ -80,7 +83,95 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
     return false;
 }
 
+Vec3 pivotOf(int eye) { return {kEyePivots[eye].x, kEyePivots[eye].y, kEyePivots[eye].z}; }
+
+// Every position through `place` and every normal through `turn`.
+void transform(SourceModel& source, const std::function<Vec3(const SourceMesh&, Vec3)>& place,
+               const std::function<Vec3(const SourceMesh&, Vec3)>& turn) {
+    for (SourceMesh& mesh : source.meshes)
+        for (SourceVertex& v : mesh.vertices) {
+            const Vec3 p = place(mesh, {v.position[0], v.position[1], v.position[2]});
+            const Vec3 n = turn(mesh, {v.normal[0], v.normal[1], v.normal[2]});
+            v.position[0] = float(p.x), v.position[1] = float(p.y), v.position[2] = float(p.z);
+            v.normal[0] = float(n.x), v.normal[1] = float(n.y), v.normal[2] = float(n.z);
+        }
+}
+
+std::string point(Vec3 p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.6g, %.6g, %.6g)", p.x, p.y, p.z);
+    return text;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
 }  // namespace
+
+bool placeOnEyes(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
+                 EyeParts& eyes, ConvertResult& result, double& scale) {
+    const bool fit = eyes.found && options.centre && !options.haveScale;
+    if (eyes.found && !fit)
+        result.summary.push_back("eyes: not fitted to the pivots, as --scale or --no-centre keeps the source's place");
+    if (!fit) {
+        auto upright = [&](const SourceMesh&, Vec3 v) { return orientation.toUpright(v); };
+        transform(source, upright, upright);
+        return false;
+    }
+    // In the upright source, the eye line (slot 0 to slot 1) and up across it.
+    const Vec3 from[2] = {orientation.toUpright(eyes.eye[0].centre), orientation.toUpright(eyes.eye[1].centre)};
+    const Vec3 line = normalize(from[1] - from[0]);
+    const Vec3 up = normalize(Vec3{0, 1, 0} - line * line.y);
+    const Vec3 ahead = cross(line, up);
+    // The same on the pivots' line, leaned back about it by the camera's
+    // tilt so that the face looks at the camera at rest.
+    const Vec3 to[2] = {pivotOf(0), pivotOf(1)};
+    const Vec3 pivotLine = normalize(to[1] - to[0]);
+    const Vec3 pivotUp = rotate(normalize(Vec3{0, 1, 0} - pivotLine * pivotLine.y), -pivotLine, -kHeadTilt);
+    const Vec3 pivotAhead = cross(pivotLine, pivotUp);
+    scale = length(to[1] - to[0]) / length(from[1] - from[0]);
+    auto turn = [&](Vec3 v) {
+        const Vec3 w = orientation.toUpright(v);
+        return pivotLine * dot(w, line) + pivotUp * dot(w, up) + pivotAhead * dot(w, ahead);
+    };
+    const Vec3 start = eyes.eye[0].centre;
+    transform(source, [&](const SourceMesh&, Vec3 p) { return to[0] + turn(p - start) * scale; },
+              [&](const SourceMesh&, Vec3 n) { return turn(n); });
+
+    char line0[160];
+    std::snprintf(line0, sizeof line0,
+                  "fit: scaled by %.6g, turned and moved so that the eyes' centres lie on their pivots, leaning back "
+                  "%g degrees about the eye line",
+                  scale, kHeadTilt);
+    result.summary.push_back(line0);
+    // The viewer turns each eye by its fixed tilt before anything else: the
+    // eye is turned back by as much, so that at rest it looks where it did.
+    const Vec3 tiltAxis = normalize({0, 1, 1});
+    for (int k = 0; k < kEyeCount; ++k) {
+        const int material = eyes.eye[k].material;
+        const double tilt = kEyePivots[k].tilt;
+        transform(
+            source,
+            [&](const SourceMesh& mesh, Vec3 p) {
+                return mesh.material == material ? to[k] + rotate(p - to[k], tiltAxis, -tilt) : p;
+            },
+            [&](const SourceMesh& mesh, Vec3 n) { return mesh.material == material ? rotate(n, tiltAxis, -tilt) : n; });
+    }
+    for (int k = 0; k < kEyeCount; ++k) {
+        EyePart placed = eyes.eye[k];
+        fitEyeSphere(source, placed.material, placed);
+        result.summary.push_back("eye " + std::to_string(k) + (k == 0 ? " (viewer's right): " : " (viewer's left): ") +
+                                 inQuotes(source.materials[size_t(placed.material)].name) + " from " + placed.found +
+                                 ", centre " + point(eyes.eye[k].centre) + " radius " + number(eyes.eye[k].radius) +
+                                 " in the source (" + (placed.spherical ? "fitted sphere" : "its box, not a sphere") +
+                                 "), now " + point(placed.centre) + " radius " + number(placed.radius) + ", " +
+                                 number(length(placed.centre - to[k])) + " from its pivot");
+    }
+    return true;
+}
 
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };

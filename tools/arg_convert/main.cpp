@@ -1,5 +1,6 @@
 // arg-convert: makes a folder that the viewer shows out of a mesh file in
 // any format that the Open Asset Import Library reads.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/head_folder.h"
@@ -31,6 +33,23 @@ std::string point(const EyePivot& pivot) {
     return text;
 }
 
+// "+y", "y", "-Z": an axis direction; unknown otherwise.
+AxisDirection axisNamed(const std::string& text) {
+    AxisDirection out;
+    std::string rest = text;
+    int sign = 1;
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+        sign = rest[0] == '-' ? -1 : 1;
+        rest.erase(0, 1);
+    }
+    if (rest.size() != 1) return out;
+    const char axis = char(std::tolower(static_cast<unsigned char>(rest[0])));
+    if (axis < 'x' || axis > 'z') return out;
+    out.axis = axis - 'x';
+    out.sign = sign;
+    return out;
+}
+
 std::string helpText() {
     using std::to_string;
     const std::string size = number(kTargetSize);
@@ -48,27 +67,51 @@ std::string helpText() {
            "folder is created if needed; files of these names in it are replaced.\n"
            "\n"
            "The mesh is triangulated, given smooth normals where it has none, and\n"
-           "its identical vertex positions are joined; it is centred on the origin\n"
-           "and scaled so that the largest side of its bounding box is " + size + " units,\n"
-           "which the viewer's fixed camera shows whole.\n"
+           "its identical vertex positions are joined.\n"
            "\n"
-           "Materials and texture slots: slots " + eyeSlots + " are the eyes, which the viewer\n"
-           "turns about fixed points, " + point(kEyePivots[0]) + " and " + point(kEyePivots[1]) + " in\n"
-           "the converted model's units. --eyes names the two materials drawn there;\n"
-           "without it the two slots get small placeholder textures that no face\n"
-           "uses. Every other material takes one of the slots " + freeSlots + ", in the order of\n"
-           "the source; a material without a usable texture gets a texture of its\n"
-           "diffuse colour. Textures are decoded (JPEG, PNG, TGA, BMP, GIF, PSD, HDR\n"
-           "and embedded ones), resized to power-of-two sides of at most " + side + " and\n"
-           "written as uncompressed TGA. Texture paths are found as they are on disk:\n"
-           "backslashes, another letter case, a path from another machine whose end\n"
-           "lies beside the model.\n"
+           "The eyes: slots " + eyeSlots + " are the eyes, which the viewer turns about fixed\n"
+           "points, " + point(kEyePivots[0]) + " (slot 0, on the viewer's right) and " + point(kEyePivots[1]) + ".\n"
+           "--eyes A,B names the two eye parts: each name is looked up as a material,\n"
+           "then as a mesh, then as a node. Without it the eyes are found by their\n"
+           "material, mesh or node names (eye, eyeball, iris, pupil, cornea, sclera,\n"
+           "never brows, lashes, lids or sockets), with left and right markers such\n"
+           "as L/R, .L/.R, _l/_r, Left/Right. One part that holds both eyes (or a\n"
+           "name given twice) is split by its connected pieces, or by side. Each\n"
+           "eye's centre is the centre of the sphere that best fits it. Slot 0 takes\n"
+           "the eye on the viewer's right once the head faces the camera, whatever\n"
+           "the order of the names. The whole model is then moved, turned and\n"
+           "scaled uniformly so that the eye centres lie on the pivots, leaned back\n"
+           "" + number(kHeadTilt) + " degrees about the eye line to face the camera, which looks down by\n"
+           "as much, and each eye is turned back by its fixed tilt, so that at rest\n"
+           "it looks where it looked in the source. Without eyes (or --no-eyes) the\n"
+           "model is centred on the origin and scaled so that the largest side of\n"
+           "its bounding box is " + size + " units, which the camera shows whole, and the\n"
+           "slots " + eyeSlots + " get small placeholder textures that no face uses.\n"
+           "\n"
+           "Up and front: --up and --front decide. Else, with eyes, the line between\n"
+           "them is left to right and the front is the side of the head they sit\n"
+           "on; up is the source's up setting, or away from a body below the eyes,\n"
+           "or the source's nearest axis taken positive. Without eyes: the source's\n"
+           "own axis settings where the importer gives them, else +y up, +z front.\n"
+           "\n"
+           "Materials and texture slots: every material but the eyes takes one of\n"
+           "the slots " + freeSlots + ", in the order of the source; a material without a\n"
+           "usable texture gets a texture of its diffuse colour. Textures are\n"
+           "decoded (JPEG, PNG, TGA, BMP, GIF, PSD, HDR and embedded ones), resized\n"
+           "to power-of-two sides of at most " + side + " and written as uncompressed TGA.\n"
+           "Texture paths are found as they are on disk: backslashes, another letter\n"
+           "case, a path from another machine whose end lies beside the model.\n"
            "\n"
            "Options:\n"
-           "  --eyes A,B          materials A and B become the eyes (slots " + eyeSlots + ")\n"
-           "  --scale F           multiply positions by F instead of fitting to " + size + "\n"
-           "                      units\n"
-           "  --no-centre         keep the source's origin\n"
+           "  --eyes A,B          the parts A and B (materials, meshes or nodes) are\n"
+           "                      the eyes (slots " + eyeSlots + ")\n"
+           "  --no-eyes           no part is an eye, even if named so\n"
+           "  --up AXIS           the source's up: +x, -x, +y, -y, +z or -z\n"
+           "  --front AXIS        the source's front, the way the face looks\n"
+           "  --scale F           multiply positions by F instead of fitting them\n"
+           "                      (the eyes then stay off their pivots, and the\n"
+           "                      source's axes are kept unless --up or --front)\n"
+           "  --no-centre         keep the source's origin and axes (as --scale does)\n"
            "  --merge-materials   with more than " + to_string(kTextureSlots - kFirstFreeSlot) +
            " materials besides the eyes: the\n"
            "                      " + to_string(kSharedSlot - kFirstFreeSlot) +
@@ -95,7 +138,7 @@ std::string helpText() {
            "     found and became a solid colour, are on standard error)\n"
            "  1  the input cannot be converted: not a mesh the importer reads, no\n"
            "     triangles, too many positions or materials\n"
-           "  2  bad usage, or --eyes names a material that the input does not have\n"
+           "  2  bad usage, or --eyes names a part that the input does not have\n"
            "  3  INPUT cannot be read\n"
            "  4  OUTDIR or a file in it cannot be written\n";
 }
@@ -106,10 +149,13 @@ int main(int argc, char** argv) {
     ToolCommandLine cli(kProgram, helpText());
     ConvertOptions options;
     std::vector<std::string> positional;
-    std::string eyes, scale, fileVersion;
+    std::string eyes, scale, fileVersion, up, front;
     bool keepOrigin = false;
     CLI::App& app = cli.app;
     app.add_option("--eyes", eyes)->type_name("A,B");
+    app.add_flag("--no-eyes", options.noEyes);
+    app.add_option("--up", up)->type_name("AXIS");
+    app.add_option("--front", front)->type_name("AXIS");
     app.add_option("--scale", scale)->type_name("F");
     app.add_flag("--no-centre,--no-center", keepOrigin);
     app.add_flag("--merge-materials", options.mergeMaterials);
@@ -133,11 +179,19 @@ int main(int argc, char** argv) {
     if (app.count("--eyes")) {
         const size_t comma = eyes.find(',');
         if (comma == std::string::npos || comma == 0 || comma + 1 == eyes.size())
-            return cli.usageError("--eyes needs two material names: --eyes A,B");
+            return cli.usageError("--eyes needs two names: --eyes A,B");
         options.haveEyes = true;
         options.eyes[0] = eyes.substr(0, comma);
         options.eyes[1] = eyes.substr(comma + 1);
     }
+    if (options.noEyes && options.haveEyes) return cli.usageError("--eyes and --no-eyes contradict each other");
+    for (auto [given, option, out] : {std::tuple{&up, "--up", &options.up}, {&front, "--front", &options.front}}) {
+        if (!app.count(option)) continue;
+        *out = axisNamed(*given);
+        if (!out->known()) return cli.usageError(std::string(option) + " needs an axis: +x, -x, +y, -y, +z or -z");
+    }
+    if (options.up.known() && options.up.axis == options.front.axis)
+        return cli.usageError("--up and --front need two different axes");
     if (app.count("--scale")) {
         char* end = nullptr;
         options.scale = std::strtod(scale.c_str(), &end);

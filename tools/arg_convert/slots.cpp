@@ -1,26 +1,9 @@
-// Materials to texture slots: the eyes that --eyes names take slots 0 and
-// 1, every other material a slot of its own, or with --merge-materials a
+// Materials to texture slots: the eyes (eyes.cpp) take slots 0 and 1,
+// every other material a slot of its own, or with --merge-materials a
 // cell of the shared last slot.
 #include <algorithm>
-#include <cctype>
 
 #include "tools/arg_convert/stages.h"
-
-namespace {
-
-int findMaterial(const std::vector<SourceMaterial>& materials, const std::string& name) {
-    for (size_t i = 0; i < materials.size(); ++i)
-        if (materials[i].name == name) return int(i);
-    for (size_t i = 0; i < materials.size(); ++i) {
-        const std::string& other = materials[i].name;
-        if (other.size() == name.size() &&
-            std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return int(i);
-    }
-    return -1;
-}
 
 std::string materialList(const SourceModel& source, const std::vector<int>& which) {
     std::string out;
@@ -32,26 +15,13 @@ std::string materialList(const SourceModel& source, const std::vector<int>& whic
     return out;
 }
 
-}  // namespace
-
-bool planSlots(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan, ConvertResult& result) {
+bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& found, SlotPlan& plan,
+               ConvertResult& result) {
     auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };
     std::vector<int> used;
     for (size_t i = 0; i < source.materials.size(); ++i)
         if (source.materials[i].faces > 0) used.push_back(int(i));
-    int eyes[2] = {-1, -1};
-    if (options.haveEyes) {
-        for (int k = 0; k < 2; ++k) {
-            eyes[k] = findMaterial(source.materials, options.eyes[k]);
-            if (eyes[k] < 0) {
-                std::vector<int> all;
-                for (size_t i = 0; i < source.materials.size(); ++i) all.push_back(int(i));
-                return fail(ConvertFault::badUsage, "--eyes: no material is named " + inQuotes(options.eyes[k]) +
-                                                        "; the materials are:" + materialList(source, all));
-            }
-        }
-        if (eyes[0] == eyes[1]) return fail(ConvertFault::badUsage, "--eyes names the same material twice");
-    }
+    const int eyes[2] = {found.eye[0].material, found.eye[1].material};
     std::vector<int> others;
     for (int index : used)
         if (index != eyes[0] && index != eyes[1]) others.push_back(index);

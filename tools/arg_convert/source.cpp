@@ -98,12 +98,42 @@ private:
     int last_ = -1;
 };
 
+// The names of the node that holds each mesh and of its parents, nearest
+// first: eyes are often named only in the node tree.
+std::vector<std::vector<std::string>> meshNodes(const aiScene& scene) {
+    std::vector<std::vector<std::string>> out(scene.mNumMeshes);
+    std::vector<std::pair<const aiNode*, std::vector<std::string>>> pending = {{scene.mRootNode, {}}};
+    while (!pending.empty()) {
+        auto [node, parents] = std::move(pending.back());
+        pending.pop_back();
+        parents.insert(parents.begin(), node->mName.C_Str());
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene.mNumMeshes && out[node->mMeshes[i]].empty()) out[node->mMeshes[i]] = parents;
+        for (unsigned c = 0; c < node->mNumChildren; ++c) pending.push_back({node->mChildren[c], parents});
+    }
+    return out;
+}
+
+// An axis setting of the source (such as its up axis) as the importer
+// passes it on: an axis number and a sign.
+AxisDirection axisSetting(const aiScene& scene, const char* axisKey, const char* signKey) {
+    AxisDirection out;
+    int32_t axis = -1, sign = 1;
+    if (!scene.mMetaData || !scene.mMetaData->Get(axisKey, axis) || axis < 0 || axis > 2) return out;
+    scene.mMetaData->Get(signKey, sign);
+    out.axis = axis;
+    out.sign = sign < 0 ? -1 : 1;
+    return out;
+}
+
 }  // namespace
 
 bool importModel(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
     // Points and lines have no place in a triangle mesh.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    // Meshes keep their own names and nodes, which may name the eyes.
+    importer.SetPropertyBool(AI_CONFIG_PP_PTV_KEEP_HIERARCHY, true);
     const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
@@ -117,6 +147,9 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         return false;
     }
     model.folder = std::filesystem::path(path).parent_path().string();
+    model.metadataUp = axisSetting(*scene, "UpAxis", "UpAxisSign");
+    model.metadataFront = axisSetting(*scene, "FrontAxis", "FrontAxisSign");
+    const std::vector<std::vector<std::string>> nodes = meshNodes(*scene);
     model.materials.resize(std::max(1u, scene->mNumMaterials));
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) readMaterial(*scene, *scene->mMaterials[i], model.materials[i]);
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
@@ -124,6 +157,8 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         SourceMesh mesh;
         mesh.material = source.mMaterialIndex < model.materials.size() ? int(source.mMaterialIndex) : 0;
         mesh.hasUvs = source.HasTextureCoords(0);
+        mesh.name = source.mName.C_Str();
+        mesh.nodes = nodes[m];
         mesh.vertices.resize(source.mNumVertices);
         for (unsigned v = 0; v < source.mNumVertices; ++v) {
             SourceVertex& out = mesh.vertices[v];

@@ -16,6 +16,8 @@ struct SourceVertex {
 // One material's triangles, indexed into its own vertices.
 struct SourceMesh {
     int material = 0;
+    std::string name;                // the mesh's own name, may be empty
+    std::vector<std::string> nodes;  // the node that holds it and its parents, nearest first
     bool hasUvs = false;
     std::vector<SourceVertex> vertices;
     std::vector<uint32_t> indices;  // three per triangle
@@ -35,8 +37,17 @@ struct SourceMaterial {
     bool hasUvs = false;  // some triangle of it has texture coordinates
 };
 
+// One of the six axis directions: axis 0, 1, 2 for x, y, z.
+struct AxisDirection {
+    int axis = -1;  // -1: not known
+    int sign = 1;
+    bool known() const { return axis >= 0; }
+};
+
 struct SourceModel {
     std::string folder;  // the model file's folder, for relative texture paths
+    // Up and front as the source's own settings name them, where the importer gives them.
+    AxisDirection metadataUp, metadataFront;
     std::vector<SourceMaterial> materials;
     std::vector<SourceMesh> meshes;
 

@@ -1,7 +1,9 @@
 // The stages of a conversion, in the order convertModel runs them, each in
-// a file of its own: the materials' slots (slots.cpp), fitting the geometry
-// to the format (fit.cpp), the textures (textures.cpp), the mesh
-// (mesh.cpp); convert.cpp writes the model and sums up. arg-convert's own use.
+// a file of its own: finding the eyes (eyes.cpp), which way is up and front
+// (orient.cpp), the eyes onto their pivots (fit.cpp), the materials' slots
+// (slots.cpp), fitting the geometry to the format (fit.cpp), the textures
+// (textures.cpp), the mesh (mesh.cpp); convert.cpp writes the model and sums
+// up. arg-convert's own use.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "model/head_folder.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
+#include "tools/common/vec3.h"
 
 class Model;
 
@@ -37,13 +40,61 @@ struct SlotPlan {
     std::vector<MaterialPlacement> placement;  // one per source material
 };
 
+// One eye: a material of its own (a shared eye material is split in two)
+// and the sphere that best fits it, in the source's units.
+struct EyePart {
+    int material = -1;
+    std::string found;   // what it was found as, for the summary
+    std::string copyOf;  // the shared material it is a copy of, if any
+    Vec3 centre;
+    double radius = 0;
+    bool spherical = false;  // else the centre is its box's
+};
+
+// The eyes in slot order once oriented: eye[k] turns about kEyePivots[k].
+struct EyeParts {
+    bool found = false;
+    bool namedByOption = false;  // --eyes named them, in that order
+    EyePart eye[kEyeCount];
+};
+
+// The source's directions that become the viewer's right (+x), up (+y) and
+// front (+z, towards the camera); a turn without mirroring.
+struct Orientation {
+    Vec3 right = {1, 0, 0}, up = {0, 1, 0}, front = {0, 0, 1};
+    Vec3 toUpright(Vec3 v) const { return {dot(v, right), dot(v, up), dot(v, front)}; }
+};
+
 // Sets the result's fault; returns false, for a stage to return.
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
 
 std::string inQuotes(const std::string& name);
 
+// The materials as a list for messages, with their faces and textures.
+std::string materialList(const SourceModel& source, const std::vector<int>& which);
+
+// eyes.cpp: the two eyes, named by --eyes or found by their names, each a
+// material of its own; false on a name that --eyes gives and the source lacks.
+bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
+// The sphere that best fits the eye's corners (least squares), or its box
+// where no sphere fits.
+void fitEyeSphere(const SourceModel& source, int material, EyePart& eye);
+
+// orient.cpp: which way the source's up and front are, from the options,
+// the eyes and the source's settings; puts the eye on the viewer's right first.
+Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
+                        ConvertResult& result);
+
+// fit.cpp: turns the source upright; with eyes, moves, turns and scales it
+// so that their centres land on the pivots, leaning it so that it faces the
+// camera at rest, and turns each eye back by its fixed tilt. True when the
+// model is placed (nothing is left to centre or scale).
+bool placeOnEyes(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
+                 EyeParts& eyes, ConvertResult& result, double& scale);
+
 // slots.cpp: materials to texture slots, the eyes first.
-bool planSlots(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan, ConvertResult& result);
+bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, SlotPlan& plan,
+               ConvertResult& result);
 
 // fit.cpp: simplifies the meshes (with --simplify) until the format can
 // index their positions and the reader take their faces.

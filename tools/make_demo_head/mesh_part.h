@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/make_demo_head/vec3.h"
+#include "tools/common/vec3.h"
 
 struct TexCoord {
     double s = 0, t = 0;

@@ -1,4 +1,4 @@
-// Small 3-vector arithmetic for building the demo head.
+// Small 3-vector arithmetic for the tools that build or turn geometry.
 #pragma once
 
 #include <algorithm>

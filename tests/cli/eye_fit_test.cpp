@@ -1,0 +1,602 @@
+// arg-convert fitting a head to the viewer's eye rig: heads that the tests
+// write as OBJ and glTF, in several units, axes, offsets and eye namings,
+// converted and read back with the viewer's reader; the eyes in their
+// sockets in the viewer's own frames at the arrow limits; and a real figure
+// from Debian's assimp-testmodels, whole and with its head cut off, in each
+// axis convention.
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <assimp/Importer.hpp>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <algorithm>
+
+#include "model/head_folder.h"
+#include "tests/cli/cli_support.h"
+#include "tests/support/gl_math.h"
+#include "tools/common/vec3.h"
+
+namespace {
+
+const std::string kConvert = ARG_CONVERT_BINARY;
+
+// ---- Source models ----
+
+// Triangles over positions in one material, as one mesh of one node.
+struct Part {
+    std::string material, mesh, node;
+    std::vector<Vec3> positions;
+    std::vector<std::array<int, 3>> triangles;
+};
+
+// A sphere about `centre`, or only its cap within capDegrees of the front
+// pole (+z), wound outwards.
+Part sphere(Vec3 centre, double radius, const std::string& material, double capDegrees = 180) {
+    constexpr int kRings = 16, kSegments = 24;
+    Part part;
+    part.material = material;
+    const bool whole = capDegrees >= 180;
+    const int rings = whole ? kRings - 1 : kRings;
+    part.positions.push_back(centre + Vec3{0, 0, radius});
+    for (int i = 1; i <= rings; ++i) {
+        const double theta = radians(capDegrees * i / kRings);
+        for (int j = 0; j < kSegments; ++j) {
+            const double phi = 2 * kPi * j / kSegments;
+            part.positions.push_back(centre + Vec3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                                                   std::cos(theta)} *
+                                                  radius);
+        }
+    }
+    auto at = [](int ring, int j) { return 1 + (ring - 1) * kSegments + j % kSegments; };
+    for (int j = 0; j < kSegments; ++j) part.triangles.push_back({0, at(1, j), at(1, j + 1)});
+    for (int i = 1; i < rings; ++i)
+        for (int j = 0; j < kSegments; ++j) {
+            part.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            part.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    if (whole) {
+        part.positions.push_back(centre - Vec3{0, 0, radius});
+        const int back = int(part.positions.size()) - 1;
+        for (int j = 0; j < kSegments; ++j) part.triangles.push_back({at(rings, j), back, at(rings, j + 1)});
+    }
+    return part;
+}
+
+// The head as the tests build it, upright and facing +z, in head radii: the
+// eyes sit a little above the head's centre, the nose below them in front.
+constexpr double kEyeX = 0.33, kEyeY = 0.1, kEyeZ = 0.88, kEyeRadius = 0.18;
+const Vec3 kNose = {0, -0.3, 0.95};
+
+struct Naming {
+    std::string left, right;  // the subject's left eye is on the viewer's right (+x)
+    enum Level { materials, meshes, nodes, sharedMaterial } level = materials;
+};
+
+std::vector<Part> headParts(const Naming& naming, double capDegrees) {
+    std::vector<Part> parts = {sphere({0, 0, 0}, 1, "skin"), sphere(kNose, 0.15, "nose")};
+    // Brows above the eyes, which must not be taken for eyes.
+    for (double side : {1.0, -1.0}) {
+        Part brow = sphere({side * kEyeX, kEyeY + 0.3, kEyeZ - 0.1}, 0.06, side > 0 ? "Eyebrow.L" : "Eyebrow.R");
+        parts.push_back(brow);
+    }
+    for (double side : {1.0, -1.0}) {
+        const std::string& name = side > 0 ? naming.left : naming.right;
+        Part eye = sphere({side * kEyeX, kEyeY, kEyeZ}, kEyeRadius, "eye", capDegrees);
+        switch (naming.level) {
+        case Naming::materials: eye.material = name; break;
+        case Naming::meshes: eye.mesh = name; eye.material = side > 0 ? "glassA" : "glassB"; break;
+        case Naming::nodes: eye.node = name; eye.material = side > 0 ? "glassA" : "glassB"; break;
+        case Naming::sharedMaterial: eye.material = name; break;
+        }
+        parts.push_back(eye);
+    }
+    return parts;
+}
+
+// Where the source puts the head: its own directions for the head's right
+// (+x), up (+y) and front (+z), its unit and an offset.
+struct Placement {
+    Vec3 right = {1, 0, 0}, up = {0, 1, 0}, front = {0, 0, 1};
+    double unit = 1;
+    Vec3 offset = {0, 0, 0};
+    Vec3 operator()(Vec3 p) const { return offset + (right * p.x + up * p.y + front * p.z) * unit; }
+};
+const Placement kYUp;
+// Blender and other Z-up sources: up +z, facing -y.
+const Placement kZUp{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+// Lying on its side in Z-up, facing +x, as model formats of games do.
+const Placement kSideways{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+// Upside down, facing +z.
+const Placement kUpsideDown{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+
+Placement scaled(Placement placement, double unit, Vec3 offset) {
+    placement.unit = unit;
+    placement.offset = offset;
+    return placement;
+}
+
+std::string colourOf(const std::string& material) {
+    if (material == "skin" || material == "DefaultSkin") return "1 0.8 0.7";
+    if (material == "nose") return "1 0.5 0.4";
+    if (material.rfind("Eyebrow", 0) == 0) return "0.3 0.2 0.1";
+    return "0 1 0";  // the eyes green, to find them in pictures
+}
+
+void writeObj(const std::vector<Part>& parts, const Placement& placement, const std::string& path) {
+    std::string obj = "mtllib head.mtl\n", mtl;
+    std::set<std::string> materials;
+    int base = 1;
+    char line[128];
+    for (const Part& part : parts) {
+        if (materials.insert(part.material).second)
+            mtl += "newmtl " + part.material + "\nKd " + colourOf(part.material) + "\n";
+        obj += "usemtl " + part.material + "\n";
+        for (const Vec3& p : part.positions) {
+            const Vec3 q = placement(p);
+            std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", q.x, q.y, q.z);
+            obj += line;
+        }
+        for (const auto& t : part.triangles) {
+            std::snprintf(line, sizeof line, "f %d %d %d\n", base + t[0], base + t[1], base + t[2]);
+            obj += line;
+        }
+        base += int(part.positions.size());
+    }
+    writeText(path, obj);
+    writeText(std::filesystem::path(path).parent_path().string() + "/head.mtl", mtl);
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0u) |
+                           (left > 2 ? uint32_t(bytes[i + 2]) : 0u);
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += left > 1 ? kDigits[n >> 6 & 63] : '=';
+        out += left > 2 ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+template <typename T>
+void append(std::vector<uint8_t>& bytes, T value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
+// A glTF file with the buffer inside: one node and one mesh per part.
+void writeGltf(const std::vector<Part>& parts, const Placement& placement, const std::string& path) {
+    using nlohmann::json;
+    json doc = {{"asset", {{"version", "2.0"}}}, {"scene", 0}};
+    std::vector<uint8_t> buffer;
+    std::map<std::string, int> materials;
+    json sceneNodes = json::array();
+    for (const Part& part : parts) {
+        if (!materials.count(part.material)) {
+            const int index = int(materials.size());
+            materials[part.material] = index;
+            std::istringstream colour(colourOf(part.material));
+            double r, g, b;
+            colour >> r >> g >> b;
+            doc["materials"].push_back({{"name", part.material},
+                                        {"pbrMetallicRoughness", {{"baseColorFactor", {r, g, b, 1.0}}}}});
+        }
+        const int accessor = int(doc["accessors"].size());
+        std::array<double, 3> low = {1e300, 1e300, 1e300}, high = {-1e300, -1e300, -1e300};
+        const size_t positionsAt = buffer.size();
+        for (const Vec3& p : part.positions) {
+            const Vec3 q = placement(p);
+            const double c[3] = {q.x, q.y, q.z};
+            for (int k = 0; k < 3; ++k) {
+                append(buffer, float(c[k]));
+                low[size_t(k)] = std::min(low[size_t(k)], double(float(c[k])));
+                high[size_t(k)] = std::max(high[size_t(k)], double(float(c[k])));
+            }
+        }
+        const size_t indicesAt = buffer.size();
+        for (const auto& t : part.triangles)
+            for (int i : t) append(buffer, uint32_t(i));
+        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", positionsAt}, {"byteLength", indicesAt - positionsAt}});
+        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", indicesAt}, {"byteLength", buffer.size() - indicesAt}});
+        doc["accessors"].push_back({{"bufferView", accessor}, {"componentType", 5126}, {"count", part.positions.size()},
+                                    {"type", "VEC3"}, {"min", low}, {"max", high}});
+        doc["accessors"].push_back({{"bufferView", accessor + 1}, {"componentType", 5125},
+                                    {"count", part.triangles.size() * 3}, {"type", "SCALAR"}});
+        const int mesh = int(doc["meshes"].size());
+        doc["meshes"].push_back({{"name", part.mesh.empty() ? "part" + std::to_string(mesh) : part.mesh},
+                                 {"primitives", {{{"attributes", {{"POSITION", accessor}}},
+                                                  {"indices", accessor + 1},
+                                                  {"material", materials[part.material]}}}}});
+        doc["nodes"].push_back({{"name", part.node.empty() ? "node" + std::to_string(mesh) : part.node}, {"mesh", mesh}});
+        sceneNodes.push_back(mesh);
+    }
+    doc["scenes"] = {{{"nodes", sceneNodes}}};
+    doc["buffers"] = {{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}}};
+    writeText(path, doc.dump());
+}
+
+// ---- The converted folder ----
+
+void convertTo(const std::string& source, const TempDir& out, Converted& converted,
+               std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {source, out.path()};
+    args.insert(args.end(), options.begin(), options.end());
+    convert(args, converted, out.path());
+}
+
+int slotNamed(const Model& model, const std::string& name) {
+    for (int32_t s = 0; s < model.mesh.numTextureEntries; ++s)
+        if (entryName(model, s) == name) return s;
+    return -1;
+}
+
+// The distinct positions of the faces drawn with this slot.
+std::vector<Vec3> pointsOf(const Model& model, int slot) {
+    const MeshGeometry& g = model.mesh.geometry;
+    std::set<int> seen;
+    std::vector<Vec3> out;
+    for (int32_t f = 0; f < g.numFaces; ++f) {
+        if (g.faces[f].materialIndex != slot) continue;
+        for (uint16_t i : g.faces[f].vertexIndices)
+            if (seen.insert(i).second) out.push_back({g.vertices[i].x, g.vertices[i].y, g.vertices[i].z});
+    }
+    return out;
+}
+
+Vec3 meanOf(const std::vector<Vec3>& points) {
+    Vec3 sum;
+    for (const Vec3& p : points) sum = sum + p;
+    return points.empty() ? sum : sum * (1.0 / double(points.size()));
+}
+
+Vec3 pivot(int eye) { return {kEyePivots[eye].x, kEyePivots[eye].y, kEyePivots[eye].z}; }
+
+// The least and greatest distance of the points from `centre`.
+std::pair<double, double> distancesFrom(const std::vector<Vec3>& points, Vec3 centre) {
+    double low = 1e300, high = 0;
+    for (const Vec3& p : points) {
+        low = std::min(low, length(p - centre));
+        high = std::max(high, length(p - centre));
+    }
+    return {low, high};
+}
+
+// The model's direction `v` with the head's lean back taken out: upright.
+Vec3 unleaned(Vec3 v) {
+    const auto r = glmath::transformed(glmath::rotation(kHeadTilt, {1, 0, 0}), {v.x, v.y, v.z}, 0);
+    return {r[0], r[1], r[2]};
+}
+
+double degreesBetween(Vec3 a, Vec3 b) { return degrees(std::acos(std::clamp(dot(normalize(a), normalize(b)), -1.0, 1.0))); }
+
+// ---- The eyes in the viewer's frames ----
+
+// At each arrow limit, in headview-shot's picture, each eye's green pixels
+// are still about where its pivot is drawn, and still show: the eyeball
+// turns in its socket instead of swinging onto the cheek or into the skull.
+void expectEyesInTheirSockets(const std::string& folder, double eyeRadius) {
+    constexpr int kWidth = 640, kHeight = 512;
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::pair<double, double> kPoses[] = {{0, 0},   {kYawLimit, 0}, {-kYawLimit, 0}, {0, kPitchUpLimit},
+                                                {0, kPitchDownLimit}, {kYawLimit, kPitchUpLimit},
+                                                {-kYawLimit, kPitchDownLimit}};
+    size_t atRest[2] = {0, 0};
+    for (const auto& [yaw, pitch] : kPoses) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch));
+        const Picture picture =
+            shoot(folder, size, {"--yaw", std::to_string(yaw), "--pitch", std::to_string(pitch)});
+        ASSERT_EQ(picture.width, kWidth);
+        const glmath::Mat4 head = glmath::headMatrix(yaw, pitch);
+        glmath::Vec2 drawn[2];
+        double radiusPixels = 0;
+        for (int k = 0; k < 2; ++k) {
+            const Vec3 p = pivot(k);
+            drawn[k] = glmath::windowPosition(head, {p.x, p.y, p.z}, kWidth, kHeight);
+            drawn[k].y = kHeight - drawn[k].y;  // rows from the top
+            const glmath::Vec2 edge = glmath::windowPosition(head, {p.x + eyeRadius, p.y, p.z}, kWidth, kHeight);
+            radiusPixels = std::max(radiusPixels, std::abs(edge.x - glmath::windowPosition(head, {p.x, p.y, p.z},
+                                                                                           kWidth, kHeight).x));
+        }
+        double sumX[2] = {0, 0}, sumY[2] = {0, 0};
+        size_t count[2] = {0, 0};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* c = picture.at(x, y);
+                if (!(c[1] > 50 && c[1] > c[0] + 30 && c[1] > c[2] + 30)) continue;
+                const int k = glmath::distance({double(x), double(y)}, drawn[0]) <
+                                      glmath::distance({double(x), double(y)}, drawn[1])
+                                  ? 0
+                                  : 1;
+                sumX[k] += x;
+                sumY[k] += y;
+                ++count[k];
+            }
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("eye " + std::to_string(k));
+            ASSERT_GT(count[k], 20u) << "the eye does not show";
+            if (yaw == 0 && pitch == 0) atRest[k] = count[k];
+            EXPECT_GT(double(count[k]), 0.3 * double(atRest[k])) << "the eye sinks into the head";
+            const glmath::Vec2 seen = {sumX[k] / double(count[k]), sumY[k] / double(count[k])};
+            EXPECT_LT(glmath::distance(seen, drawn[k]), radiusPixels)
+                << "eye pixels about (" << seen.x << ", " << seen.y << "), its pivot drawn at (" << drawn[k].x
+                << ", " << drawn[k].y << ")";
+        }
+    }
+}
+
+// ---- Synthetic heads ----
+
+struct HeadCase {
+    const char* what;
+    bool gltf;
+    Placement placement;
+    Naming naming;
+    double capDegrees;
+    std::vector<std::string> options;
+    const char* foundAs;  // in the summary's eyes line
+    bool warnsOfOrder;
+};
+
+const double kMetre = 0.1, kCentimetre = 10;  // head radii in those units
+
+TEST(EyeFit, SyntheticHeadsLandTheirEyesOnThePivotsUprightAndFacingTheCamera) {
+    const HeadCase kCases[] = {
+        {"metres, Y-up, eye materials .L/.R", false, scaled(kYUp, kMetre, {0.3, 1.5, -0.2}),
+         {"Eye.L", "Eye.R"}, 180, {}, "material \"Eye.L\" and material \"Eye.R\"", false},
+        {"centimetres, Z-up facing -y, front caps _l/_r", false, scaled(kZUp, kCentimetre, {40, -25, 160}),
+         {"eyeball_l", "eyeball_r"}, 60, {}, "material \"eyeball_l\" and material \"eyeball_r\"", false},
+        {"sideways, one shared eye material", false, scaled(kSideways, 1, {0, 0, 0}), {"Eye_brown", "Eye_brown",
+         Naming::sharedMaterial}, 180, {}, "material \"Eye_brown\", split in two by its connected pieces", false},
+        {"glTF, metres, node names Left/Right", true, scaled(kYUp, kMetre, {0, 1.6, 0}),
+         {"LeftEye", "RightEye", Naming::nodes}, 180, {}, "node \"LeftEye\" and node \"RightEye\"", false},
+        {"glTF, centimetres, Z-up, front caps, mesh names", true, scaled(kZUp, kCentimetre, {-5, 3, 150}),
+         {"IrisLeft", "IrisRight", Naming::meshes}, 70, {}, "mesh \"IrisLeft\" and mesh \"IrisRight\"", false},
+        {"upside down, --up -y", false, scaled(kUpsideDown, kMetre, {0, 0, 0}), {"Eye.L", "Eye.R"}, 180,
+         {"--up", "-y"}, "material \"Eye.L\" and material \"Eye.R\"", false},
+        {"sideways, --front +x", true, scaled(kSideways, kCentimetre, {1, 2, 3}), {"Eye.L", "Eye.R"}, 180,
+         {"--front", "+x"}, "material \"Eye.L\" and material \"Eye.R\"", false},
+        {"--eyes names them the other way", false, scaled(kYUp, kMetre, {0, 0, 0}), {"Eye.L", "Eye.R"}, 180,
+         {"--eyes", "Eye.R,Eye.L"}, "material \"Eye.R\" and material \"Eye.L\"", true},
+    };
+    const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
+    for (const HeadCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        const std::string path = source.file(c.gltf ? "head.gltf" : "head.obj");
+        const std::vector<Part> parts = headParts(c.naming, c.capDegrees);
+        c.gltf ? writeGltf(parts, c.placement, path) : writeObj(parts, c.placement, path);
+        Converted converted;
+        convertTo(path, out, converted, c.options);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        EXPECT_TRUE(contains(converted.run.out, std::string("eyes: ") + c.foundAs)) << converted.run.out;
+        EXPECT_TRUE(contains(converted.run.out, "from its pivot")) << converted.run.out;
+        EXPECT_EQ(contains(converted.run.err, "--eyes names"), c.warnsOfOrder) << converted.run.err;
+        const Model& model = converted.model;
+
+        // Every corner of each eye lies one eye radius from its pivot: the
+        // sphere's centre is on the pivot, for whole eyes and caps alike.
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("eye " + std::to_string(k));
+            const std::vector<Vec3> eye = pointsOf(model, k);
+            ASSERT_GT(eye.size(), 20u);
+            const auto [nearest, farthest] = distancesFrom(eye, pivot(k));
+            EXPECT_NEAR(nearest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+            EXPECT_NEAR(farthest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+        }
+        // Slot 0 (the viewer's right) holds the subject's left eye, whatever
+        // order the names came in.
+        if (c.naming.level == Naming::materials) {
+            EXPECT_EQ(entryName(model, 0), c.naming.left);
+            EXPECT_EQ(entryName(model, 1), c.naming.right);
+        }
+        // Upright and facing: the nose lies in front of the head and below
+        // the eyes, and leans back with the head by the camera's tilt.
+        const int skin = slotNamed(model, "skin"), nose = slotNamed(model, "nose");
+        ASSERT_GE(skin, 2);
+        ASSERT_GE(nose, 2);
+        const Vec3 head = meanOf(pointsOf(model, skin)), noseAt = meanOf(pointsOf(model, nose));
+        const Vec3 eyes = (pivot(0) + pivot(1)) * 0.5;
+        const Vec3 noseUpright = unleaned(noseAt - head);
+        EXPECT_GT(noseUpright.z, 0.9 * length(noseAt - head)) << "the nose is not in front";
+        EXPECT_LT(unleaned(noseAt - eyes).y, 0) << "the nose is not below the eyes";
+        const glmath::Mat4 lean = glmath::rotation(-kHeadTilt, {1, 0, 0});
+        const auto expected = glmath::transformed(lean, {kNose.x, kNose.y, kNose.z}, 0);
+        EXPECT_LT(degreesBetween(noseAt - head, {expected[0], expected[1], expected[2]}), 2.0);
+        EXPECT_NEAR(length(noseAt - head), length(kNose) * fitScale, 1e-3 * fitScale);
+    }
+}
+
+TEST(EyeFit, TheEyesTurnInTheirSocketsAtEveryArrowLimit) {
+    TempDir source, out;
+    writeObj(headParts({"Eye.L", "Eye.R"}, 180), scaled(kZUp, kCentimetre, {10, 20, 30}), source.file("head.obj"));
+    Converted converted;
+    convertTo(source.file("head.obj"), out, converted);
+    ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+    expectEyesInTheirSockets(out.path(), kEyeRadius * length(pivot(1) - pivot(0)) / (2 * kEyeX));
+}
+
+// Without eyes the model is centred and scaled to 200 units as before, turned
+// upright by --up and --front; --no-eyes leaves named eyes as they are.
+TEST(EyeFit, WithoutEyesTheModelIsCentredScaledAndTurnedByTheOptions) {
+    struct Case {
+        const char* what;
+        Placement placement;
+        bool eyes;
+        std::vector<std::string> options;
+        const char* note;
+    };
+    const Case kCases[] = {
+        {"Y-up, no options", scaled(kYUp, kMetre, {1, 2, 3}), false, {}, "no material, mesh or node is named"},
+        {"Z-up, --up +z", scaled(kZUp, kMetre, {1, 2, 3}), false, {"--up", "+z"}, "no material, mesh or node"},
+        {"sideways, --up z --front x", scaled(kSideways, 1, {0, 0, 0}), false, {"--up", "z", "--front", "x"}, "named"},
+        {"with eyes, --no-eyes --up z", scaled(kZUp, kMetre, {0, 0, 0}), true, {"--no-eyes", "--up", "+z"},
+         "none (--no-eyes)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::vector<Part> parts = headParts({"Eye.L", "Eye.R"}, 180);
+        if (!c.eyes)
+            parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                       [](const Part& p) { return p.material.rfind("Eye.", 0) == 0; }),
+                        parts.end());
+        writeObj(parts, c.placement, source.file("head.obj"));
+        Converted converted;
+        convertTo(source.file("head.obj"), out, converted, c.options);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        EXPECT_TRUE(contains(converted.run.out, c.note)) << converted.run.out;
+        EXPECT_TRUE(contains(converted.run.out, "nothing turns as an eye")) << converted.run.out;
+        const Model& model = converted.model;
+        for (int eye = 0; eye < 2; ++eye) EXPECT_TRUE(pointsOf(model, eye).empty()) << "a face turns as an eye";
+        // The head sphere spans 2 radii, the nose adds to its front: z is
+        // the widest side, fitted to 200 units, and the box is centred.
+        Vec3 low = {1e9, 1e9, 1e9}, high = -low;
+        for (int32_t i = 0; i < model.mesh.geometry.numVertices; ++i) {
+            const Vertex& v = model.mesh.geometry.vertices[i];
+            low = {std::min(low.x, double(v.x)), std::min(low.y, double(v.y)), std::min(low.z, double(v.z))};
+            high = {std::max(high.x, double(v.x)), std::max(high.y, double(v.y)), std::max(high.z, double(v.z))};
+        }
+        EXPECT_NEAR(high.z - low.z, 200, 1e-3);
+        EXPECT_NEAR(low.x + high.x, 0, 1e-3);
+        EXPECT_NEAR(low.y + high.y, 0, 1e-3);
+        EXPECT_NEAR(low.z + high.z, 0, 1e-3);
+        // Upright and facing +z: the nose in front, below the centre.
+        const Vec3 noseAt = meanOf(pointsOf(model, slotNamed(model, "nose")));
+        EXPECT_GT(noseAt.z, 70);
+        EXPECT_LT(noseAt.y, -10);
+        EXPECT_NEAR(noseAt.x, 0, 1e-3);
+    }
+}
+
+// ---- A real figure ----
+
+const std::string kHuman = "/usr/share/assimp/models/Collada/human.zae";
+
+// The figure's parts as the importer reads them (upright, facing +z, in
+// metres), only the faces wholly above `cutBelow`.
+std::vector<Part> figureParts(double cutBelow) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(
+        kHuman, aiProcess_Triangulate | aiProcess_PreTransformVertices | aiProcess_JoinIdenticalVertices);
+    std::vector<Part> parts;
+    if (!scene) return parts;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene->mMeshes[m];
+        aiString material;
+        scene->mMaterials[mesh.mMaterialIndex]->Get(AI_MATKEY_NAME, material);
+        Part part;
+        part.material = material.C_Str();
+        std::vector<int> index(mesh.mNumVertices, -1);
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (face.mNumIndices != 3 || std::any_of(face.mIndices, face.mIndices + 3, [&](unsigned i) {
+                    return mesh.mVertices[i].y <= cutBelow;
+                }))
+                continue;
+            std::array<int, 3> triangle;
+            for (int k = 0; k < 3; ++k) {
+                int& at = index[face.mIndices[k]];
+                if (at < 0) {
+                    const aiVector3D& p = mesh.mVertices[face.mIndices[k]];
+                    at = int(part.positions.size());
+                    part.positions.push_back({p.x, p.y, p.z});
+                }
+                triangle[size_t(k)] = at;
+            }
+            part.triangles.push_back(triangle);
+        }
+        if (!part.triangles.empty()) parts.push_back(part);
+    }
+    return parts;
+}
+
+// The eyes of a converted figure on their pivots, its face towards the
+// camera (the nose tip in front, below and between the eyes) and, for the
+// whole figure, the feet far below.
+void expectAFittedFigure(const Converted& converted, bool whole) {
+    const Model& model = converted.model;
+    EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown\", split in two")) << converted.run.out;
+    const double apart = length(pivot(1) - pivot(0));
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("eye " + std::to_string(k));
+        const std::vector<Vec3> eye = pointsOf(model, k);
+        ASSERT_GT(eye.size(), 100u);
+        // Its iris dips in and its cornea bulges out, so its corners lie at
+        // somewhat different distances; across its line of sight it is
+        // centred on its pivot.
+        const auto [nearest, farthest] = distancesFrom(eye, pivot(k));
+        EXPECT_GT(nearest, 0.75 * farthest);
+        const Vec3 off = unleaned(meanOf(eye) - pivot(k));
+        EXPECT_LT(std::hypot(off.x, off.y), 0.1 * farthest);
+    }
+    const std::vector<Vec3> skin = pointsOf(model, slotNamed(model, "DefaultSkin"));
+    ASSERT_FALSE(skin.empty());
+    const Vec3 eyes = (pivot(0) + pivot(1)) * 0.5;
+    Vec3 tip = unleaned(skin[0] - eyes), lowest = tip;
+    for (const Vec3& p : skin) {
+        const Vec3 q = unleaned(p - eyes);
+        if (length(q) < 2 * apart && q.z > tip.z) tip = q;
+        if (q.y < lowest.y) lowest = q;
+    }
+    EXPECT_LT(std::fabs(tip.x), 0.1 * apart) << "the nose tip is not between the eyes";
+    EXPECT_LT(tip.y, 0) << "the nose tip is not below the eyes";
+    EXPECT_GT(tip.z, 0.2 * apart) << "the nose tip is not in front of the eyes";
+    if (whole) {
+        EXPECT_LT(lowest.y, -15 * apart) << "the feet are not far below the head";
+    }
+}
+
+TEST(EyeFit, ARealFigureAndItsHeadFitInEveryAxisConvention) {
+    if (!std::filesystem::exists(kHuman))
+        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kHuman << " is missing)";
+    {
+        SCOPED_TRACE("the figure as it is packaged");
+        TempDir out;
+        Converted converted;
+        convertTo(kHuman, out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        expectAFittedFigure(converted, true);
+    }
+    // The head with its neck: the eyes are at 1.55 metres.
+    const std::vector<Part> whole = figureParts(-1e9), head = figureParts(1.4);
+    ASSERT_EQ(whole.size(), 2u);
+    ASSERT_EQ(head.size(), 2u);
+    const struct {
+        const char* what;
+        const std::vector<Part>& parts;
+        Placement placement;
+        bool shown;  // checked in the viewer's frames too
+    } kCases[] = {
+        {"the figure", whole, kYUp, true},
+        {"the figure, Z-up", whole, scaled(kZUp, 100, {0, 0, 0}), false},
+        {"the head", head, scaled(kYUp, 1, {0.5, -1.5, 0}), false},
+        {"the head, Z-up in centimetres", head, scaled(kZUp, 100, {10, 20, -150}), true},
+        {"the head, sideways", head, kSideways, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        writeObj(c.parts, c.placement, source.file("human.obj"));
+        Converted converted;
+        convertTo(source.file("human.obj"), out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        expectAFittedFigure(converted, &c.parts == &whole);
+        if (!c.shown) continue;
+        const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
+        expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
+    }
+}
+
+}  // namespace

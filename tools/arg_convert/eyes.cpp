@@ -1,0 +1,524 @@
+// Finding the eyes: the two parts that --eyes names, or those whose
+// material, mesh or node names say eye. A part that holds both eyes is split
+// by its connected pieces, or by side when it is one piece. Each eye ends
+// with a material of its own, which its slot draws and the viewer turns.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/arg_convert/stages.h"
+
+namespace {
+
+// The words of a name: split at anything but letters and digits, between a
+// small and a capital letter and between letters and digits; in lower case.
+std::vector<std::string> wordsOf(const std::string& name) {
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c)) {
+            flush();
+            continue;
+        }
+        if (!word.empty()) {
+            const auto previous = static_cast<unsigned char>(name[i - 1]);
+            const bool camel = std::islower(previous) && std::isupper(c);
+            if (camel || bool(std::isdigit(previous)) != bool(std::isdigit(c))) flush();
+        }
+        word += char(std::tolower(c));
+    }
+    flush();
+    return words;
+}
+
+bool contains(const std::string& word, const char* part) { return word.find(part) != std::string::npos; }
+
+constexpr const char* kEyeWords[] = {"eye", "iris", "pupil", "cornea", "sclera"};
+// Parts around the eye that must not turn with it: within a word, and as
+// whole words (so that "brown" is no brow).
+constexpr const char* kNearEyeParts[] = {"eyebrow", "lash", "eyelid", "socket", "shadow", "liner"};
+constexpr const char* kNearEyeWords[] = {"brow", "brows", "lid", "lids"};
+
+bool namesAnEye(const std::string& name) {
+    bool eye = false;
+    for (const std::string& word : wordsOf(name)) {
+        for (const char* near : kNearEyeParts)
+            if (contains(word, near)) return false;
+        for (const char* near : kNearEyeWords)
+            if (word == near) return false;
+        for (const char* part : kEyeWords)
+            if (contains(word, part)) eye = true;
+    }
+    return eye;
+}
+
+// -1 when the name marks a left side, 1 a right side, 0 neither or both.
+int sideMarked(const std::string& name) {
+    bool left = false, right = false;
+    for (const std::string& word : wordsOf(name)) {
+        left = left || word == "l" || word == "lt" || contains(word, "left");
+        right = right || word == "r" || word == "rt" || contains(word, "right");
+    }
+    return left == right ? 0 : left ? -1 : 1;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A name at one level (materials, meshes, nodes) and the meshes it covers.
+struct Named {
+    std::string name;
+    std::vector<size_t> meshes;
+};
+
+enum Level { kMaterials, kMeshes, kNodes };
+const char* const kLevelNames[] = {"material", "mesh", "node"};
+
+std::vector<Named> namesAt(const SourceModel& source, Level level) {
+    std::vector<Named> out;
+    auto add = [&](const std::string& name, size_t mesh) {
+        if (name.empty()) return;
+        for (Named& named : out)
+            if (named.name == name) {
+                if (named.meshes.empty() || named.meshes.back() != mesh) named.meshes.push_back(mesh);
+                return;
+            }
+        out.push_back({name, {mesh}});
+    };
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        const SourceMesh& mesh = source.meshes[m];
+        if (level == kMaterials) add(source.materials[size_t(mesh.material)].name, m);
+        if (level == kMeshes) add(mesh.name, m);
+        if (level == kNodes)
+            for (const std::string& node : mesh.nodes) add(node, m);
+    }
+    return out;
+}
+
+// The part that --eyes names: a material first, then a mesh, then a node;
+// the exact name first, then in another letter case.
+const Named* lookUp(const std::vector<Named> (&levels)[3], const std::string& name, Level& level) {
+    for (int l = 0; l < 3; ++l)
+        for (bool exact : {true, false})
+            for (const Named& named : levels[l])
+                if (exact ? named.name == name : sameName(named.name, name)) {
+                    level = Level(l);
+                    return &named;
+                }
+    return nullptr;
+}
+
+std::string nameList(const std::vector<Named>& names) {
+    std::string out;
+    for (const Named& named : names) out += (out.empty() ? "" : ", ") + inQuotes(named.name);
+    return out;
+}
+
+// A triangle: its mesh and the offset of its first index.
+struct Triangle {
+    size_t mesh, first;
+};
+
+std::vector<Triangle> trianglesOf(const SourceModel& source, const std::vector<size_t>& meshes) {
+    std::vector<Triangle> out;
+    for (size_t m : meshes)
+        for (size_t t = 0; t + 2 < source.meshes[m].indices.size(); t += 3) out.push_back({m, t});
+    return out;
+}
+
+Vec3 positionOf(const SourceModel& source, size_t mesh, uint32_t index) {
+    const float* p = source.meshes[mesh].vertices[index].position;
+    return {p[0], p[1], p[2]};
+}
+
+Vec3 centreOf(const SourceModel& source, const Triangle& t) {
+    const std::vector<uint32_t>& indices = source.meshes[t.mesh].indices;
+    return (positionOf(source, t.mesh, indices[t.first]) + positionOf(source, t.mesh, indices[t.first + 1]) +
+            positionOf(source, t.mesh, indices[t.first + 2])) *
+           (1.0 / 3);
+}
+
+// Triangles joined by shared positions, each piece a list of triangles.
+std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
+    std::vector<size_t> parent(triangles.size());
+    std::iota(parent.begin(), parent.end(), size_t(0));
+    auto root = [&](size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::unordered_map<PositionKey, size_t, PositionHash> owner;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const SourceMesh& mesh = source.meshes[triangles[i].mesh];
+        for (size_t k = 0; k < 3; ++k) {
+            auto [it, added] = owner.emplace(keyOf(mesh.vertices[mesh.indices[triangles[i].first + k]].position), i);
+            if (!added) parent[root(i)] = root(it->second);
+        }
+    }
+    std::unordered_map<size_t, size_t> pieceOf;
+    std::vector<std::vector<size_t>> pieces;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        auto [it, added] = pieceOf.emplace(root(i), pieces.size());
+        if (added) pieces.emplace_back();
+        pieces[it->second].push_back(i);
+    }
+    return pieces;
+}
+
+// Splits the triangles into two groups about two centres (two-means over
+// the pieces' centres, weighted by their triangles); false when one group
+// stays empty.
+bool splitInTwo(const SourceModel& source, const std::vector<Triangle>& triangles, std::vector<Triangle> (&out)[2],
+                std::string& how) {
+    std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    how = "by its connected pieces";
+    if (pieces.size() < 2) {
+        how = "by side";
+        pieces.clear();
+        for (size_t i = 0; i < triangles.size(); ++i) pieces.push_back({i});
+    }
+    std::vector<Vec3> centres;
+    Vec3 all;
+    for (const std::vector<size_t>& piece : pieces) {
+        Vec3 sum;
+        for (size_t i : piece) sum = sum + centreOf(source, triangles[i]);
+        centres.push_back(sum * (1.0 / double(piece.size())));
+        all = all + sum;
+    }
+    all = all * (1.0 / double(triangles.size()));
+    auto farthestFrom = [&](Vec3 from) {
+        size_t best = 0;
+        for (size_t i = 1; i < centres.size(); ++i)
+            if (length(centres[i] - from) > length(centres[best] - from)) best = i;
+        return best;
+    };
+    Vec3 means[2];
+    means[0] = centres[farthestFrom(all)];
+    means[1] = centres[farthestFrom(means[0])];
+    std::vector<int> group(pieces.size(), 0);
+    for (int round = 0; round < 32; ++round) {
+        Vec3 sums[2];
+        double weights[2] = {0, 0};
+        bool changed = false;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const int g = length(centres[i] - means[1]) < length(centres[i] - means[0]) ? 1 : 0;
+            changed = changed || g != group[i];
+            group[i] = g;
+            sums[g] = sums[g] + centres[i] * double(pieces[i].size());
+            weights[g] += double(pieces[i].size());
+        }
+        if (weights[0] == 0 || weights[1] == 0) return false;
+        for (int g = 0; g < 2; ++g) means[g] = sums[g] * (1.0 / weights[g]);
+        if (!changed && round > 0) break;
+    }
+    for (int g = 0; g < 2; ++g) out[g].clear();
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t t : pieces[i]) out[group[i]].push_back(triangles[t]);
+    return !out[0].empty() && !out[1].empty();
+}
+
+// Solves the 4 by 4 system a x = b by elimination with partial pivoting;
+// false when it is singular.
+bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4]) {
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < 4; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+        if (!(std::fabs(a[pivot][col]) > 1e-12)) return false;
+        std::swap(a[col], a[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (int row = col + 1; row < 4; ++row) {
+            const double f = a[row][col] / a[col][col];
+            for (int k = col; k < 4; ++k) a[row][k] -= f * a[col][k];
+            b[row] -= f * b[col];
+        }
+    }
+    for (int row = 3; row >= 0; --row) {
+        double sum = b[row];
+        for (int k = row + 1; k < 4; ++k) sum -= a[row][k] * x[k];
+        x[row] = sum / a[row][row];
+    }
+    return true;
+}
+
+// Takes the eye's triangles into a material of its own: its main material
+// when nothing else uses that, else a copy of it. Transparent layers (a
+// cornea over the iris) are left out when the eye has opaque ones: the
+// viewer draws the eyes opaque, and such a layer would hide the iris.
+struct EyeTriangles {
+    std::vector<Triangle> triangles;
+    std::string found;
+};
+
+void gatherEyes(SourceModel& source, EyeTriangles (&eyes)[2], EyeParts& parts, ConvertResult& result) {
+    const size_t meshCount = source.meshes.size();
+    // What becomes of each triangle: -1 stays, -2 is left out, k joins eye k.
+    std::vector<std::vector<int>> fate(meshCount);
+    for (size_t m = 0; m < meshCount; ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
+    std::vector<int64_t> facesOf(source.materials.size(), 0);
+    for (const SourceMesh& mesh : source.meshes) facesOf[size_t(mesh.material)] += int64_t(mesh.indices.size() / 3);
+    int materialOf[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        std::unordered_map<int, int64_t> count;
+        bool opaque = false;
+        for (const Triangle& t : eyes[k].triangles) {
+            const int material = source.meshes[t.mesh].material;
+            ++count[material];
+            opaque = opaque || source.materials[size_t(material)].diffuse[3] >= 0.99f;
+        }
+        int chief = -1;
+        int64_t dropped = 0;
+        for (const Triangle& t : eyes[k].triangles) {
+            const int material = source.meshes[t.mesh].material;
+            if (opaque && source.materials[size_t(material)].diffuse[3] < 0.99f) {
+                fate[t.mesh][t.first / 3] = -2;
+                ++dropped;
+                continue;
+            }
+            fate[t.mesh][t.first / 3] = k;
+            if (chief < 0 || count[material] > count[chief]) chief = material;
+        }
+        if (dropped > 0)
+            result.summary.push_back("eyes: " + std::to_string(dropped) + " faces of a transparent layer over eye " +
+                                     eyes[k].found + " left out: the viewer draws the eyes opaque");
+        materialOf[k] = chief;
+    }
+    // A material that both eyes use, or that other faces use too, is copied.
+    for (int k = 0; k < 2; ++k) {
+        const int chief = materialOf[k];
+        int64_t own = 0;
+        for (size_t m = 0; m < meshCount; ++m)
+            if (source.meshes[m].material == chief)
+                for (int f : fate[m]) own += f == k ? 1 : 0;
+        EyePart& part = parts.eye[k];
+        part.found = eyes[k].found;
+        if (own == facesOf[size_t(chief)] && materialOf[1 - k] != chief) {
+            part.material = chief;
+            continue;
+        }
+        SourceMaterial copy = source.materials[size_t(chief)];
+        copy.name += " " + std::to_string(k);
+        part.material = int(source.materials.size());
+        part.copyOf = source.materials[size_t(chief)].name;
+        source.materials.push_back(copy);
+    }
+    // The eyes' triangles into meshes of their own, with only the vertices they use.
+    std::vector<SourceMesh> meshes;
+    for (size_t m = 0; m < meshCount; ++m) {
+        SourceMesh& mesh = source.meshes[m];
+        if (std::all_of(fate[m].begin(), fate[m].end(), [](int f) { return f == -1; })) {
+            meshes.push_back(std::move(mesh));
+            continue;
+        }
+        for (int k = -1; k < 2; ++k) {
+            SourceMesh part;
+            part.material = k < 0 ? mesh.material : parts.eye[k].material;
+            part.hasUvs = mesh.hasUvs;
+            part.name = mesh.name;
+            part.nodes = mesh.nodes;
+            std::vector<uint32_t> remap(mesh.vertices.size(), UINT32_MAX);
+            for (size_t t = 0; t < fate[m].size(); ++t) {
+                if (fate[m][t] != k) continue;
+                for (size_t c = 0; c < 3; ++c) {
+                    uint32_t& to = remap[mesh.indices[3 * t + c]];
+                    if (to == UINT32_MAX) {
+                        to = uint32_t(part.vertices.size());
+                        part.vertices.push_back(mesh.vertices[mesh.indices[3 * t + c]]);
+                    }
+                    part.indices.push_back(to);
+                }
+            }
+            if (!part.indices.empty()) meshes.push_back(std::move(part));
+        }
+    }
+    source.meshes.swap(meshes);
+    for (SourceMaterial& material : source.materials) {
+        material.faces = 0;
+        material.hasUvs = false;
+    }
+    for (const SourceMesh& mesh : source.meshes) {
+        SourceMaterial& material = source.materials[size_t(mesh.material)];
+        material.faces += int64_t(mesh.indices.size() / 3);
+        material.hasUvs = material.hasUvs || mesh.hasUvs;
+    }
+}
+
+std::string noEyes(const std::string& why) {
+    return "eyes: " + why + "; slots 0 and 1 get placeholders, and nothing turns as an eye";
+}
+
+// The eye parts among the names of one level: two parts, or one part (or
+// several with no sides marked) that holds both, to be split.
+bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[2], std::string (&found)[2],
+            bool& shared, std::string& label) {
+    std::vector<Named> candidates;
+    for (const Named& named : namesAt(source, level))
+        if (namesAnEye(named.name)) candidates.push_back(named);
+    if (candidates.empty()) return false;
+    const std::string kind = kLevelNames[level];
+    auto join = [&](const std::vector<const Named*>& parts, std::vector<Triangle>& out, std::string& what) {
+        std::vector<size_t> meshes;
+        for (const Named* part : parts) {
+            meshes.insert(meshes.end(), part->meshes.begin(), part->meshes.end());
+            what += (what.empty() ? kind + " " : " and ") + inQuotes(part->name);
+        }
+        std::sort(meshes.begin(), meshes.end());
+        meshes.erase(std::unique(meshes.begin(), meshes.end()), meshes.end());
+        out = trianglesOf(source, meshes);
+    };
+    std::vector<const Named*> sides[2], all;
+    for (const Named& named : candidates) {
+        all.push_back(&named);
+        if (const int side = sideMarked(named.name)) sides[side < 0 ? 0 : 1].push_back(&named);
+    }
+    shared = false;
+    if (candidates.size() == 2 && sideMarked(candidates[0].name) == sideMarked(candidates[1].name)) {
+        sides[0] = {&candidates[0]};
+        sides[1] = {&candidates[1]};
+    }
+    if (!sides[0].empty() && !sides[1].empty()) {
+        for (int k = 0; k < 2; ++k) join(sides[k], eyes[k], found[k]);
+        label = found[0] + " and " + found[1];
+        return true;
+    }
+    shared = true;
+    join(all, eyes[0], label);
+    return true;
+}
+
+}  // namespace
+
+void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
+    std::unordered_set<PositionKey, PositionHash> seen;
+    std::vector<Vec3> points;
+    Vec3 low = {1e300, 1e300, 1e300}, high = -low;
+    for (const SourceMesh& mesh : source.meshes) {
+        if (mesh.material != material) continue;
+        for (uint32_t index : mesh.indices) {
+            const float* p = mesh.vertices[index].position;
+            if (!seen.insert(keyOf(p)).second) continue;
+            const Vec3 v = {p[0], p[1], p[2]};
+            points.push_back(v);
+            low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+            high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+        }
+    }
+    if (points.empty()) return;
+    const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    eye.centre = (low + high) * 0.5;
+    eye.radius = extent / 2;
+    eye.spherical = false;
+    if (points.size() < 4 || !(extent > 0)) return;
+    // |q|^2 = 2 c.q + k over the points q, moved to their box centre and
+    // scaled to about 1 so that the sums stay well conditioned.
+    double a[4][4] = {}, b[4] = {}, x[4] = {};
+    for (const Vec3& p : points) {
+        const Vec3 q = (p - eye.centre) * (1 / extent);
+        const double row[4] = {2 * q.x, 2 * q.y, 2 * q.z, 1};
+        const double value = dot(q, q);
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) a[i][j] += row[i] * row[j];
+            b[i] += row[i] * value;
+        }
+    }
+    if (!solve4(a, b, x)) return;
+    const Vec3 c = {x[0], x[1], x[2]};
+    const double squared = x[3] + dot(c, c);
+    if (!(squared > 0)) return;
+    const Vec3 centre = eye.centre + c * extent;
+    const double radius = std::sqrt(squared) * extent;
+    double spread = 0;
+    for (const Vec3& p : points) spread += std::pow(length(p - centre) - radius, 2);
+    spread = std::sqrt(spread / double(points.size()));
+    // A sphere it is when the corners lie near it and it is not much wider
+    // than the part (a cap of a few degrees, or a flat disc, is no sphere).
+    if (std::isfinite(radius) && radius <= 2 * extent && spread <= 0.1 * radius) {
+        eye.centre = centre;
+        eye.radius = radius;
+        eye.spherical = true;
+    }
+}
+
+bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result) {
+    eyes = EyeParts{};
+    if (options.noEyes) {
+        result.summary.push_back(noEyes("none (--no-eyes)"));
+        return true;
+    }
+    std::vector<Triangle> parts[2];
+    std::string found[2], label;
+    bool shared = false;
+    if (options.haveEyes) {
+        const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
+                                              namesAt(source, kNodes)};
+        const Named* named[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            Level level = kMaterials;
+            named[k] = lookUp(levels, options.eyes[k], level);
+            if (!named[k]) {
+                std::vector<int> all(source.materials.size());
+                std::iota(all.begin(), all.end(), 0);
+                std::string error = "--eyes: no material, mesh or node is named " + inQuotes(options.eyes[k]) +
+                                    "; the materials are:" + materialList(source, all);
+                if (!levels[kMeshes].empty()) error += "\n  the meshes: " + nameList(levels[kMeshes]);
+                if (!levels[kNodes].empty()) error += "\n  the nodes: " + nameList(levels[kNodes]);
+                return failWith(result, ConvertFault::badUsage, error);
+            }
+            found[k] = std::string(kLevelNames[level]) + " " + inQuotes(named[k]->name);
+            parts[k] = trianglesOf(source, named[k]->meshes);
+        }
+        shared = named[0]->meshes == named[1]->meshes;
+        label = shared ? found[0] : found[0] + " and " + found[1];
+        eyes.namedByOption = !shared;
+    } else {
+        bool any = false;
+        for (Level level : {kMaterials, kMeshes, kNodes})
+            if ((any = eyesAt(source, level, parts, found, shared, label))) break;
+        if (!any) {
+            result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
+            return true;
+        }
+        // The whole model (or most of it) is no pair of eyes in a head.
+        size_t eyeTriangles = parts[0].size() + (shared ? 0 : parts[1].size());
+        if (int64_t(eyeTriangles) * 2 > source.triangles()) {
+            result.summary.push_back(noEyes(label + " is most of the model, not the eyes of a head"));
+            return true;
+        }
+    }
+    if (shared) {
+        std::vector<Triangle> both = parts[0];
+        std::string how;
+        if (!splitInTwo(source, both, parts, how)) {
+            result.warnings.push_back(label + " cannot be split into two eyes");
+            result.summary.push_back(noEyes(label + " is not two eyes"));
+            return true;
+        }
+        found[0] = label + " (one eye)";
+        found[1] = label + " (the other eye)";
+        label += ", split in two " + how;
+    }
+    EyeTriangles gathered[2];
+    for (int k = 0; k < 2; ++k) gathered[k] = {parts[k], found[k]};
+    gatherEyes(source, gathered, eyes, result);
+    for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);
+    const double apart = length(eyes.eye[1].centre - eyes.eye[0].centre);
+    if (!(apart > 0.5 * (eyes.eye[0].radius + eyes.eye[1].radius)) || !(apart > 0)) {
+        result.warnings.push_back("the eyes " + label + " overlap; they are not fitted to the pivots");
+        result.summary.push_back("eyes: " + label + ", not fitted (they overlap)");
+        return true;
+    }
+    eyes.found = true;
+    result.summary.push_back("eyes: " + label);
+    return true;
+}
