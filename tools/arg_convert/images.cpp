@@ -189,6 +189,6 @@ Image solidImage(int side, const float rgba[4]) {
     return image;
 }
 
-bool writeTga(const std::string& path, const Image& image) {
-    return writeTgaFile(path, image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
+std::vector<uint8_t> tgaBytes(const Image& image) {
+    return encodeTga(image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
 }

@@ -6,9 +6,9 @@
 
 #include "app/renderer.h"
 #include "app/scene.h"
-#include "io/file_stream.h"
 #include "tools/common/exit_status.h"
 #include "tools/headview_shot/options.h"
+#include "tools/headview_shot/render.h"
 
 namespace {
 
@@ -44,12 +44,10 @@ std::map<int, int> namesWithoutImage() {
     return missing;
 }
 
-int reportIncomplete(const std::string& folder, const std::map<int, int>& withoutImage) {
+int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
     const std::string modelPath = modelPathIn(folder);
     int status = kExitOk;
-    Model check;
-    InputFileStream in(kModelFileName);
-    if (check.load(in) != 0) {
+    if (!frame.modelLoaded) {
         std::fprintf(stderr, "%s: %s: the model file did not load, so the picture shows the background only\n",
                      kProgram, modelPath.c_str());
         status = kExitIncomplete;
@@ -62,7 +60,7 @@ int reportIncomplete(const std::string& folder, const std::map<int, int>& withou
                      kProgram, modelPath.c_str(), int(skipped));
         status = kExitIncomplete;
     }
-    for (const auto& [name, faces] : withoutImage) {
+    for (const auto& [name, faces] : frame.namesWithoutImage) {
         std::fprintf(stderr, "%s: %s; faces drawn without an image: %d\n", kProgram,
                      describeName(name, folder).c_str(), faces);
         status = kExitIncomplete;

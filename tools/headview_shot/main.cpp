@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
     const RenderedFrame frame = renderFrame(options);
     if (frame.status != kExitOk) return frame.status;
 
-    if (!writePng(output, options.width, options.height, frame.pixels)) {
-        std::fprintf(stderr, "%s: %s: cannot write the picture\n", kProgram, options.output.c_str());
+    std::string error;
+    if (!writePng(output, options.width, options.height, frame.pixels, error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return kExitCannotWrite;
     }
-    return reportIncomplete(options.folder, frame.namesWithoutImage);
+    return reportIncomplete(options.folder, frame);
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,8 @@ void printHelp() {
         "     error; arg-info FOLDER tells more)\n"
         "  2  bad usage\n"
         "  3  FOLDER or FOLDER/head7.arg cannot be read\n"
-        "  4  OUT.png cannot be written\n"
+        "  4  OUT.png cannot be written (an earlier file of that name is left\n"
+        "     as it was)\n"
         "  5  no X display or no usable OpenGL\n",
         kProgram);
 }
@@ -70,6 +72,14 @@ bool parseSize(const std::string& text, int& width, int& height) {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
     width = int(w);
     height = int(h);
+    return true;
+}
+
+bool hasPngExtension(const std::string& path) {
+    const std::string end = ".png";
+    if (path.size() <= end.size() || path[path.size() - end.size() - 1] == '/') return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - end.size() + i])) != end[i]) return false;
     return true;
 }
 
@@ -130,5 +140,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (positional.size() != 2) return usageError("needs a model folder and an output file");
     options.folder = positional[0];
     options.output = positional[1];
+    // The picture is always PNG; a file named otherwise would lie about it.
+    if (!hasPngExtension(options.output))
+        return usageError(options.output + ": the picture is written as PNG: name it *.png");
     return -1;
 }
