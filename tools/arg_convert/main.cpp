@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
@@ -45,7 +46,8 @@ std::string helpText() {
            "Converts a mesh (OBJ, FBX, glTF, Collada, 3DS, PLY, STL and every other\n"
            "format that the Open Asset Import Library reads) into a folder that the\n"
            "viewer shows: OUTDIR/" + kModelFileName + " and its textures " + textureFileNames[0] + " ... The\n"
-           "folder is created if needed; files of these names in it are replaced.\n"
+           "folder is created if needed; files of these names in it are replaced,\n"
+           "all of them or, when any cannot be written, none.\n"
            "\n"
            "The mesh is triangulated, given smooth normals where it has none, and\n"
            "its identical vertex positions are joined; it is centred on the origin\n"
@@ -90,11 +92,17 @@ std::string helpText() {
            "Exit status:\n"
            "  0  the folder is written (warnings, such as a texture that was not\n"
            "     found and became a solid colour, are on standard error)\n"
-           "  1  the input cannot be converted: not a mesh the importer reads, no\n"
-           "     triangles, too many positions or materials\n"
+           "  1  the input cannot be converted: not a mesh the importer reads, or\n"
+           "     one its validation finds broken (face indices out of range); no\n"
+           "     triangles, too many positions or materials; positions, normals or\n"
+           "     texture coordinates that are not finite (inf or NaN), counted and\n"
+           "     located in the message: such a mesh is refused, no faces are dropped\n"
            "  2  bad usage, or --eyes names a material that the input does not have\n"
            "  3  INPUT cannot be read\n"
-           "  4  OUTDIR or a file in it cannot be written\n";
+           "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
+           "     given); the files are written under temporary names and put in\n"
+           "     place only when all are complete, so OUTDIR keeps its earlier\n"
+           "     files as they were\n";
 }
 
 }  // namespace
@@ -146,12 +154,15 @@ int main(int argc, char** argv) {
     const std::string& input = positional[0];
     const std::string& outdir = positional[1];
 
-    std::FILE* probe = std::fopen(input.c_str(), "rb");
-    std::error_code fsError;
-    if (!probe || std::filesystem::is_directory(input, fsError)) {
-        std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgram, input.c_str(),
-                     probe ? "it is a folder" : std::strerror(errno));
-        if (probe) std::fclose(probe);
+    // The importer opens the file itself, and would wait for ever on a FIFO.
+    std::FILE* probe = openRegularFile(input.c_str(), "rb");
+    if (!probe) {
+        const int openError = errno;
+        int kindError = 0;
+        const FileKind kind = fileKindOf(input.c_str(), kindError);
+        const bool special = kind != FileKind::regular && kind != FileKind::missing && kind != FileKind::unreachable;
+        std::fprintf(stderr, "%s: %s: cannot read: %s%s\n", kProgram, input.c_str(), special ? "it is " : "",
+                     special ? describeFileKind(kind) : std::strerror(openError));
         return kExitUnreadable;
     }
     std::fclose(probe);

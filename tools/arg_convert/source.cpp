@@ -4,6 +4,9 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <sys/stat.h>
+
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
 #include <cstdio>
@@ -75,6 +78,82 @@ void repairNormals(SourceMesh& mesh) {
     }
 }
 
+// What the importer read that is not a finite number, counted per kind, with
+// the first place of each, for one message.
+class NonFinite {
+public:
+    void check(const aiScene& scene, bool positionsOnly) {
+        for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+            const aiMesh& mesh = *scene.mMeshes[m];
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                count(kinds_[0], mesh.mVertices[v], m, mesh, v);
+                if (positionsOnly) continue;
+                if (mesh.HasNormals()) count(kinds_[1], mesh.mNormals[v], m, mesh, v);
+                if (mesh.HasTextureCoords(0)) {
+                    aiVector3D uv = mesh.mTextureCoords[0][v];
+                    uv.z = 0;  // only u and v are used
+                    count(kinds_[2], uv, m, mesh, v);
+                }
+            }
+        }
+    }
+    // "2 positions and 1 normal are not finite (inf or NaN): the first
+    // position in mesh 0 ("Head"), vertex 7; ...", or empty.
+    std::string message() const {
+        std::string counts, places;
+        int64_t total = 0;
+        for (const Kind& kind : kinds_) {
+            if (kind.count == 0) continue;
+            total += kind.count;
+            const bool one = kind.count == 1;
+            counts += std::string(counts.empty() ? "" : " and ") + std::to_string(kind.count) + " " +
+                      (one ? kind.one : kind.many);
+            places += std::string(places.empty() ? "" : "; ") + "the first " + kind.one + " in mesh " +
+                      std::to_string(kind.mesh) + " (\"" + kind.meshName + "\"), vertex " + std::to_string(kind.vertex);
+        }
+        if (total == 0) return {};
+        return counts + (total == 1 ? " is" : " are") + " not finite (inf or NaN): " + places;
+    }
+
+private:
+    struct Kind {
+        Kind(const char* one, const char* many) : one(one), many(many) {}
+        const char* one;
+        const char* many;
+        int64_t count = 0;
+        unsigned mesh = 0, vertex = 0;
+        std::string meshName;
+    };
+
+    static void count(Kind& kind, const aiVector3D& value, unsigned m, const aiMesh& mesh, unsigned v) {
+        if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z)) return;
+        if (kind.count++ == 0) {
+            kind.mesh = m;
+            kind.vertex = v;
+            kind.meshName = mesh.mName.C_Str();
+        }
+    }
+
+    Kind kinds_[3] = {{"position", "positions"}, {"normal", "normals"}, {"texture coordinate", "texture coordinates"}};
+};
+
+// The importer opens the model and the files it names (materials, buffers,
+// textures) itself: anything that is not a regular file is taken as missing
+// before it is opened, since a FIFO would block the open for ever.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    bool Exists(const char* file) const override { return isRegular(file) && DefaultIOSystem::Exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        return isRegular(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+    }
+
+private:
+    static bool isRegular(const char* file) {
+        struct stat status {};
+        return file && ::stat(file, &status) == 0 && S_ISREG(status.st_mode);
+    }
+};
+
 // Reading a large file takes a while before its face count is known; its
 // size stands in for it.
 constexpr uintmax_t kProgressBytes = uintmax_t(8) << 20;
@@ -110,10 +189,30 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     std::error_code sizeError;
     if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError)
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
-    const aiScene* scene = importer.ReadFile(path, steps);
-    if (!scene || !scene->mRootNode) {
+    importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
+    auto importError = [&] {
         error = importer.GetErrorString();
         if (error.empty()) error = "the importer read no scene";
+        return false;
+    };
+    // The post-processing trusts its input: indices out of range, or a
+    // polygon larger than its format allows, would take it outside its
+    // tables. So the scene is validated (the importer's own check, then
+    // ours for numbers that are not finite) before any step runs on it.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    if (!scene || !scene->mRootNode) return importError();
+    NonFinite read;
+    read.check(*scene, false);
+    error = read.message();
+    if (!error.empty()) return false;
+    scene = importer.ApplyPostProcessing(steps);
+    if (!scene || !scene->mRootNode) return importError();
+    // Node transforms baked into the positions can still overflow.
+    NonFinite placed;
+    placed.check(*scene, true);
+    error = placed.message();
+    if (!error.empty()) {
+        error += " once the node transforms are applied";
         return false;
     }
     model.folder = std::filesystem::path(path).parent_path().string();
