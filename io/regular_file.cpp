@@ -59,6 +59,14 @@ const char* describeFileKind(FileKind kind) {
     return "not a regular file";
 }
 
+std::string whyNotOpened(const char* path, int openError) {
+    int kindError = 0;
+    const FileKind kind = fileKindOf(path, kindError);
+    if (kind == FileKind::regular || kind == FileKind::missing || kind == FileKind::unreachable)
+        return std::strerror(openError);
+    return std::string("it is ") + describeFileKind(kind);
+}
+
 std::FILE* openRegularFile(const char* path, const char* mode) {
     const int flags = mode ? openFlags(mode) : -1;
     if (!path || flags < 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Like std::fopen, but refuses anything that is not a regular file once
 // opened (errno EINVAL for a folder, device, socket or FIFO). The open itself
@@ -19,3 +20,7 @@ FileKind fileKindOf(const char* path, int& error);
 // "a folder", "a FIFO", "a device", "a dangling link", "a link loop", ...
 // for a message; "missing" and "a regular file" for those.
 const char* describeFileKind(FileKind kind);
+
+// Why openRegularFile(path) failed with `openError`, for a message: "it is a
+// FIFO", "it is a dangling link", ..., or else the system's reason.
+std::string whyNotOpened(const char* path, int openError);

@@ -19,6 +19,10 @@ constexpr int kTexturePixelsMissing = -2;  // pixel data short (or no memory for
 // hold gigabytes. A larger image is refused by its header alone, before
 // anything is allocated, like an unsupported one.
 constexpr uint64_t kMaxTexturePixelBytes = uint64_t(256) << 20;
+// The largest texture side OpenGL contexts commonly take (Mesa's software
+// renderers among them). The loader asks its own context; this is for a
+// judge of texture files that has none to ask.
+constexpr int kCommonMaxTextureSide = 16384;
 static_assert(kMaxTexturePixelBytes == 256u << 20, "tgaHeaderFault names the ceiling in its text");
 
 constexpr uint8_t kTgaTrueColour = 2;

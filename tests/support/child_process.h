@@ -36,17 +36,24 @@ public:
     // What it has written so far.
     std::string out() const;
     std::string err() const;
+    // Its peak resident memory in KiB (the kernel's count), once it has ended.
+    long peakResidentKb() const { return peakResidentKb_; }
 
 private:
+    // Collects its end, with `options` as wait4 takes them; true when it has ended.
+    bool reap(int options);
+
     TempDir capture_;
     pid_t pid_ = -1;
     int status_ = -1;
+    long peakResidentKb_ = 0;
 };
 
 struct ToolRun {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    long peakResidentKb = 0;
 };
 
 // Runs `program` with `args` to its end.

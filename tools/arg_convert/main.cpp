@@ -157,12 +157,8 @@ int main(int argc, char** argv) {
     // The importer opens the file itself, and would wait for ever on a FIFO.
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
     if (!probe) {
-        const int openError = errno;
-        int kindError = 0;
-        const FileKind kind = fileKindOf(input.c_str(), kindError);
-        const bool special = kind != FileKind::regular && kind != FileKind::missing && kind != FileKind::unreachable;
-        std::fprintf(stderr, "%s: %s: cannot read: %s%s\n", kProgram, input.c_str(), special ? "it is " : "",
-                     special ? describeFileKind(kind) : std::strerror(openError));
+        std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgram, input.c_str(),
+                     whyNotOpened(input.c_str(), errno).c_str());
         return kExitUnreadable;
     }
     std::fclose(probe);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/file_stream.h"
+#include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "tools/common/exit_status.h"
 #include "tools/headview_shot/diagnosis.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         InputFileStream probe(kModelFileName);
         if (!probe.isOpen()) {
             std::fprintf(stderr, "%s: %s/%s: cannot open the model file: %s\n", kProgram, options.folder.c_str(),
-                         kModelFileName, std::strerror(errno));
+                         kModelFileName, whyNotOpened(kModelFileName, errno).c_str());
             return kExitUnreadable;
         }
     }
