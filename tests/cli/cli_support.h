@@ -2,8 +2,11 @@
 // does, and the model folder most of them start from.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,3 +36,17 @@ inline void writeSquareFolder(const TempDir& folder) {
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every entry of a folder, hidden ones too, with the bytes of each file: a
+// folder left as it was compares equal, byte for byte and without leftovers.
+inline std::map<std::string, std::vector<uint8_t>> folderBytes(const std::string& folder) {
+    std::map<std::string, std::vector<uint8_t>> entries;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") entries[name] = readWholeFile(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return entries;
+}

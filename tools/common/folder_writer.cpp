@@ -1,5 +1,6 @@
 #include "tools/common/folder_writer.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "io/regular_file.h"
 
 namespace {
 
@@ -43,8 +46,8 @@ FolderWriter::~FolderWriter() {
 
 std::string FolderWriter::pathOf(const std::string& name) const { return folder_ + "/" + name; }
 
-bool FolderWriter::fail(const std::string& path, const char* what) {
-    if (error_.empty()) error_ = path + ": " + what + ": " + std::strerror(errno);
+bool FolderWriter::fail(const std::string& path, const char* what, const std::string& reason) {
+    if (error_.empty()) error_ = path + ": " + what + ": " + (reason.empty() ? std::strerror(errno) : reason);
     removeTemporaries();
     return false;
 }
@@ -79,6 +82,13 @@ bool FolderWriter::makeFolder() {
 bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     if (!error_.empty() || !makeFolder()) return false;
     const std::string final = pathOf(name);
+    // Only a file is replaced: a rename over a device, a FIFO or a folder
+    // would take its place in the file system.
+    int kindError = 0;
+    const FileKind kind = fileKindOf(final.c_str(), kindError);
+    if (kind != FileKind::regular && kind != FileKind::missing && kind != FileKind::danglingLink &&
+        kind != FileKind::unreachable)
+        return fail(final, "cannot write", std::string("it is ") + describeFileKind(kind) + ", not a file");
     // A hidden name of its own beside the final one, so that the rename
     // stays within one file system; O_EXCL never takes over another's file.
     std::string temporary;

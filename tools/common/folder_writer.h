@@ -26,7 +26,8 @@ public:
     FolderWriter& operator=(const FolderWriter&) = delete;
 
     // Writes `name` in the folder under a temporary name. False, with the
-    // system's reason in error(), when any part of it cannot be written;
+    // system's reason in error(), when any part of it cannot be written, or
+    // when `name` is there as anything but a file (a folder, a device);
     // after a failure every later call fails too.
     bool add(const std::string& name, const void* data, size_t size);
     bool add(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -48,7 +49,9 @@ private:
         std::string final;
     };
 
-    bool fail(const std::string& path, const char* what);
+    // Records the first failure, with the system's reason (errno) unless
+    // `reason` says otherwise, and removes the temporaries.
+    bool fail(const std::string& path, const char* what, const std::string& reason = "");
     bool makeFolder();
     void removeTemporaries();
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/renderer.h"
@@ -52,12 +53,30 @@ int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
                      kProgram, modelPath.c_str());
         status = kExitIncomplete;
     }
-    int32_t skipped = 0;
-    for (int32_t i = 0; i < faceCount; ++i)
-        if (!headModel.mesh.geometry.hasVertices(headModel.mesh.geometry.faces[i])) ++skipped;
+    const MeshGeometry& geometry = headModel.mesh.geometry;
+    int32_t skipped = 0, notFinite = 0;
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Face& face = geometry.faces[i];
+        if (!geometry.hasVertices(face)) {
+            ++skipped;
+            continue;
+        }
+        for (uint16_t index : face.vertexIndices) {
+            const Vertex& v = geometry.vertices[index];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                ++notFinite;
+                break;
+            }
+        }
+    }
     if (skipped > 0) {
         std::fprintf(stderr, "%s: %s: faces naming vertices outside the vertex table, not drawn: %d\n",
                      kProgram, modelPath.c_str(), int(skipped));
+        status = kExitIncomplete;
+    }
+    if (notFinite > 0) {
+        std::fprintf(stderr, "%s: %s: faces with a corner that is not finite (inf or NaN), drawn as nothing: %d\n",
+                     kProgram, modelPath.c_str(), int(notFinite));
         status = kExitIncomplete;
     }
     for (const auto& [name, faces] : frame.namesWithoutImage) {
