@@ -84,7 +84,8 @@ std::string ChildProcess::err() const {
 ToolRun runToEnd(const std::string& program, const std::vector<std::string>& args, const ChildSetup& setup) {
     ChildProcess child(program, args, setup);
     ToolRun run;
-    const int status = child.wait();
+    const int status = child.wait(setup.timeoutMs);
+    run.hung = status == -1 && child.running();
     if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.peakResidentKb = child.peakResidentKb();
     run.out = child.out();

@@ -19,6 +19,9 @@ struct ChildSetup {
     // Standard error to the test's own (for a long-running program whose
     // complaints belong in the test's log) instead of a file.
     bool shareStderr = false;
+    // For runToEnd: milliseconds before it gives up on a program that hangs
+    // (the program is killed, and ToolRun::hung set); < 0 waits for ever.
+    int timeoutMs = -1;
 };
 
 class ChildProcess {
@@ -54,6 +57,7 @@ struct ToolRun {
     std::string out;
     std::string err;
     long peakResidentKb = 0;
+    bool hung = false;  // still running at ChildSetup::timeoutMs
 };
 
 // Runs `program` with `args` to its end.
