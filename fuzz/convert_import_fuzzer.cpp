@@ -18,11 +18,16 @@ namespace {
 
 const char* const kExtensions[] = {"obj", "ply", "stl", "gltf"};
 
+// In memory where there is a tmpfs for it: the folder writer syncs every
+// file, which a disk makes slow.
 const std::string& scratchFolder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz-convert-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern);
+        char inMemory[] = "/dev/shm/fuzz-convert-XXXXXX";
+        char onDisk[] = "/tmp/fuzz-convert-XXXXXX";
+        const char* made = mkdtemp(inMemory);
+        if (!made) made = mkdtemp(onDisk);
+        if (!made) std::abort();
+        return std::string(made);
     }();
     return folder;
 }

@@ -78,10 +78,12 @@ run_fuzzer() {
 
 run_fuzzer fuzz_model_load model
 # The importer (the system's, uninstrumented) may ask for more than the
-# reader's limits allow while it parses: such a request is refused as a
-# failed allocation, which it reports as a failed import, instead of ending
-# the run; its reads of a few KiB never need more.
-run_fuzzer fuzz_convert_import mesh env ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1"
+# allocation limit while it parses a lying count: that request fails as an
+# allocation, which it reports as a failed import; and its own leaks on
+# broken files are suppressed as in the test suite.
+run_fuzzer fuzz_convert_import mesh env ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+
 # The TGA loader needs an OpenGL context: an X server of its own when none is set.
 if [ -n "${DISPLAY:-}" ]; then
     run_fuzzer fuzz_tga_loader tga

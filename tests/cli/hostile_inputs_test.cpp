@@ -80,6 +80,10 @@ TEST(HostileMeshes, BrokenIndicesAndNumbersThatAreNotFiniteAreRefusedWithoutAFol
          "1 texture coordinate is not finite"},
         {"PLY infinite position", "inf.ply", textBytes(kPlyHeader + "0 0 0\n1 0 0\ninf 1 0\n3 0 1 2\n"),
          "1 position is not finite"},
+        // A cut header the importer's PLY loader reads past its end for ever.
+        {"PLY header cut short", "cut.ply",
+         textBytes(std::string("ply\nformat ascii 1.0\ne\x01\x00ply\nforlement vematr a", 46)),
+         "the importer went on reading past the end of the file"},
         {"STL position past the float range", "far.stl",
          textBytes("solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 1e39 1 0\n"
                    "endloop\nendfacet\nendsolid s\n"),
@@ -94,6 +98,24 @@ TEST(HostileMeshes, BrokenIndicesAndNumbersThatAreNotFiniteAreRefusedWithoutAFol
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         EXPECT_FALSE(std::filesystem::exists(outdir)) << "a folder was written";
+    }
+}
+
+// Every input the converter's fuzzer ever tripped on: converted or refused,
+// within seconds. The first byte picks the format as the fuzzer's does.
+TEST(HostileMeshes, EveryFuzzerRegressionEndsConvertedOrRefused) {
+    const std::string folder = std::string(HEADVIEW_SOURCE_DIR) + "/fuzz/regressions/mesh";
+    const char* const extensions[] = {"obj", "ply", "stl", "gltf"};
+    for (const std::string& file : filesIn(folder)) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> input = readWholeFile(folder + "/" + file);
+        ASSERT_GE(input.size(), 2u);
+        TempDir source, out;
+        const std::string mesh = source.write(std::string("mesh.") + extensions[input[0] % 4],
+                                              std::vector<uint8_t>(input.begin() + 2, input.end()));
+        const ToolRun run = runBounded(kConvert, {mesh, out.file("converted")});
+        ASSERT_FALSE(run.hung);
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
     }
 }
 

@@ -57,6 +57,13 @@ GLint integer(GLenum parameter) {
     return value;
 }
 
+// The name the context gives next, generated to see it.
+GLuint nextTextureName() {
+    GLuint next = 0;
+    glGenTextures(1, &next);
+    return next;
+}
+
 size_t bytesPerTexel(GLenum format) { return format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1; }
 
 // The level-0 image of the bound texture, tightly packed.
@@ -253,9 +260,7 @@ TEST(TextureLoader, NamesFollowCallOrderAcrossFailures) {
     EXPECT_EQ(TextureLoader().loadTexture(good), 5);
     // The loader deletes no name, so the one it used first still holds its image.
     EXPECT_TRUE(glIsTexture(2));
-    GLuint next = 0;
-    glGenTextures(1, &next);
-    EXPECT_EQ(next, 6u);
+    EXPECT_EQ(nextTextureName(), 6u);
 }
 
 // Cuts a valid file at every length: a cut inside the header is -1, a cut
@@ -302,9 +307,7 @@ TEST(TextureLoader, HugeImagesAreRefusedByTheirHeaderAndAllocateNothingLarge) {
         // Reserving the promised gigabytes would raise the peak by that much.
         EXPECT_LT(peakVirtualKb() - peakBefore, 64L * 1024L);
         EXPECT_FALSE(glIsTexture(1));
-        GLuint next = 0;
-        glGenTextures(1, &next);
-        EXPECT_EQ(next, 2u);
+        EXPECT_EQ(nextTextureName(), 2u);
     }
 }
 

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
-#include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 int64_t SourceModel::triangles() const {
     int64_t count = 0;
@@ -137,6 +139,34 @@ private:
     Kind kinds_[3] = {{"position", "positions"}, {"normal", "normals"}, {"texture coordinate", "texture coordinates"}};
 };
 
+// A file as the importer reads it, ending the import when a loader keeps
+// reading at the end of the file: some loop there for ever on a cut file (a
+// PLY header of a few bytes does it). The importer turns the exception into
+// a failed import.
+class EndBoundedStream : public Assimp::IOStream {
+public:
+    explicit EndBoundedStream(Assimp::IOStream* file) : file_(file) {}
+    ~EndBoundedStream() override { delete file_; }
+
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        const size_t got = file_->Read(buffer, size, count);
+        if (got == 0 && size > 0 && count > 0 && ++readsAtEnd_ > kReadsAtEnd)
+            throw std::runtime_error("the importer went on reading past the end of the file");
+        return got;
+    }
+    size_t Write(const void* buffer, size_t size, size_t count) override { return file_->Write(buffer, size, count); }
+    aiReturn Seek(size_t offset, aiOrigin origin) override { return file_->Seek(offset, origin); }
+    size_t Tell() const override { return file_->Tell(); }
+    size_t FileSize() const override { return file_->FileSize(); }
+    void Flush() override { file_->Flush(); }
+
+private:
+    // Far more than any loader that stops needs.
+    static constexpr int kReadsAtEnd = 1 << 16;
+    Assimp::IOStream* file_;
+    int readsAtEnd_ = 0;
+};
+
 // The importer opens the model and the files it names (materials, buffers,
 // textures) itself: anything that is not a regular file is taken as missing
 // before it is opened, since a FIFO would block the open for ever.
@@ -144,8 +174,10 @@ class RegularFilesOnly : public Assimp::DefaultIOSystem {
 public:
     bool Exists(const char* file) const override { return isRegular(file) && DefaultIOSystem::Exists(file); }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        return isRegular(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+        Assimp::IOStream* opened = isRegular(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+        return opened ? new EndBoundedStream(opened) : nullptr;
     }
+    void Close(Assimp::IOStream* file) override { delete file; }
 
 private:
     static bool isRegular(const char* file) {
