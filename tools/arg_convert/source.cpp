@@ -5,14 +5,18 @@
 #include <assimp/scene.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -209,9 +213,73 @@ private:
     int last_ = -1;
 };
 
+// The model through a pipe, field by field, from the process that imported
+// it to the one that converts it.
+class ModelPipe {
+public:
+    explicit ModelPipe(std::FILE* file) : file_(file) {}
+
+    void put(const void* data, size_t size) { ok_ = ok_ && std::fwrite(data, 1, size, file_) == size; }
+    template <class T> void put(const T& value) { put(&value, sizeof value); }
+    void put(const std::string& text) { putBytes(text); }
+    template <class Container> void putBytes(const Container& items) {
+        put(uint64_t(items.size()));
+        if (!items.empty()) put(items.data(), items.size() * sizeof items[0]);
+    }
+
+    void get(void* data, size_t size) { ok_ = ok_ && std::fread(data, 1, size, file_) == size; }
+    template <class T> void get(T& value) { get(&value, sizeof value); }
+    void get(std::string& text) { getBytes(text); }
+    // A size that the rest of the pipe cannot hold ends the read, not the process.
+    template <class Container> void getBytes(Container& items) {
+        uint64_t count = 0;
+        get(count);
+        if (!ok_ || count > (uint64_t(1) << 40) / sizeof items[0]) {
+            ok_ = false;
+            return;
+        }
+        items.resize(size_t(count));
+        if (count) get(items.data(), size_t(count) * sizeof items[0]);
+    }
+    bool ok() const { return ok_; }
+
+    void model(SourceModel& m, bool write) {
+        write ? put(m.folder) : get(m.folder);
+        uint64_t materials = m.materials.size(), meshes = m.meshes.size();
+        write ? put(materials) : get(materials);
+        if (!write && ok_ && materials < (uint64_t(1) << 24)) m.materials.resize(size_t(materials));
+        for (SourceMaterial& material : m.materials) {
+            if (!ok_) return;
+            write ? put(material.name) : get(material.name);
+            write ? put(material.diffuse) : get(material.diffuse);
+            write ? put(material.texture) : get(material.texture);
+            write ? put(material.embedded) : get(material.embedded);
+            write ? putBytes(material.embeddedData) : getBytes(material.embeddedData);
+            write ? put(material.embeddedWidth) : get(material.embeddedWidth);
+            write ? put(material.embeddedHeight) : get(material.embeddedHeight);
+            write ? put(material.faces) : get(material.faces);
+            write ? put(material.hasUvs) : get(material.hasUvs);
+        }
+        write ? put(meshes) : get(meshes);
+        if (!write && ok_ && meshes < (uint64_t(1) << 24)) m.meshes.resize(size_t(meshes));
+        for (SourceMesh& mesh : m.meshes) {
+            if (!ok_) return;
+            write ? put(mesh.material) : get(mesh.material);
+            write ? put(mesh.hasUvs) : get(mesh.hasUvs);
+            write ? putBytes(mesh.vertices) : getBytes(mesh.vertices);
+            write ? putBytes(mesh.indices) : getBytes(mesh.indices);
+        }
+    }
+
+private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
 }  // namespace
 
-bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+// importModel's work, in whichever process runs it.
+static bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
     // Points and lines have no place in a triangle mesh.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
@@ -284,4 +352,59 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         model.meshes.push_back(std::move(mesh));
     }
     return true;
+}
+
+bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+    // The importer's own loaders can crash on a broken file before anything
+    // of ours sees it: it runs in a child process, which hands the model
+    // back through a pipe, so a crash there is a refused file here.
+    int ends[2];
+    if (::pipe(ends) != 0) return importInThisProcess(path, model, error);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return importInThisProcess(path, model, error);
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        std::FILE* out = ::fdopen(ends[1], "wb");
+        SourceModel imported;
+        std::string why;
+        bool ok = importInThisProcess(path, imported, why);
+        ModelPipe pipe(out);
+        pipe.put(ok);
+        pipe.put(why);
+        if (ok) pipe.model(imported, true);
+        const bool sent = pipe.ok() && std::fclose(out) == 0;
+        std::fflush(stderr);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::FILE* in = ::fdopen(ends[0], "rb");
+    bool ok = false;
+    ModelPipe pipe(in);
+    if (in) {
+        pipe.get(ok);
+        pipe.get(error);
+        if (pipe.ok() && ok) pipe.model(model, false);
+        std::fclose(in);
+    } else {
+        ::close(ends[0]);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        model = SourceModel();
+        error = std::string("the importer crashed on the file (") + strsignal(WTERMSIG(status)) + ")";
+        return false;
+    }
+    if (!pipe.ok() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        model = SourceModel();
+        if (error.empty()) error = "the importer ended without handing over the model";
+        return false;
+    }
+    return ok;
 }
