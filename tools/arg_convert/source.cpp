@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -368,6 +369,9 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         return importInThisProcess(path, model, error);
     }
     if (child == 0) {
+        // A crash here ends this process alone, whatever handlers the parent
+        // has (a sanitizer's, a fuzzer's).
+        for (int fault : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(fault, SIG_DFL);
         ::close(ends[0]);
         std::FILE* out = ::fdopen(ends[1], "wb");
         SourceModel imported;
