@@ -35,10 +35,11 @@ void setViewerCallbacks() {
     glutDisplayFunc(drawFrame);
 }
 
-void initScene() {
+bool initScene() {
     setFixedState();
-    loadHeadModel();
+    const bool loaded = loadHeadModel();
     loadTextures();
+    return loaded;
 }
 
 void setFixedState() {
@@ -60,7 +61,9 @@ void setFixedState() {
     glDrawBuffer(GL_BACK);
 }
 
-void loadHeadModel() {
+bool loadHeadModel() {
     InputFileStream in(kModelFileName);
-    if (in.isOpen() && headModel.load(in) == 0) faceCount = headModel.mesh.geometry.numFaces;
+    if (!in.isOpen() || headModel.load(in) != 0) return false;
+    faceCount = headModel.mesh.geometry.numFaces;
+    return true;
 }

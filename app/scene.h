@@ -21,9 +21,11 @@ int runViewer(int argc, char** argv);
 void openViewerWindow(int& argc, char** argv);
 // Reshape, keys, idle redraw and drawFrame.
 void setViewerCallbacks();
-// Fixed OpenGL state, then the model, then the textures. Needs a current context.
-void initScene();
+// Fixed OpenGL state, then the model, then the textures. Needs a current
+// context. Whether the model loaded, as loadHeadModel says.
+bool initScene();
 // The fixed OpenGL state: background, lights, texturing, depth test, shading.
 void setFixedState();
-// Reads kModelFileName from the working directory into headModel.
-void loadHeadModel();
+// Reads kModelFileName from the working directory into headModel; false when
+// it cannot be opened or the reader gives up (the viewer then shows blue).
+bool loadHeadModel();

@@ -1,5 +1,6 @@
 // Writes the fuzzers' starting corpus: valid and lightly damaged model files
-// into OUTDIR/model and textures into OUTDIR/tga.
+// into OUTDIR/model, textures into OUTDIR/tga, and small source meshes for
+// the converter into OUTDIR/mesh (a format byte, an options byte, the file).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -19,9 +20,11 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     const std::string models = out + "/model";
     const std::string textures = out + "/tga";
+    const std::string meshes = out + "/mesh";
     mkdir(out.c_str(), 0755);
     mkdir(models.c_str(), 0755);
     mkdir(textures.c_str(), 0755);
+    mkdir(meshes.c_str(), 0755);
 
     bool ok = true;
     for (uint32_t version : {65537u, 65538u}) {
@@ -52,6 +55,53 @@ int main(int argc, char** argv) {
     TgaFields withImageId = tgaFields(kImageTypeTrueColour, 2, 2, 24);
     withImageId.idLength = 5;
     ok &= rampTga(withImageId, 5 + 12).writeTo(textures + "/with-image-id.tga");
+    // Over the pixel ceiling by the header alone.
+    ok &= tgaHeader(kImageTypeTrueColour, 32768, 32768, 32).raw({1, 2, 3, 4}).writeTo(textures + "/huge-32768.tga");
+
+    // The format byte picks obj, ply, stl or gltf in the fuzzer's order.
+    enum Format : uint8_t { kObj, kPly, kStl, kGltf };
+    const std::string plyHeader =
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+        "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    struct Mesh {
+        const char* name;
+        Format format;
+        std::string text;
+    };
+    const Mesh sources[] = {
+        {"square.obj", kObj, "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                             "vn 0 0 1\nusemtl a\nf 1/1/1 2/2/1 3/3/1 4/4/1\nusemtl b\nf 1/1/1 3/3/1 4/4/1\n"},
+        {"inf.obj", kObj, "v 0 0 0\nv 1 0 0\nv inf 1 0\nf 1 2 3\n"},
+        {"triangle.ply", kPly, plyHeader + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"index-out-of-range.ply", kPly, plyHeader + "0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n"},
+        {"nan.ply", kPly, plyHeader + "0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n"},
+        {"triangle.stl", kStl, "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                               "vertex 0 1 0\nendloop\nendfacet\nendsolid s\n"},
+        // One triangle, its buffer inline (three float positions, then 0 1 2 as bytes).
+        {"triangle.gltf", kGltf,
+         "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+         "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
+         "\"buffers\":[{\"byteLength\":39,\"uri\":\"data:application/octet-stream;base64,"
+         "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAEC\"}],"
+         "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36},{\"buffer\":0,\"byteOffset\":36,\"byteLength\":3}],"
+         "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+         "\"min\":[0,0,0],\"max\":[1,1,0]},{\"bufferView\":1,\"componentType\":5121,\"count\":3,"
+         "\"type\":\"SCALAR\"}]}"},
+    };
+    for (const Mesh& mesh : sources) {
+        Bytes seed;
+        seed.u8(mesh.format).u8(0).raw(std::vector<uint8_t>(mesh.text.begin(), mesh.text.end()));
+        ok &= seed.writeTo(meshes + "/" + mesh.name);
+    }
+    // A binary PLY whose face says 255 indices and holds three.
+    Bytes countPly;
+    const std::string binaryHeader =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    countPly.u8(kPly).u8(0).raw(std::vector<uint8_t>(binaryHeader.begin(), binaryHeader.end()));
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) countPly.f32(v);
+    countPly.u8(255).i32(0).i32(1).i32(2);
+    ok &= countPly.writeTo(meshes + "/list-count-255.ply");
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", out.c_str());
         return 1;

@@ -15,7 +15,7 @@ jobs=$(nproc)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHEADVIEW_SANITIZE=ON -DHEADVIEW_FUZZ=ON -DHEADVIEW_TESTS=OFF -DHEADVIEW_TOOLS=ON >/dev/null
-if ! cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader make_fuzz_seeds \
+if ! cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader fuzz_convert_import make_fuzz_seeds \
         >"$dir/build.log" 2>&1; then
     cat "$dir/build.log"
     echo "fuzz: the fuzz targets do not build"
@@ -59,7 +59,8 @@ run_fuzzer() {
     local corpus=$dir/corpus/$kind artifacts=$dir/artifacts/$kind failed=0
     mkdir -p "$corpus" "$artifacts"
     rm -f "$artifacts"/*
-    local sources=("$seeds/$kind" "$root/tests/data/broken/$kind")
+    local sources=("$seeds/$kind")
+    [ -d "$root/tests/data/broken/$kind" ] && sources+=("$root/tests/data/broken/$kind")
     [ -d "$root/fuzz/regressions/$kind" ] && sources+=("$root/fuzz/regressions/$kind")
     echo "== fuzz: $target for ${seconds}s"
     "$@" "$dir/fuzz/$target" "${limits[@]}" -artifact_prefix="$artifacts/" \
@@ -76,6 +77,13 @@ run_fuzzer() {
 }
 
 run_fuzzer fuzz_model_load model
+# The importer (the system's, uninstrumented) may ask for more than the
+# allocation limit while it parses a lying count: that request fails as an
+# allocation, which it reports as a failed import; and its own leaks on
+# broken files are suppressed as in the test suite.
+run_fuzzer fuzz_convert_import mesh env ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+
 # The TGA loader needs an OpenGL context: an X server of its own when none is set.
 if [ -n "${DISPLAY:-}" ]; then
     run_fuzzer fuzz_tga_loader tga

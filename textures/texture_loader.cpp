@@ -26,10 +26,13 @@ int TextureLoader::loadTga(std::string fileName) {
     glGenTextures(1, &name);
 
     TgaImage image;
-    if (int result = readTgaImage(fileName, image)) return result;
+    TgaReadRules rules;
+    // Sides this OpenGL refuses are refused from the header, before the
+    // pixels are read.
+    rules.acceptSide = [this](int32_t side) { return isValidSize(side); };
+    if (int result = readTgaImage(fileName, image, rules)) return result;
     const int32_t width = image.header.width;
     const int32_t height = image.header.height;
-    if (!isValidSize(width) || !isValidSize(height)) return kTextureUnreadable;
     pixelFormat = formatForDepth(image.header.depth);
 
     glBindTexture(GL_TEXTURE_2D, name);
@@ -44,7 +47,13 @@ int TextureLoader::loadTga(std::string fileName) {
     return int(name);
 }
 
-bool TextureLoader::isValidSize(int32_t) { return true; }
+bool TextureLoader::isValidSize(int32_t dimension) {
+    // Asked once: the largest side does not change within a process's
+    // context. Without a context the query leaves 0, and the next load asks again.
+    static GLint largest = 0;
+    if (largest <= 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    return dimension >= 0 && (largest <= 0 || dimension <= largest);
+}
 
 uint8_t* TextureLoader::readPixels(FILE* file, uint32_t pixelCount, int depth) {
     switch (depth) {

@@ -17,6 +17,8 @@ public:
     int loadTexture(std::string fileName);
     int loadTga(std::string fileName);
 
+    // A width or height that this OpenGL takes: at most its
+    // GL_MAX_TEXTURE_SIZE, asked once per process.
     bool isValidSize(int32_t dimension);
     // Reads and converts pixelCount pixels of the given depth in bits from
     // the file's position, as loadTga does; the buffer comes from malloc, or null.

@@ -11,8 +11,19 @@ constexpr int kTgaGeometrySize = 6;  // width, height, depth, descriptor
 constexpr long kTgaPixelOffset = 18;
 
 // The texture loader's results besides a texture name.
-constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth
-constexpr int kTexturePixelsMissing = -2;  // pixel data short or too large
+constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth, too large
+constexpr int kTexturePixelsMissing = -2;  // pixel data short (or no memory for it)
+
+// The most bytes of pixels a texture may need, as much as one model table
+// may: a header of a few bytes (or a sparse file) cannot make the loader
+// hold gigabytes. A larger image is refused by its header alone, before
+// anything is allocated, like an unsupported one.
+constexpr uint64_t kMaxTexturePixelBytes = uint64_t(256) << 20;
+// The largest texture side OpenGL contexts commonly take (Mesa's software
+// renderers among them). The loader asks its own context; this is for a
+// judge of texture files that has none to ask.
+constexpr int kCommonMaxTextureSide = 16384;
+static_assert(kMaxTexturePixelBytes == 256u << 20, "tgaHeaderFault names the ceiling in its text");
 
 constexpr uint8_t kTgaTrueColour = 2;
 constexpr uint8_t kTgaGrey = 3;
@@ -62,5 +73,6 @@ inline const char* tgaHeaderFault(const TgaHeader& header) {
                    ? "run-length encoded (image type 10 or 11); save it uncompressed"
                    : "image type is neither 2 (true-colour) nor 3 (grey)";
     if (!isSupportedTgaDepth(header.depth)) return "pixel depth is not 8, 24 or 32 bits";
+    if (tgaPixelBytes(header) > kMaxTexturePixelBytes) return "its pixels would need more than 256 MiB";
     return nullptr;
 }

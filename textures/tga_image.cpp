@@ -27,7 +27,7 @@ bool readTgaPixels(std::FILE* file, uint32_t pixelCount, unsigned bytesPerPixel,
     const uint64_t size = uint64_t(pixelCount) * bytesPerPixel;
     const int64_t left = bytesLeft(file);
     if (left >= 0 && uint64_t(left) < size) return false;
-    if (size > SIZE_MAX) return false;
+    if (size > kMaxTexturePixelBytes || size > SIZE_MAX) return false;
     try {
         pixels.resize(size_t(size));
     } catch (const std::bad_alloc&) {
@@ -43,7 +43,7 @@ bool readTgaPixels(std::FILE* file, uint32_t pixelCount, unsigned bytesPerPixel,
     return true;
 }
 
-int readTgaImage(const std::string& path, TgaImage& image) {
+int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& rules) {
     image = TgaImage();
     // Read-only: a texture on a read-only file or folder must still load.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(path.c_str(), "rb"), std::fclose);
@@ -60,7 +60,15 @@ int readTgaImage(const std::string& path, TgaImage& image) {
     image.headerComplete = gotStart == sizeof start && gotGeometry == sizeof geometry;
     image.header = decodeTgaHeader(start, geometry);
     if (!image.headerComplete || tgaHeaderFault(image.header)) return kTextureUnreadable;
+    if (rules.acceptSide && (!rules.acceptSide(image.header.width) || !rules.acceptSide(image.header.height))) {
+        image.sideRefused = true;
+        return kTextureUnreadable;
+    }
     // The pixels follow the header's last byte, whatever its image-ID length says.
+    if (!rules.readPixels) {
+        const int64_t left = bytesLeft(file.get());
+        return left >= 0 && uint64_t(left) < tgaPixelBytes(image.header) ? kTexturePixelsMissing : 0;
+    }
     const uint32_t pixelCount = uint32_t(image.header.width) * image.header.height;
     if (!readTgaPixels(file.get(), pixelCount, image.header.depth / 8u, image.pixels)) return kTexturePixelsMissing;
     return 0;

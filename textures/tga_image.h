@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,29 @@ struct TgaImage {
     int openError = 0;            // errno when the file cannot be opened, else 0
     bool headerComplete = false;  // the file holds the whole header
     TgaHeader header;             // as much of it as the file holds
+    bool sideRefused = false;     // the rules' acceptSide refused its width or height
     // header.depth / 8 bytes a pixel, red first (or one grey byte), rows in
     // file order; empty unless the image is read.
     std::vector<uint8_t> pixels;
 };
 
+struct TgaReadRules {
+    // The caller's own check of each side (the loader's: what its OpenGL
+    // context takes), asked before any pixel is read; empty takes any side.
+    std::function<bool(int32_t)> acceptSide;
+    // False: the file is only checked to hold the pixels, which stay unread.
+    bool readPixels = true;
+};
+
 // Reads the header and then the pixels: 0 when the image is read, else the
-// loader's kTextureUnreadable (cannot open, short header, refused type or
-// depth) or kTexturePixelsMissing (pixel data short or too large to hold).
-int readTgaImage(const std::string& path, TgaImage& image);
+// loader's kTextureUnreadable (cannot open, not a regular file, short header,
+// refused type or depth, pixels over kMaxTexturePixelBytes, a side the rules
+// refuse) or kTexturePixelsMissing (pixel data short, or no memory for it).
+// Nothing is allocated for a header that is refused.
+int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& rules = {});
 
 // Reads pixelCount pixels of bytesPerPixel bytes from the file's current
 // position, turning stored blue-first colours red first. False, with nothing
-// reserved, when the rest of the file cannot hold them.
+// reserved, when the rest of the file cannot hold them or they would need
+// more than kMaxTexturePixelBytes.
 bool readTgaPixels(std::FILE* file, uint32_t pixelCount, unsigned bytesPerPixel, std::vector<uint8_t>& pixels);

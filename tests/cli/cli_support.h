@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <dirent.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,4 +109,18 @@ inline void convert(const std::vector<std::string>& args, Converted& out, const 
 inline std::string entryName(const Model& model, int slot) {
     const auto& name = model.mesh.textureEntries[slot].name;
     return std::string(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), sizeof name));
+}
+
+// Every entry of a folder, hidden ones too, with the bytes of each file: a
+// folder left as it was compares equal, byte for byte and without leftovers.
+inline std::map<std::string, std::vector<uint8_t>> folderBytes(const std::string& folder) {
+    std::map<std::string, std::vector<uint8_t>> entries;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") entries[name] = readWholeFile(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    return entries;
 }

@@ -3,6 +3,7 @@
 // for textures it cannot open or read, and still ends with 0 on Esc.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -38,7 +39,7 @@ std::vector<ViewerCase> viewerCases() {
     std::map<std::string, std::vector<uint8_t>> badTextures = {
         {"3ds_tez1.tga", storedTexture("type-10.tga")},             // -1: reported
         {"3ds_tez2.tga", storedTexture("one-byte-short.tga")},      // -2: silent
-        {"3ds_tez3.tga", storedTexture("huge-65535x65535x32.tga")}  // -2: silent
+        {"3ds_tez3.tga", storedTexture("huge-65535x65535x32.tga")}  // -1: over the pixel ceiling, reported
     };
     return {
         {"empty model file", storedModel("empty.arg"), headTextures(), "", false},
@@ -52,7 +53,7 @@ std::vector<ViewerCase> viewerCases() {
         {"face naming vertex 65535 of 4", storedModel("face-index-65535.arg"), headTextures(), "", true},
         {"NaN coordinates", storedModel("nan-coordinates.arg"), headTextures(), "", false},
         {"infinite coordinates", storedModel("infinite-coordinates.arg"), headTextures(), "", false},
-        {"broken textures", fixture::headModelFile().data(), badTextures, "bad tga\n", true},
+        {"broken textures", fixture::headModelFile().data(), badTextures, "bad tga\nbad tga\n", true},
     };
 }
 
@@ -88,6 +89,33 @@ TEST(BrokenInput, TheViewerSurvivesEachCaseAndEscStillEndsItWithZero) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(viewer.output(), c.output);
     }
+}
+
+// A 32768 by 32768 32-bit texture that holds all of its 4 GiB, as a sparse
+// file of a few KiB on disk: refused by its header ("bad tga"), so the viewer
+// never holds more than the pixel ceiling.
+TEST(BrokenInput, ASparseHugeTextureIsRefusedWithinThePixelCeiling) {
+    XServer server;
+    ASSERT_TRUE(server.ok());
+    TempDir folder;
+    folder.write("head7.arg", fixture::headModelFile().data());
+    for (const auto& [name, bytes] : headTextures()) folder.write(name, bytes);
+    const std::string huge = folder.write("3ds_tez3.tga", tgaHeader(kImageTypeTrueColour, 32768, 32768, 32).data());
+    ASSERT_EQ(truncate(huge.c_str(), off_t(kTgaHeaderLength) + (off_t(1) << 32)), 0);
+
+    ViewerProcess viewer(server, folder.path());
+    ASSERT_TRUE(viewer.waitForWindow()) << "no window: the viewer ended or hung at start-up";
+    Screenshot shot = viewer.steadyScreenshot();
+    EXPECT_GT(shareNotColour(shot, 0, 0, shot.width, shot.height, 0, 0, 255), 0.01);
+    viewer.key("Escape");
+    const int status = viewer.waitExit(30000);
+    ASSERT_NE(status, -1) << "the viewer did not end on Esc";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(viewer.output(), "bad tga\n");
+    const long ceilingKb = 256L * 1024;
+    EXPECT_GT(viewer.peakResidentKb(), 0);
+    EXPECT_LT(viewer.peakResidentKb(), ceilingKb) << "the viewer's peak memory in KiB";
 }
 
 }  // namespace

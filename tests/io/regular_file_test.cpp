@@ -18,6 +18,8 @@ TEST(RegularFile, OpensRegularFilesAndLinksToThem) {
     const std::string path = dir.write("model.bin", {7, 8, 9});
     ASSERT_EQ(symlink(path.c_str(), dir.file("link").c_str()), 0);
     for (const std::string& name : {path, dir.file("link")}) {
+        int error = -1;
+        EXPECT_EQ(fileKindOf(name.c_str(), error), FileKind::regular);
         InputFileStream in(name.c_str());
         ASSERT_TRUE(in.isOpen()) << name;
         uint8_t bytes[3] = {};
@@ -38,16 +40,23 @@ TEST(RegularFile, RefusesEverythingElseWithoutBlocking) {
     struct Case {
         const char* what;
         std::string path;
+        FileKind kind;
+        const char* described;
     };
     const Case cases[] = {
-        {"FIFO with no writer", dir.file("fifo")},
-        {"folder", dir.file("folder")},
-        {"character device", "/dev/null"},
-        {"dangling link", dir.file("dangling")},
-        {"link loop", dir.file("loop")},
+        {"FIFO with no writer", dir.file("fifo"), FileKind::fifo, "a FIFO"},
+        {"folder", dir.file("folder"), FileKind::folder, "a folder"},
+        {"character device", "/dev/null", FileKind::device, "a device"},
+        {"dangling link", dir.file("dangling"), FileKind::danglingLink, "a dangling link"},
+        {"link loop", dir.file("loop"), FileKind::linkLoop, "a link loop"},
+        {"nothing at all", dir.file("gone"), FileKind::missing, "missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        int error = -1;
+        EXPECT_EQ(fileKindOf(c.path.c_str(), error), c.kind);
+        EXPECT_EQ(error, 0);
+        EXPECT_STREQ(describeFileKind(c.kind), c.described);
         const auto start = std::chrono::steady_clock::now();
         InputFileStream in(c.path.c_str());
         EXPECT_FALSE(in.isOpen());

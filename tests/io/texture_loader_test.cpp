@@ -57,6 +57,13 @@ GLint integer(GLenum parameter) {
     return value;
 }
 
+// The name the context gives next, generated to see it.
+GLuint nextTextureName() {
+    GLuint next = 0;
+    glGenTextures(1, &next);
+    return next;
+}
+
 size_t bytesPerTexel(GLenum format) { return format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1; }
 
 // The level-0 image of the bound texture, tightly packed.
@@ -209,10 +216,13 @@ const std::vector<RefusalCase>& refusalCases() {
         {"15-bit true colour", tgaHeader(kImageTypeTrueColour, 1, 1, 15).raw({1, 2}), -1},
         {"one byte of pixel data missing", Bytes().raw(rgb2x2().prefix(rgb2x2().size() - 1)), -2},
         {"header only", tgaHeader(kImageTypeGrey, 1, 1, 8), -2},
-        // 33025 x 32513 x 4 is 2^32 + 4 bytes: only 4 if the size wrapped.
-        {"size past 32 bits", tgaHeader(kImageTypeTrueColour, 33025, 32513, 32).raw({1, 2, 3, 4}), -2},
+        // Over the pixel ceiling, refused by the header alone. 33025 x 32513 x 4
+        // is 2^32 + 4 bytes: only 4 if the size wrapped.
+        {"size past 32 bits", tgaHeader(kImageTypeTrueColour, 33025, 32513, 32).raw({1, 2, 3, 4}), -1},
         // 32768 x 32768 x 4 is exactly 2^32 bytes: none if the size wrapped.
-        {"size of exactly 2^32", tgaHeader(kImageTypeTrueColour, 32768, 32768, 32), -2},
+        {"size of exactly 2^32", tgaHeader(kImageTypeTrueColour, 32768, 32768, 32), -1},
+        // 256 MiB and one row of 32 KiB more.
+        {"one row over the pixel ceiling", tgaHeader(kImageTypeTrueColour, 8192, 8193, 32), -1},
     };
     return cases;
 }
@@ -250,9 +260,7 @@ TEST(TextureLoader, NamesFollowCallOrderAcrossFailures) {
     EXPECT_EQ(TextureLoader().loadTexture(good), 5);
     // The loader deletes no name, so the one it used first still holds its image.
     EXPECT_TRUE(glIsTexture(2));
-    GLuint next = 0;
-    glGenTextures(1, &next);
-    EXPECT_EQ(next, 6u);
+    EXPECT_EQ(nextTextureName(), 6u);
 }
 
 // Cuts a valid file at every length: a cut inside the header is -1, a cut
@@ -269,21 +277,69 @@ TEST(TextureLoader, EveryPrefixOfAFileFailsAsDocumented) {
     }
 }
 
-TEST(TextureLoader, HugeHeaderInATinyFileAllocatesNothingLarge) {
+// Over the 256 MiB pixel ceiling the header alone refuses the file, as an
+// unsupported one ("bad tga"): whether the file is tiny or holds every byte
+// it promises, as a sparse file that takes no disk.
+TEST(TextureLoader, HugeImagesAreRefusedByTheirHeaderAndAllocateNothingLarge) {
+    struct Case {
+        const char* what;
+        uint16_t side;
+        bool wholeLength;
+    };
+    const Case cases[] = {
+        {"65535 square, 17 GB promised by a tiny file", 65535, false},
+        {"32768 square, every one of its 4 GiB there as a hole", 32768, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.write("huge.tga", tgaHeader(kImageTypeTrueColour, c.side, c.side, 32).raw({1, 2, 3, 4}).data());
+        const off_t pixels = off_t(c.side) * c.side * 4;
+        if (c.wholeLength) {
+            ASSERT_EQ(truncate(path.c_str(), off_t(kTgaHeaderLength) + pixels), 0);
+        }
+        GlWindow window;
+        const long peakBefore = peakVirtualKb();
+        ASSERT_GT(peakBefore, 0);
+
+        EXPECT_EQ(TextureLoader().loadTexture(path), -1);
+
+        // Reserving the promised gigabytes would raise the peak by that much.
+        EXPECT_LT(peakVirtualKb() - peakBefore, 64L * 1024L);
+        EXPECT_FALSE(glIsTexture(1));
+        EXPECT_EQ(nextTextureName(), 2u);
+    }
+}
+
+// A side over what this OpenGL takes (GL_MAX_TEXTURE_SIZE) is refused before
+// its pixels are read; one at the limit loads.
+TEST(TextureLoader, SidesOverTheContextsLargestAreRefused) {
     TempDir dir;
-    const std::string path = dir.write("huge.tga", tgaHeader(kImageTypeTrueColour, 65535, 65535, 32).raw({1, 2, 3, 4}).data());
     GlWindow window;
-    const long peakBefore = peakVirtualKb();
-    ASSERT_GT(peakBefore, 0);
-
-    EXPECT_EQ(TextureLoader().loadTexture(path), -2);
-
-    // Reserving the promised 17 GB would raise the peak by that much.
-    EXPECT_LT(peakVirtualKb() - peakBefore, 1024L * 1024L);
-    EXPECT_FALSE(glIsTexture(1));
-    GLuint next = 0;
-    glGenTextures(1, &next);
-    EXPECT_EQ(next, 2u);
+    const GLint largest = integer(GL_MAX_TEXTURE_SIZE);
+    ASSERT_GT(largest, 0);
+    if (largest >= 65535) {
+        GTEST_SKIP() << "this OpenGL takes every side a TGA header can state";
+    }
+    struct Case {
+        const char* what;
+        uint16_t width, height;
+        int result;
+    };
+    const Case cases[] = {
+        {"as wide as the largest", uint16_t(largest), 1, 1},
+        {"one wider", uint16_t(largest + 1), 1, -1},
+        {"one taller", 1, uint16_t(largest + 1), -1},
+    };
+    int name = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++name;
+        const size_t bytes = size_t(c.width) * c.height;
+        const std::string path = dir.write("side.tga", tgaHeader(kImageTypeGrey, c.width, c.height, 8).fill(bytes, 0x40).data());
+        EXPECT_EQ(TextureLoader().loadTexture(path), c.result == 1 ? name : c.result);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 // Switches the effective user for a scope, so permission bits apply to root too.

@@ -114,7 +114,8 @@ inline std::vector<CorpusFile> brokenTextureFiles() {
     withId.idLength = 255;
     withMap.colourMapType = 1;
     files.push_back({"huge-65535x65535x32.tga", rampTga(tgaFields(kImageTypeTrueColour, 65535, 65535, 32), 4),
-                     "65535 by 65535, 32 bits (16 GiB of pixels) in a 22-byte file", "-2"});
+                     "65535 by 65535, 32 bits (16 GiB of pixels, over the 256 MiB ceiling) in a 22-byte file",
+                     "-1"});
     files.push_back({"image-id-255-short.tga", rampTga(withId, rgb),
                      "image-ID length 255 in a 30-byte file; the 12 bytes after the header are the pixels", "name"});
     files.push_back({"colour-map-on-type-2.tga", rampTga(withMap, rgb), "true-colour image that declares a colour map",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,18 +46,21 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::running() {
     if (pid_ <= 0 || status_ != -1) return false;
+    return !reap(WNOHANG);
+}
+
+bool ChildProcess::reap(int options) {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        return false;
-    }
+    struct rusage usage {};
+    if (wait4(pid_, &status, options, &usage) != pid_) return false;
+    status_ = status;
+    peakResidentKb_ = usage.ru_maxrss;
     return true;
 }
 
 int ChildProcess::wait(int timeoutMs) {
     if (timeoutMs < 0) {
-        int status = 0;
-        if (running() && waitpid(pid_, &status, 0) == pid_) status_ = status;
+        if (running()) reap(0);
         return status_;
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -80,8 +84,10 @@ std::string ChildProcess::err() const {
 ToolRun runToEnd(const std::string& program, const std::vector<std::string>& args, const ChildSetup& setup) {
     ChildProcess child(program, args, setup);
     ToolRun run;
-    const int status = child.wait();
+    const int status = child.wait(setup.timeoutMs);
+    run.hung = status == -1 && child.running();
     if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.peakResidentKb = child.peakResidentKb();
     run.out = child.out();
     run.err = child.err();
     return run;

@@ -19,6 +19,9 @@ struct ChildSetup {
     // Standard error to the test's own (for a long-running program whose
     // complaints belong in the test's log) instead of a file.
     bool shareStderr = false;
+    // For runToEnd: milliseconds before it gives up on a program that hangs
+    // (the program is killed, and ToolRun::hung set); < 0 waits for ever.
+    int timeoutMs = -1;
 };
 
 class ChildProcess {
@@ -36,17 +39,25 @@ public:
     // What it has written so far.
     std::string out() const;
     std::string err() const;
+    // Its peak resident memory in KiB (the kernel's count), once it has ended.
+    long peakResidentKb() const { return peakResidentKb_; }
 
 private:
+    // Collects its end, with `options` as wait4 takes them; true when it has ended.
+    bool reap(int options);
+
     TempDir capture_;
     pid_t pid_ = -1;
     int status_ = -1;
+    long peakResidentKb_ = 0;
 };
 
 struct ToolRun {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    long peakResidentKb = 0;
+    bool hung = false;  // still running at ChildSetup::timeoutMs
 };
 
 // Runs `program` with `args` to its end.

@@ -48,6 +48,7 @@ public:
     int waitExit(int timeoutMs = 10000) { return process_.wait(timeoutMs); }
     bool running() { return process_.running(); }
     std::string output() const { return process_.out(); }
+    long peakResidentKb() const { return process_.peakResidentKb(); }
 
 private:
     // Its standard output, trailing newline removed; `arguments` split at spaces.

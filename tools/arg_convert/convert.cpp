@@ -9,6 +9,7 @@
 #include "model/model_writer.h"
 #include "model/read_table.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/common/folder_writer.h"
 
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error) {
     result.fault = fault;
@@ -39,8 +40,10 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
         placement.scale = 1;
     }
     SlotPlan plan;
+    // Nothing of the folder changes unless every file of it is written.
+    FolderWriter folder(outdir);
     if (!planSlots(source, options, eyes, plan, result) || !fitToFormat(source, options, result) ||
-        !writeTextures(source, outdir, plan, result))
+        !writeTextures(source, folder, plan, result))
         return result;
 
     Model model;
@@ -53,9 +56,9 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
         return result;
     }
 
-    const std::string modelPath = outdir + "/" + kModelFileName;
-    if (!writeModelFile(model, modelPath)) {
-        failWith(result, ConvertFault::cannotWrite, modelPath + ": cannot write the model");
+    const std::string modelPath = folder.pathOf(kModelFileName);
+    if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit()) {
+        failWith(result, ConvertFault::cannotWrite, folder.error());
         return result;
     }
     result.faces = model.mesh.geometry.numFaces;

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
+#include "io/regular_file.h"
 #include "textures/tga_writer.h"
 
 namespace fs = std::filesystem;
@@ -131,14 +136,20 @@ std::string resolveTexturePath(const std::string& named, const std::string& mode
 }
 
 bool decodeImageFile(const std::string& path, Image& image, std::string& error) {
+    // Opened as a regular file only: a FIFO would block the decoder for ever.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &width, &height, &channels)) {
+    if (!stbi_info_from_file(file.get(), &width, &height, &channels)) {
         const char* reason = stbi_failure_reason();
         error = reason ? reason : "not an image stb_image reads";
         return false;
     }
     const int wanted = channelsFor(channels);
-    unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, wanted);
+    unsigned char* data = stbi_load_from_file(file.get(), &width, &height, &channels, wanted);
     return takeDecoded(data, width, height, wanted, image, error);
 }
 
@@ -189,6 +200,6 @@ Image solidImage(int side, const float rgba[4]) {
     return image;
 }
 
-bool writeTga(const std::string& path, const Image& image) {
-    return writeTgaFile(path, image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
+std::vector<uint8_t> tgaBytes(const Image& image) {
+    return encodeTga(image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
 }

@@ -36,6 +36,6 @@ Image toPowerOfTwo(const Image& image);
 Image resized(const Image& image, int width, int height);
 Image solidImage(int side, const float rgba[4]);
 
-// Writes an uncompressed TGA (image type 2, 24 or 32 bits, bottom row first,
-// so that the image's bottom row is texture coordinate t = 0).
-bool writeTga(const std::string& path, const Image& image);
+// An uncompressed TGA file's bytes (image type 2, 24 or 32 bits, bottom row
+// first, so that the image's bottom row is texture coordinate t = 0).
+std::vector<uint8_t> tgaBytes(const Image& image);

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
@@ -64,7 +65,8 @@ std::string helpText() {
            "Converts a mesh (OBJ, FBX, glTF, Collada, 3DS, PLY, STL and every other\n"
            "format that the Open Asset Import Library reads) into a folder that the\n"
            "viewer shows: OUTDIR/" + kModelFileName + " and its textures " + textureFileNames[0] + " ... The\n"
-           "folder is created if needed; files of these names in it are replaced.\n"
+           "folder is created if needed; files of these names in it are replaced,\n"
+           "all of them or, when any cannot be written, none.\n"
            "\n"
            "The mesh is triangulated, given smooth normals where it has none, and\n"
            "its identical vertex positions are joined.\n"
@@ -136,11 +138,18 @@ std::string helpText() {
            "Exit status:\n"
            "  0  the folder is written (warnings, such as a texture that was not\n"
            "     found and became a solid colour, are on standard error)\n"
-           "  1  the input cannot be converted: not a mesh the importer reads, no\n"
-           "     triangles, too many positions or materials\n"
+           "  1  the input cannot be converted: not a mesh the importer reads, or\n"
+           "     one its validation finds broken (face indices out of range) or\n"
+           "     that it crashes or loops on (it runs in a process of its own); no\n"
+           "     triangles, too many positions or materials; positions, normals or\n"
+           "     texture coordinates that are not finite (inf or NaN), counted and\n"
+           "     located in the message: such a mesh is refused, no faces are dropped\n"
            "  2  bad usage, or --eyes names a part that the input does not have\n"
            "  3  INPUT cannot be read\n"
-           "  4  OUTDIR or a file in it cannot be written\n";
+           "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
+           "     given); the files are written under temporary names and put in\n"
+           "     place only when all are complete, so OUTDIR keeps its earlier\n"
+           "     files as they were\n";
 }
 
 }  // namespace
@@ -204,12 +213,11 @@ int main(int argc, char** argv) {
     const std::string& input = positional[0];
     const std::string& outdir = positional[1];
 
-    std::FILE* probe = std::fopen(input.c_str(), "rb");
-    std::error_code fsError;
-    if (!probe || std::filesystem::is_directory(input, fsError)) {
+    // The importer opens the file itself, and would wait for ever on a FIFO.
+    std::FILE* probe = openRegularFile(input.c_str(), "rb");
+    if (!probe) {
         std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgram, input.c_str(),
-                     probe ? "it is a folder" : std::strerror(errno));
-        if (probe) std::fclose(probe);
+                     whyNotOpened(input.c_str(), errno).c_str());
         return kExitUnreadable;
     }
     std::fclose(probe);

@@ -4,12 +4,22 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 int64_t SourceModel::triangles() const {
     int64_t count = 0;
@@ -75,6 +85,112 @@ void repairNormals(SourceMesh& mesh) {
     }
 }
 
+// What the importer read that is not a finite number, counted per kind, with
+// the first place of each, for one message.
+class NonFinite {
+public:
+    void check(const aiScene& scene, bool positionsOnly) {
+        for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+            const aiMesh& mesh = *scene.mMeshes[m];
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                count(kinds_[0], mesh.mVertices[v], m, mesh, v);
+                if (positionsOnly) continue;
+                if (mesh.HasNormals()) count(kinds_[1], mesh.mNormals[v], m, mesh, v);
+                if (mesh.HasTextureCoords(0)) {
+                    aiVector3D uv = mesh.mTextureCoords[0][v];
+                    uv.z = 0;  // only u and v are used
+                    count(kinds_[2], uv, m, mesh, v);
+                }
+            }
+        }
+    }
+    // "2 positions and 1 normal are not finite (inf or NaN): the first
+    // position in mesh 0 ("Head"), vertex 7; ...", or empty.
+    std::string message() const {
+        std::string counts, places;
+        int64_t total = 0;
+        for (const Kind& kind : kinds_) {
+            if (kind.count == 0) continue;
+            total += kind.count;
+            const bool one = kind.count == 1;
+            counts += std::string(counts.empty() ? "" : " and ") + std::to_string(kind.count) + " " +
+                      (one ? kind.one : kind.many);
+            places += std::string(places.empty() ? "" : "; ") + "the first " + kind.one + " in mesh " +
+                      std::to_string(kind.mesh) + " (\"" + kind.meshName + "\"), vertex " + std::to_string(kind.vertex);
+        }
+        if (total == 0) return {};
+        return counts + (total == 1 ? " is" : " are") + " not finite (inf or NaN): " + places;
+    }
+
+private:
+    struct Kind {
+        Kind(const char* one, const char* many) : one(one), many(many) {}
+        const char* one;
+        const char* many;
+        int64_t count = 0;
+        unsigned mesh = 0, vertex = 0;
+        std::string meshName;
+    };
+
+    static void count(Kind& kind, const aiVector3D& value, unsigned m, const aiMesh& mesh, unsigned v) {
+        if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z)) return;
+        if (kind.count++ == 0) {
+            kind.mesh = m;
+            kind.vertex = v;
+            kind.meshName = mesh.mName.C_Str();
+        }
+    }
+
+    Kind kinds_[3] = {{"position", "positions"}, {"normal", "normals"}, {"texture coordinate", "texture coordinates"}};
+};
+
+// A file as the importer reads it, ending the import when a loader keeps
+// reading at the end of the file: some loop there for ever on a cut file (a
+// PLY header of a few bytes does it). The importer turns the exception into
+// a failed import.
+class EndBoundedStream : public Assimp::IOStream {
+public:
+    explicit EndBoundedStream(Assimp::IOStream* file) : file_(file) {}
+    ~EndBoundedStream() override { delete file_; }
+
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        const size_t got = file_->Read(buffer, size, count);
+        if (got == 0 && size > 0 && count > 0 && ++readsAtEnd_ > kReadsAtEnd)
+            throw std::runtime_error("the importer went on reading past the end of the file");
+        return got;
+    }
+    size_t Write(const void* buffer, size_t size, size_t count) override { return file_->Write(buffer, size, count); }
+    aiReturn Seek(size_t offset, aiOrigin origin) override { return file_->Seek(offset, origin); }
+    size_t Tell() const override { return file_->Tell(); }
+    size_t FileSize() const override { return file_->FileSize(); }
+    void Flush() override { file_->Flush(); }
+
+private:
+    // Far more than any loader that stops needs.
+    static constexpr int kReadsAtEnd = 1 << 16;
+    Assimp::IOStream* file_;
+    int readsAtEnd_ = 0;
+};
+
+// The importer opens the model and the files it names (materials, buffers,
+// textures) itself: anything that is not a regular file is taken as missing
+// before it is opened, since a FIFO would block the open for ever.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    bool Exists(const char* file) const override { return isRegular(file) && DefaultIOSystem::Exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        Assimp::IOStream* opened = isRegular(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+        return opened ? new EndBoundedStream(opened) : nullptr;
+    }
+    void Close(Assimp::IOStream* file) override { delete file; }
+
+private:
+    static bool isRegular(const char* file) {
+        struct stat status {};
+        return file && ::stat(file, &status) == 0 && S_ISREG(status.st_mode);
+    }
+};
+
 // Reading a large file takes a while before its face count is known; its
 // size stands in for it.
 constexpr uintmax_t kProgressBytes = uintmax_t(8) << 20;
@@ -126,9 +242,83 @@ AxisDirection axisSetting(const aiScene& scene, const char* axisKey, const char*
     return out;
 }
 
+// The model through a pipe, field by field, from the process that imported
+// it to the one that converts it.
+class ModelPipe {
+public:
+    explicit ModelPipe(std::FILE* file) : file_(file) {}
+
+    void put(const void* data, size_t size) { ok_ = ok_ && std::fwrite(data, 1, size, file_) == size; }
+    template <class T> void put(const T& value) { put(&value, sizeof value); }
+    void put(const std::string& text) { putBytes(text); }
+    template <class Container> void putBytes(const Container& items) {
+        put(uint64_t(items.size()));
+        if (!items.empty()) put(items.data(), items.size() * sizeof items[0]);
+    }
+
+    void get(void* data, size_t size) { ok_ = ok_ && std::fread(data, 1, size, file_) == size; }
+    template <class T> void get(T& value) { get(&value, sizeof value); }
+    void get(std::string& text) { getBytes(text); }
+    // A size that the rest of the pipe cannot hold ends the read, not the process.
+    template <class Container> void getBytes(Container& items) {
+        uint64_t count = 0;
+        get(count);
+        if (!ok_ || count > (uint64_t(1) << 40) / sizeof items[0]) {
+            ok_ = false;
+            return;
+        }
+        items.resize(size_t(count));
+        if (count) get(items.data(), size_t(count) * sizeof items[0]);
+    }
+    bool ok() const { return ok_; }
+
+    void model(SourceModel& m, bool write) {
+        write ? put(m.folder) : get(m.folder);
+        write ? put(m.metadataUp) : get(m.metadataUp);
+        write ? put(m.metadataFront) : get(m.metadataFront);
+        uint64_t materials = m.materials.size(), meshes = m.meshes.size();
+        write ? put(materials) : get(materials);
+        if (!write && ok_ && materials < (uint64_t(1) << 24)) m.materials.resize(size_t(materials));
+        for (SourceMaterial& material : m.materials) {
+            if (!ok_) return;
+            write ? put(material.name) : get(material.name);
+            write ? put(material.diffuse) : get(material.diffuse);
+            write ? put(material.texture) : get(material.texture);
+            write ? put(material.embedded) : get(material.embedded);
+            write ? putBytes(material.embeddedData) : getBytes(material.embeddedData);
+            write ? put(material.embeddedWidth) : get(material.embeddedWidth);
+            write ? put(material.embeddedHeight) : get(material.embeddedHeight);
+            write ? put(material.faces) : get(material.faces);
+            write ? put(material.hasUvs) : get(material.hasUvs);
+        }
+        write ? put(meshes) : get(meshes);
+        if (!write && ok_ && meshes < (uint64_t(1) << 24)) m.meshes.resize(size_t(meshes));
+        for (SourceMesh& mesh : m.meshes) {
+            if (!ok_) return;
+            write ? put(mesh.material) : get(mesh.material);
+            write ? put(mesh.name) : get(mesh.name);
+            uint64_t nodes = mesh.nodes.size();
+            write ? put(nodes) : get(nodes);
+            if (!write && ok_) {
+                if (nodes >= (uint64_t(1) << 16)) ok_ = false;
+                else mesh.nodes.resize(size_t(nodes));
+            }
+            for (std::string& node : mesh.nodes) write ? put(node) : get(node);
+            write ? put(mesh.hasUvs) : get(mesh.hasUvs);
+            write ? putBytes(mesh.vertices) : getBytes(mesh.vertices);
+            write ? putBytes(mesh.indices) : getBytes(mesh.indices);
+        }
+    }
+
+private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
 }  // namespace
 
-bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+// importModel's work, in whichever process runs it.
+static bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
     // Points and lines have no place in a triangle mesh.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
@@ -140,10 +330,30 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     std::error_code sizeError;
     if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError)
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
-    const aiScene* scene = importer.ReadFile(path, steps);
-    if (!scene || !scene->mRootNode) {
+    importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
+    auto importError = [&] {
         error = importer.GetErrorString();
         if (error.empty()) error = "the importer read no scene";
+        return false;
+    };
+    // The post-processing trusts its input: indices out of range, or a
+    // polygon larger than its format allows, would take it outside its
+    // tables. So the scene is validated (the importer's own check, then
+    // ours for numbers that are not finite) before any step runs on it.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    if (!scene || !scene->mRootNode) return importError();
+    NonFinite read;
+    read.check(*scene, false);
+    error = read.message();
+    if (!error.empty()) return false;
+    scene = importer.ApplyPostProcessing(steps);
+    if (!scene || !scene->mRootNode) return importError();
+    // Node transforms baked into the positions can still overflow.
+    NonFinite placed;
+    placed.check(*scene, true);
+    error = placed.message();
+    if (!error.empty()) {
+        error += " once the node transforms are applied";
         return false;
     }
     model.folder = std::filesystem::path(path).parent_path().string();
@@ -188,4 +398,62 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         model.meshes.push_back(std::move(mesh));
     }
     return true;
+}
+
+bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+    // The importer's own loaders can crash on a broken file before anything
+    // of ours sees it: it runs in a child process, which hands the model
+    // back through a pipe, so a crash there is a refused file here.
+    int ends[2];
+    if (::pipe(ends) != 0) return importInThisProcess(path, model, error);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return importInThisProcess(path, model, error);
+    }
+    if (child == 0) {
+        // A crash here ends this process alone, whatever handlers the parent
+        // has (a sanitizer's, a fuzzer's).
+        for (int fault : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(fault, SIG_DFL);
+        ::close(ends[0]);
+        std::FILE* out = ::fdopen(ends[1], "wb");
+        SourceModel imported;
+        std::string why;
+        bool ok = importInThisProcess(path, imported, why);
+        ModelPipe pipe(out);
+        pipe.put(ok);
+        pipe.put(why);
+        if (ok) pipe.model(imported, true);
+        const bool sent = pipe.ok() && std::fclose(out) == 0;
+        std::fflush(stderr);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::FILE* in = ::fdopen(ends[0], "rb");
+    bool ok = false;
+    ModelPipe pipe(in);
+    if (in) {
+        pipe.get(ok);
+        pipe.get(error);
+        if (pipe.ok() && ok) pipe.model(model, false);
+        std::fclose(in);
+    } else {
+        ::close(ends[0]);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        model = SourceModel();
+        error = std::string("the importer crashed on the file (") + strsignal(WTERMSIG(status)) + ")";
+        return false;
+    }
+    if (!pipe.ok() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        model = SourceModel();
+        if (error.empty()) error = "the importer ended without handing over the model";
+        return false;
+    }
+    return ok;
 }

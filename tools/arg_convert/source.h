@@ -56,5 +56,6 @@ struct SourceModel {
 
 // Reads, triangulates, generates smooth normals where missing, joins
 // identical vertices and bakes node transforms. False with a message when
-// the importer cannot read the file.
+// the importer cannot read the file, finds it broken, or crashes on it
+// (the import runs in a child process of its own).
 bool importModel(const std::string& path, SourceModel& model, std::string& error);

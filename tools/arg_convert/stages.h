@@ -18,6 +18,7 @@
 #include "tools/arg_convert/images.h"
 #include "tools/common/vec3.h"
 
+class FolderWriter;
 class Model;
 
 // How one source material's texture coordinates reach its slot.
@@ -127,10 +128,11 @@ inline PositionKey keyOf(const float* p) {
 // options say; returns the scale.
 double placeVertices(const std::vector<const float*>& positions, const ConvertOptions& options, Model& model);
 
-// textures.cpp: writes one texture per slot into outdir. A texture that
-// cannot be had makes its material solid, which changes its corners'
-// coordinates: so this comes before the faces.
-bool writeTextures(const SourceModel& source, const std::string& outdir, SlotPlan& plan, ConvertResult& result);
+// textures.cpp: writes one texture per slot into the folder (under the
+// writer's temporary names). A texture that cannot be had makes its
+// material solid, which changes its corners' coordinates: so this comes
+// before the faces.
+bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result);
 
 // mesh.cpp: the faces, vertices and texture entries of the model; returns the scale.
 double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model);

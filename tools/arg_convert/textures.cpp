@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tools/arg_convert/stages.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -105,14 +106,9 @@ Image buildAtlas(const SourceModel& source, const std::vector<int>& materials,
 
 }  // namespace
 
-bool writeTextures(const SourceModel& source, const std::string& outdir, SlotPlan& plan, ConvertResult& result) {
-    auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };
+bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result) {
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
-    std::error_code fsError;
-    std::filesystem::create_directories(outdir, fsError);
-    if (!std::filesystem::is_directory(outdir, fsError))
-        return fail(ConvertFault::cannotWrite, outdir + ": cannot create the folder");
     for (size_t s = 0; s < slots.size(); ++s) {
         Slot& slot = slots[s];
         Image image;
@@ -131,8 +127,8 @@ bool writeTextures(const SourceModel& source, const std::string& outdir, SlotPla
             placement[size_t(index)].solid = solid;
             described = "material " + inQuotes(source.materials[size_t(index)].name) + ", " + described;
         }
-        const std::string path = outdir + "/" + textureFileNames[s];
-        if (!writeTga(path, image)) return fail(ConvertFault::cannotWrite, path + ": cannot write the texture");
+        if (!folder.add(textureFileNames[s], tgaBytes(image)))
+            return failWith(result, ConvertFault::cannotWrite, folder.error());
         result.summary.push_back("slot " + std::to_string(s) + " " + textureFileNames[s] + " " +
                                  std::to_string(image.width) + "x" + std::to_string(image.height) + ": " + described +
                                  (s < 2 && !slot.placeholder ? " (eye)" : ""));

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 
 #include "io/file_stream.h"
+#include "io/regular_file.h"
 #include "model/file_layout.h"
 #include "model/head_folder.h"
 #include "model/model.h"
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr size_t kBadFaceExamples = 5;
+
 
 // The model reader's stream, counting what the reader asks for and gets.
 class CountingStream : public InputFileStream {
@@ -81,15 +84,21 @@ void describeMaterials(ModelReport& report, const Model& model) {
     }
 }
 
+// The box of the finite vertices; the others are counted apart, as no box
+// can hold them.
 void describeBounds(ModelReport& report, const Model& model) {
     const MeshGeometry& geometry = model.mesh.geometry;
     if (!geometry.vertices || geometry.numVertices <= 0) return;
-    report.hasBounds = true;
     report.boundsMin.fill(std::numeric_limits<float>::infinity());
     report.boundsMax.fill(-std::numeric_limits<float>::infinity());
     for (int32_t i = 0; i < geometry.numVertices; ++i) {
         const Vertex& v = geometry.vertices[i];
         const float p[3] = {v.x, v.y, v.z};
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            if (report.nonFiniteVertices++ == 0) report.firstNonFinite = i;
+            continue;
+        }
+        report.hasBounds = true;
         for (int k = 0; k < 3; ++k) {
             report.boundsMin[size_t(k)] = std::min(report.boundsMin[size_t(k)], p[k]);
             report.boundsMax[size_t(k)] = std::max(report.boundsMax[size_t(k)], p[k]);
@@ -105,7 +114,7 @@ ModelReport examine(const std::string& input) {
     struct stat info {};
     if (::stat(input.c_str(), &info) != 0) {
         report.modelPath = input;
-        report.openError = std::strerror(errno);
+        report.openError = whyNotOpened(input.c_str(), errno);
         return report;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -117,7 +126,7 @@ ModelReport examine(const std::string& input) {
 
     CountingStream in(report.modelPath.c_str());
     if (!in.isOpen()) {
-        report.openError = std::strerror(errno);
+        report.openError = whyNotOpened(report.modelPath.c_str(), errno);
         return report;
     }
     report.opened = true;
@@ -133,7 +142,7 @@ ModelReport examine(const std::string& input) {
     {
         // The magic as the file has it; the reader keeps it to itself.
         uint8_t magic[kMagicSize] = {};
-        std::FILE* file = std::fopen(report.modelPath.c_str(), "rb");
+        std::FILE* file = openRegularFile(report.modelPath.c_str(), "rb");
         if (file) {
             if (std::fseek(file, kMagicOffset, SEEK_SET) == 0) {
                 size_t got = std::fread(magic, 1, sizeof magic, file);

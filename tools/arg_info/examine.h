@@ -59,7 +59,8 @@ struct TextureFile {
     std::string file;
     bool loaded = false;  // the viewer tries to load it (slot below the texture-entry count)
     int64_t faces = 0;    // drawn faces that use it
-    bool present = false;
+    std::string kind;     // "a regular file", "missing", "a FIFO", "a dangling link", ...
+    bool present = false; // a regular file is there
     bool opened = false;
     std::string openError;
     int64_t fileSize = 0;
@@ -82,7 +83,7 @@ struct ModelReport {
     std::string modelPath;   // the model file read
     std::string folder;      // the folder whose textures were checked; empty for a file
     bool opened = false;
-    std::string openError;
+    std::string openError;  // the system's reason, or what the path names instead of a file
     int64_t fileSize = 0;
 
     int loadResult = 1;
@@ -105,9 +106,11 @@ struct ModelReport {
     int32_t numFaces = 0;
     int32_t numVertices = 0;
     int32_t numTextureEntries = 0;
-    bool hasBounds = false;
+    bool hasBounds = false;  // of the finite vertices, when there is one
     std::array<float, 3> boundsMin{};
     std::array<float, 3> boundsMax{};
+    int64_t nonFiniteVertices = 0;  // with a coordinate that is inf or NaN
+    int64_t firstNonFinite = -1;
 
     std::vector<MaterialUse> materials;
     int64_t badFaces = 0;
@@ -133,3 +136,6 @@ std::string describeLocation(const FileLocation& where);
 
 void printReport(const ModelReport& report, std::FILE* out);
 nlohmann::ordered_json reportJson(const ModelReport& report);
+// The JSON report as text; bytes of names and paths that are not UTF-8 are
+// replaced by U+FFFD, so any path can be reported.
+std::string jsonText(const ModelReport& report);

@@ -71,6 +71,11 @@ void judgeModel(ModelReport& report, const Model& model) {
                                   " a vertex outside the vertex table (" +
                                   plural(report.numVertices, "vertex", "vertices") + ") and " +
                                   (report.badFaces == 1 ? "is" : "are") + " not drawn"});
+    if (report.nonFiniteVertices > 0)
+        report.problems.push_back({report.modelPath, plural(report.nonFiniteVertices, "vertex has", "vertices have") +
+                                  " a coordinate that is not finite (inf or NaN), the first vertex " +
+                                  std::to_string(report.firstNonFinite) +
+                                  "; faces that use them draw nothing, or streaks"});
     if (report.trailingBytes > 0)
         report.notes.push_back(plural(report.trailingBytes, "byte", "bytes") +
                                " after the mesh section are ignored");

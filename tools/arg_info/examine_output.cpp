@@ -66,6 +66,7 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
     mesh["vertices"] = r.numVertices;
     mesh["textureEntries"] = r.numTextureEntries;
     mesh["boundingBox"] = r.hasBounds ? Json{{"min", r.boundsMin}, {"max", r.boundsMax}} : Json(nullptr);
+    mesh["nonFiniteVertices"] = r.nonFiniteVertices;
     Json materials = Json::array();
     for (const MaterialUse& m : r.materials) {
         Json each;
@@ -93,6 +94,7 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
             each["file"] = t.file;
             each["loadedByViewer"] = t.loaded;
             each["faces"] = t.faces;
+            each["kind"] = t.kind;
             each["present"] = t.present;
             each["opened"] = t.opened;
             each["fileSize"] = t.present ? Json(t.fileSize) : Json(nullptr);
@@ -110,6 +112,10 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
     j["notes"] = r.notes;
     j["displaysCompletely"] = r.problems.empty();
     return j;
+}
+
+std::string jsonText(const ModelReport& report) {
+    return reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void printReport(const ModelReport& r, std::FILE* out) {
@@ -157,6 +163,9 @@ void printReport(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "bounding box: x %g .. %g, y %g .. %g, z %g .. %g\n", double(r.boundsMin[0]),
                      double(r.boundsMax[0]), double(r.boundsMin[1]), double(r.boundsMax[1]), double(r.boundsMin[2]),
                      double(r.boundsMax[2]));
+    if (r.nonFiniteVertices > 0)
+        std::fprintf(out, "vertices with a coordinate that is not finite: %" PRId64 " (outside the bounding box)\n",
+                     r.nonFiniteVertices);
     if (!r.materials.empty()) std::fprintf(out, "faces per material index:\n");
     for (const MaterialUse& m : r.materials) {
         std::fprintf(out, "  %6d: %8" PRId64 " faces, texture name %d", m.materialIndex, m.faces, m.textureName);
@@ -177,7 +186,7 @@ void printReport(const ModelReport& r, std::FILE* out) {
         for (const TextureFile& t : r.textures) {
             std::fprintf(out, "  slot %d %s: ", t.slot, t.file.c_str());
             if (!t.present) {
-                std::fprintf(out, "missing");
+                std::fprintf(out, "%s", t.kind.c_str());
             } else {
                 if (t.headerComplete)
                     std::fprintf(out, "TGA type %u, %ux%u, %u bits", t.header.imageType, t.header.width,

@@ -2,8 +2,14 @@
 // by the loader's own rules (textures/tga_image.h).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include "io/regular_file.h"
 
 #include "model/head_folder.h"
 #include "textures/tga_image.h"
@@ -17,13 +23,22 @@ bool isPowerOfTwo(unsigned value) { return value != 0 && (value & (value - 1)) =
 // the cut-off 0.1 becomes 26/255: alpha 26 is dropped as well as 25.
 const int kAlphaCutoffByte = int(std::lround(kAlphaCutoff * 255));
 
-// Share of the pixels of a 32-bit image that the alpha test drops.
-double shareTransparent(const TgaImage& image) {
-    const size_t pixels = image.pixels.size() / 4;
-    if (pixels == 0) return 0;
-    size_t dropped = 0;
-    for (size_t i = 0; i < pixels; ++i)
-        if (image.pixels[i * 4 + 3] <= kAlphaCutoffByte) ++dropped;
+// Share of the pixels of a 32-bit image that the alpha test drops, read a
+// block at a time: the image itself is never held.
+double shareTransparent(const std::string& path, const TgaHeader& header) {
+    const uint64_t pixels = uint64_t(header.width) * header.height;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openRegularFile(path.c_str(), "rb"), std::fclose);
+    if (pixels == 0 || !file || std::fseek(file.get(), kTgaPixelOffset, SEEK_SET) != 0) return 0;
+    std::vector<uint8_t> block(size_t(64) << 10);  // a whole number of pixels
+    uint64_t seen = 0, dropped = 0;
+    while (seen < pixels) {
+        const size_t want = size_t(std::min<uint64_t>(block.size() / 4, pixels - seen)) * 4;
+        const size_t got = std::fread(block.data(), 1, want, file.get()) / 4;
+        if (got == 0) break;
+        for (size_t i = 0; i < got; ++i)
+            if (block[i * 4 + 3] <= kAlphaCutoffByte) ++dropped;
+        seen += got;
+    }
     return double(dropped) / double(pixels);
 }
 
@@ -32,15 +47,31 @@ double shareTransparent(const TgaImage& image) {
 TextureFile examineTexture(const std::string& path) {
     TextureFile texture;
     texture.loaderResult = kTextureUnreadable;
+    int kindError = 0;
+    const FileKind kind = fileKindOf(path.c_str(), kindError);
+    texture.kind = describeFileKind(kind);
     struct stat info {};
-    texture.present = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (!texture.present) {
+    texture.present = kind == FileKind::regular && ::stat(path.c_str(), &info) == 0;
+    if (kind == FileKind::missing) {
         texture.reason = "the file is missing";
+        return texture;
+    }
+    if (kind == FileKind::unreachable) {
+        texture.reason = std::string("cannot be reached: ") + std::strerror(kindError);
+        return texture;
+    }
+    if (!texture.present) {
+        // The loader opens it without waiting and refuses it, as a file it cannot open.
+        texture.reason = "it is " + texture.kind + ", not a file";
         return texture;
     }
     texture.fileSize = int64_t(info.st_size);
     TgaImage image;
-    const int result = readTgaImage(path, image);
+    // Only the alpha of a 32-bit image is needed past the header, and that
+    // is counted as it streams by.
+    TgaReadRules rules;
+    rules.readPixels = false;
+    const int result = readTgaImage(path, image, rules);
     texture.opened = image.openError == 0;
     texture.headerComplete = image.headerComplete;
     texture.header = image.header;
@@ -54,6 +85,12 @@ TextureFile examineTexture(const std::string& path) {
                          plural(texture.fileSize, "byte", "bytes") + ")";
     } else if (result == kTextureUnreadable) {
         texture.reason = tgaHeaderFault(h);
+    } else if (std::max(h.width, h.height) > kCommonMaxTextureSide) {
+        texture.reason = std::string("its ") + (h.width >= h.height ? "width " : "height ") +
+                         std::to_string(std::max(h.width, h.height)) + " is over " +
+                         std::to_string(kCommonMaxTextureSide) +
+                         ", the largest side OpenGL contexts commonly take (GL_MAX_TEXTURE_SIZE); the viewer "
+                         "refuses it where its context takes less";
     } else if (result == kTexturePixelsMissing) {
         texture.loaderResult = kTexturePixelsMissing;
         if (uint64_t(pixelBytes) < tgaPixelBytes(h))
@@ -77,7 +114,7 @@ TextureFile examineTexture(const std::string& path) {
         if (h.descriptor & 0x20)
             texture.notes.push_back("its top-left origin flag is ignored: the first stored row is t = 0");
         if (h.depth == 32) {
-            const double share = shareTransparent(image);
+            const double share = shareTransparent(path, h);
             char cutoff[16];
             std::snprintf(cutoff, sizeof cutoff, "%g", double(kAlphaCutoff));
             if (share > 0)

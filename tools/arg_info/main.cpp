@@ -34,6 +34,7 @@ std::string helpText() {
            "\n"
            "Options:\n"
            "  --json      the same report as one JSON object on standard output\n"
+           "              (bytes of names that are not UTF-8 become U+FFFD)\n"
            "  --help      this text\n"
            "  --version   the program's version\n"
            "\n"
@@ -42,7 +43,25 @@ std::string helpText() {
            "     face can be drawn)\n"
            "  1  it does not: the report's problems say why\n"
            "  2  bad usage\n"
-           "  3  the input, or the folder's " + model + ", cannot be read\n";
+           "  3  the input, or the folder's " + model + ", cannot be read (a FIFO,\n"
+           "     folder or device in its place is named as such)\n";
+}
+
+int examineAndReport(const std::string& input, bool json) {
+    const ModelReport report = examine(input);
+    if (json)
+        std::printf("%s\n", jsonText(report).c_str());
+    else
+        printReport(report, stdout);
+
+    if (!report.opened) {
+        std::fprintf(stderr, "%s: %s: cannot open: %s\n", kProgram, report.modelPath.c_str(),
+                     report.openError.c_str());
+        return kExitUnreadable;
+    }
+    for (const Problem& problem : report.problems)
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, problem.file.c_str(), problem.text.c_str());
+    return report.problems.empty() ? kExitOk : kExitBadData;
 }
 
 }  // namespace
@@ -57,19 +76,13 @@ int main(int argc, char** argv) {
     if (inputs.empty()) return cli.usageError("needs a model folder or a model file");
     if (inputs.size() > 1) return cli.usageError("takes one folder or file, not two");
     const std::string& input = inputs.front();
-
-    const ModelReport report = examine(input);
-    if (json)
-        std::printf("%s\n", reportJson(report).dump(2).c_str());
-    else
-        printReport(report, stdout);
-
-    if (!report.opened) {
-        std::fprintf(stderr, "%s: %s: cannot open: %s\n", kProgram, report.modelPath.c_str(),
-                     report.openError.c_str());
-        return kExitUnreadable;
+    // Whatever goes wrong inside is said in a sentence, never an abort.
+    try {
+        return examineAndReport(input, json);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s: cannot examine it: %s\n", kProgram, input.c_str(), error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s: cannot examine it\n", kProgram, input.c_str());
     }
-    for (const Problem& problem : report.problems)
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, problem.file.c_str(), problem.text.c_str());
-    return report.problems.empty() ? kExitOk : kExitBadData;
+    return kExitUnreadable;
 }

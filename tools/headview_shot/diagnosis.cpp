@@ -2,13 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/renderer.h"
 #include "app/scene.h"
-#include "io/file_stream.h"
 #include "tools/common/exit_status.h"
 #include "tools/headview_shot/options.h"
+#include "tools/headview_shot/render.h"
 
 namespace {
 
@@ -44,25 +45,41 @@ std::map<int, int> namesWithoutImage() {
     return missing;
 }
 
-int reportIncomplete(const std::string& folder, const std::map<int, int>& withoutImage) {
+int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
     const std::string modelPath = modelPathIn(folder);
     int status = kExitOk;
-    Model check;
-    InputFileStream in(kModelFileName);
-    if (check.load(in) != 0) {
+    if (!frame.modelLoaded) {
         std::fprintf(stderr, "%s: %s: the model file did not load, so the picture shows the background only\n",
                      kProgram, modelPath.c_str());
         status = kExitIncomplete;
     }
-    int32_t skipped = 0;
-    for (int32_t i = 0; i < faceCount; ++i)
-        if (!headModel.mesh.geometry.hasVertices(headModel.mesh.geometry.faces[i])) ++skipped;
+    const MeshGeometry& geometry = headModel.mesh.geometry;
+    int32_t skipped = 0, notFinite = 0;
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Face& face = geometry.faces[i];
+        if (!geometry.hasVertices(face)) {
+            ++skipped;
+            continue;
+        }
+        for (uint16_t index : face.vertexIndices) {
+            const Vertex& v = geometry.vertices[index];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                ++notFinite;
+                break;
+            }
+        }
+    }
     if (skipped > 0) {
         std::fprintf(stderr, "%s: %s: faces naming vertices outside the vertex table, not drawn: %d\n",
                      kProgram, modelPath.c_str(), int(skipped));
         status = kExitIncomplete;
     }
-    for (const auto& [name, faces] : withoutImage) {
+    if (notFinite > 0) {
+        std::fprintf(stderr, "%s: %s: faces with a corner that is not finite (inf or NaN), drawn as nothing: %d\n",
+                     kProgram, modelPath.c_str(), int(notFinite));
+        status = kExitIncomplete;
+    }
+    for (const auto& [name, faces] : frame.namesWithoutImage) {
         std::fprintf(stderr, "%s: %s; faces drawn without an image: %d\n", kProgram,
                      describeName(name, folder).c_str(), faces);
         status = kExitIncomplete;

@@ -8,8 +8,9 @@
 // load, each with the number of faces that use it. Needs the frame's context.
 std::map<int, int> namesWithoutImage();
 
+struct RenderedFrame;
+
 // Writes a line for each reason the folder does not show completely: the
-// model did not load (read once more by the viewer's own reader, whose result
-// start-up keeps to itself), faces were skipped, or faces had no image.
-// Returns kExitIncomplete when there is any, else kExitOk.
-int reportIncomplete(const std::string& folder, const std::map<int, int>& withoutImage);
+// model did not load, faces were skipped, or faces had no image. Returns
+// kExitIncomplete when there is any, else kExitOk.
+int reportIncomplete(const std::string& folder, const RenderedFrame& frame);

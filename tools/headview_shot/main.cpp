@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/file_stream.h"
+#include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "tools/common/exit_status.h"
 #include "tools/headview_shot/diagnosis.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         InputFileStream probe(kModelFileName);
         if (!probe.isOpen()) {
             std::fprintf(stderr, "%s: %s/%s: cannot open the model file: %s\n", kProgram, options.folder.c_str(),
-                         kModelFileName, std::strerror(errno));
+                         kModelFileName, whyNotOpened(kModelFileName, errno).c_str());
             return kExitUnreadable;
         }
     }
@@ -53,9 +54,10 @@ int main(int argc, char** argv) {
     const RenderedFrame frame = renderFrame(options);
     if (frame.status != kExitOk) return frame.status;
 
-    if (!writePng(output, options.width, options.height, frame.pixels)) {
-        std::fprintf(stderr, "%s: %s: cannot write the picture\n", kProgram, options.output.c_str());
+    std::string error;
+    if (!writePng(output, options.width, options.height, frame.pixels, error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return kExitCannotWrite;
     }
-    return reportIncomplete(options.folder, frame.namesWithoutImage);
+    return reportIncomplete(options.folder, frame);
 }

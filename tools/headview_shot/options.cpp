@@ -1,5 +1,6 @@
 #include "tools/headview_shot/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -47,11 +48,13 @@ std::string helpText() {
            "  0  picture written; the model loaded and every face was drawn with its\n"
            "     texture image\n"
            "  1  picture written, but the model did not load, or some faces were not\n"
-           "     drawn or were drawn without an image (the reason is on standard\n"
-           "     error; arg-info FOLDER tells more)\n"
+           "     drawn (vertices outside the table, or not finite) or were drawn\n"
+           "     without an image (the reason is on standard error; arg-info FOLDER\n"
+           "     tells more)\n"
            "  2  bad usage\n"
            "  3  FOLDER or FOLDER/" + kModelFileName + " cannot be read\n"
-           "  4  OUT.png cannot be written\n"
+           "  4  OUT.png cannot be written (an earlier file of that name is left\n"
+           "     as it was)\n"
            "  5  no X display or no usable OpenGL\n";
 }
 
@@ -74,6 +77,14 @@ bool parseSize(const std::string& text, int& width, int& height) {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
     width = int(w);
     height = int(h);
+    return true;
+}
+
+bool hasPngExtension(const std::string& path) {
+    const std::string end = ".png";
+    if (path.size() <= end.size() || path[path.size() - end.size() - 1] == '/') return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - end.size() + i])) != end[i]) return false;
     return true;
 }
 
@@ -101,5 +112,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (positional.size() != 2) return cli.usageError("needs a model folder and an output file");
     options.folder = positional[0];
     options.output = positional[1];
+    // The picture is always PNG; a file named otherwise would lie about it.
+    if (!hasPngExtension(options.output))
+        return cli.usageError(options.output + ": the picture is written as PNG: name it *.png");
     return -1;
 }

@@ -60,8 +60,8 @@ RenderedFrame renderFrame(const Options& options) {
     glutInitWindowSize(std::min(options.width, kWindowWidth), std::min(options.height, kWindowHeight));
     glutCreateWindow(kProgram);
 
-    initScene();
     RenderedFrame frame;
+    frame.modelLoaded = initScene();
     {
         OffscreenFramebuffer target(options.width, options.height);
         if (!target.ok()) {

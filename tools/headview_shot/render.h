@@ -37,6 +37,7 @@ private:
 struct RenderedFrame {
     int status = kExitOk;         // kExitNoDisplay when nothing could be drawn
     std::vector<uint8_t> pixels;  // RGB, rows from the bottom
+    bool modelLoaded = false;     // the one load of the model, the viewer's own
     // Texture names that drawn faces bind but that hold no image, each with
     // the number of faces that use it.
     std::map<int, int> namesWithoutImage;

@@ -10,6 +10,7 @@
 #include "model/head_folder.h"
 #include "model/model_writer.h"
 #include "textures/tga_writer.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -216,13 +217,17 @@ void buildDemoModel(Model& model) {
     buildModel(head, model);
 }
 
-bool writeDemoFolder(const std::string& folder, std::string& failedFile) {
+bool writeDemoFolder(const std::string& folder, std::string& error) {
     DemoHead head;
     std::unique_ptr<Model> model(new Model);
     buildModel(head, *model);
-    std::string path = folder + "/" + kModelFileName;
-    if (model->mesh.geometry.numVertices > kMaxIndexedVertices || !writeModelFile(*model, path)) {
-        failedFile = path;
+    if (model->mesh.geometry.numVertices > kMaxIndexedVertices) {
+        error = folder + "/" + kModelFileName + ": the demo head has more positions than faces can index";
+        return false;
+    }
+    FolderWriter writer(folder);
+    if (!writer.add(kModelFileName, serializeModel(*model))) {
+        error = writer.error();
         return false;
     }
     model.reset();
@@ -236,12 +241,16 @@ bool writeDemoFolder(const std::string& folder, std::string& failedFile) {
         paintEar(128),
     };
     for (int m = 0; m < kDemoMaterials; ++m) {
-        path = folder + "/" + textureFileNames[m];
         const Image& image = images[m];
-        if (!writeTgaFile(path, image.width, image.height, image.channels, image.pixels.data(), TgaRows::bottomFirst)) {
-            failedFile = path;
+        if (!writer.add(textureFileNames[m],
+                        encodeTga(image.width, image.height, image.channels, image.pixels.data(), TgaRows::bottomFirst))) {
+            error = writer.error();
             return false;
         }
+    }
+    if (!writer.commit()) {
+        error = writer.error();
+        return false;
     }
     return true;
 }

@@ -19,6 +19,7 @@ enum DemoMaterial : int16_t {
 
 // Builds the whole demo model (the newest file version) into an empty model.
 void buildDemoModel(Model& model);
-// Writes head7.arg and the seven textures into the existing folder; on
-// failure names the file that could not be written in `failedFile`.
-bool writeDemoFolder(const std::string& folder, std::string& failedFile);
+// Writes head7.arg and the seven textures into the folder (made if missing),
+// all of them or, on failure, none: `error` then says which file could not
+// be written and the system's reason.
+bool writeDemoFolder(const std::string& folder, std::string& error);

@@ -1,11 +1,7 @@
 // make-demo-head OUTDIR: writes a demo model folder for the viewer, the model
 // file head7.arg and its textures, all made procedurally.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "model/head_folder.h"
@@ -35,7 +31,8 @@ std::string helpText() {
            "Exit status:\n"
            "  0  the folder is written\n"
            "  2  bad usage\n"
-           "  4  OUTDIR or a file in it cannot be written\n";
+           "  4  OUTDIR or a file in it cannot be written; files already there\n"
+           "     are left as they were\n";
 }
 
 }  // namespace
@@ -49,16 +46,9 @@ int main(int argc, char** argv) {
     if (folders.size() > 1) return cli.usageError("takes one folder, not two");
     const std::string& folder = folders.front();
 
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "%s: %s: cannot make the folder: %s\n", kProgram, folder.c_str(),
-                     error ? error.message().c_str() : "not a folder");
-        return kExitCannotWrite;
-    }
-    std::string failed;
-    if (!writeDemoFolder(folder, failed)) {
-        std::fprintf(stderr, "%s: %s: cannot write the file: %s\n", kProgram, failed.c_str(), std::strerror(errno));
+    std::string error;
+    if (!writeDemoFolder(folder, error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return kExitCannotWrite;
     }
     return kExitOk;
