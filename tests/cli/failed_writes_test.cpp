@@ -126,3 +126,31 @@ TEST(FailedWrites, APictureThatCannotBeWrittenLeavesTheEarlierOneAndSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kExport = ARG_EXPORT_BINARY;
+
+// The demo head exported as .gltf writes the model, its .bin and seven PNG
+// textures beside it; on a disk too small for them all, the earlier export
+// in that folder reads back as it was, with nothing left over.
+TEST(FailedWrites, AnExportThatRunsOutOfSpaceLeavesTheEarlierFilesAsTheyWere) {
+    std::unique_ptr<SmallDisk> holder;
+    SmallDisk* disk = mountOrSkip(holder, size_t(4) << 20);
+    if (!disk) {
+        GTEST_SKIP() << holder->problem();
+    }
+    TempDir square, demo;
+    writeSquareFolder(square);
+    ASSERT_EQ(runTool(kDemoHead, {demo.path()}).status, 0);
+    const std::string out = disk->file("head.gltf");
+    ASSERT_EQ(runTool(kExport, {square.path(), out}).status, 0);
+    const auto before = folderBytes(disk->path());
+
+    const ToolRun run = runTool(kExport, {demo.path(), out});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_TRUE(contains(run.err, "No space left on device")) << run.err;
+    EXPECT_EQ(folderBytes(disk->path()), before);
+}
+
+}  // namespace

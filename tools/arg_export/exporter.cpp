@@ -8,19 +8,58 @@
 #include <algorithm>
 #include <assimp/Exporter.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include <stdlib.h>
+
+#include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
+#include "tools/common/folder_writer.h"
 #include "tools/common/rotation.h"
 
 namespace {
+
+// A scratch folder beside the output, removed with what is left in it.
+class StagingFolder {
+public:
+    explicit StagingFolder(const std::string& parent) {
+        std::string pattern = parent + "/.arg-export-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~StagingFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* file = openRegularFile(path.c_str(), "rb");
+    if (!file) return false;
+    uint8_t buffer[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
 
 // The viewer's window, whose shape the camera takes.
 constexpr double kViewAspect = 1280.0 / 1024.0;
@@ -245,6 +284,8 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     std::vector<aiTexture*> textures;
     std::map<int, std::string> texturePaths;  // by texture name, as the materials name them
     const std::filesystem::path output(request.output);
+    // Textures written beside OUT: file names and PNG bytes.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> besideOutput;
     for (const DrawnMesh& mesh : drawn.meshes) {
         MeshSummary summary;
         summary.materialIndex = mesh.materialIndex;
@@ -277,13 +318,9 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
                 ++result.embeddedTextures;
             } else {
                 const std::string file = output.stem().string() + "_" + slotStem + ".png";
-                const std::filesystem::path path = output.parent_path() / file;
-                std::FILE* out = std::fopen(path.string().c_str(), "wb");
-                const bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
-                if (out && std::fclose(out) != 0) return fail(ExportFault::cannotWrite, path.string() + ": cannot write");
-                if (!written) return fail(ExportFault::cannotWrite, path.string() + ": cannot write");
                 texturePaths[mesh.textureName] = file;
-                result.textureFiles.push_back(path.string());
+                result.textureFiles.push_back((output.parent_path() / file).string());
+                besideOutput.push_back({file, png});
             }
         }
         summary.plain = withTextures && !image;
@@ -340,14 +377,32 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
         std::copy(textures.begin(), textures.end(), scene->mTextures);
     }
 
+    // The exporter writes its files (OUT and any it names beside it, such as
+    // .mtl or .bin) into a staging folder beside OUT; they, and the textures,
+    // take their places only when every one is complete, so a failed export
+    // leaves the files there before as they were.
+    const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
+    StagingFolder stage(folder);
+    if (!stage.ok()) return fail(ExportFault::cannotWrite, request.output + ": cannot write: " + std::strerror(errno));
+    const std::string staged = stage.path() + "/" + output.filename().string();
     Assimp::Exporter exporter;
-    if (exporter.Export(scene.get(), request.format, request.output) != AI_SUCCESS)
+    if (exporter.Export(scene.get(), request.format, staged) != AI_SUCCESS)
         return fail(ExportFault::cannotWrite, request.output + ": " + exporter.GetErrorString());
     if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
         const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
         std::string error;
-        if (!addGltfCamera(request.output, request.format == "glb2", kCameraNode, camera, error))
+        if (!addGltfCamera(staged, request.format == "glb2", kCameraNode, camera, error))
             return fail(ExportFault::cannotWrite, request.output + ": " + error);
     }
+    FolderWriter writer(folder, FolderWriter::Missing::refuse);
+    for (const auto& entry : std::filesystem::directory_iterator(stage.path())) {
+        std::vector<uint8_t> bytes;
+        if (!readWhole(entry.path().string(), bytes))
+            return fail(ExportFault::cannotWrite, entry.path().string() + ": cannot read back: " + std::strerror(errno));
+        if (!writer.add(entry.path().filename().string(), bytes)) return fail(ExportFault::cannotWrite, writer.error());
+    }
+    for (const auto& [name, bytes] : besideOutput)
+        if (!writer.add(name, bytes)) return fail(ExportFault::cannotWrite, writer.error());
+    if (!writer.commit()) return fail(ExportFault::cannotWrite, writer.error());
     return result;
 }
