@@ -23,11 +23,11 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
                            const std::string& name) {
     ConvertResult result;
     if (source.triangles() == 0) {
-        failWith(result, ConvertFault::badData, "has no triangles");
+        failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
         return result;
     }
     SlotPlan plan;
-    if (!planSlots(source, options, plan, result) || !fitToFormat(source, options, result) ||
+    if (!orientSurfaces(source, options, result) || !planSlots(source, options, plan, result) || !fitToFormat(source, options, result) ||
         !writeTextures(source, outdir, plan, result))
         return result;
 

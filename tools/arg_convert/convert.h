@@ -35,6 +35,8 @@ struct ConvertOptions {
     double scale = 1.0;
     bool mergeMaterials = false;
     bool simplify = false;
+    bool keepNormals = false;         // the source's winding and normals as they are
+    bool noOutsideTextures = false;  // texture files outside the source's folder are not used
     uint32_t version = kNewestVersion;
 };
 

@@ -31,6 +31,40 @@ std::string point(const EyePivot& pivot) {
     return text;
 }
 
+// "A,B" into its two names. A name may be in double or single quotes, or
+// hold a backslash before a comma, quote or backslash that is its own.
+bool splitEyeNames(const std::string& text, std::string names[2]) {
+    int count = 0;
+    std::string name;
+    bool quoted = false, any = false;
+    char quote = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ',';
+        if (quote) {
+            if (c == quote) quote = 0;
+            else if (i == text.size()) return false;  // an unclosed quote
+            else name += c;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            name += text[++i];
+            any = true;
+        } else if ((c == '"' || c == '\'') && !any) {
+            quote = c;
+            quoted = any = true;
+        } else if (c == ',') {
+            if (name.empty() || count == 2) return false;
+            names[count++] = name;
+            name.clear();
+            quoted = any = false;
+        } else if (quoted) {
+            return false;  // text after a closing quote
+        } else {
+            name += c;
+            any = true;
+        }
+    }
+    return count == 2;
+}
+
 std::string helpText() {
     using std::to_string;
     const std::string size = number(kTargetSize);
@@ -65,7 +99,9 @@ std::string helpText() {
            "lies beside the model.\n"
            "\n"
            "Options:\n"
-           "  --eyes A,B          materials A and B become the eyes (slots " + eyeSlots + ")\n"
+           "  --eyes A,B          materials A and B become the eyes (slots " + eyeSlots + "); a\n"
+           "                      name that holds a comma is quoted (\"iris, left\",B) or\n"
+           "                      has a backslash before the comma (iris\\, left,B)\n"
            "  --scale F           multiply positions by F instead of fitting to " + size + "\n"
            "                      units\n"
            "  --no-centre         keep the source's origin\n"
@@ -79,6 +115,14 @@ std::string helpText() {
            "                      clamps them to 0..1 anyway)\n"
            "  --simplify          reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
            "                      (or more faces than the viewer reads) until it fits\n"
+           "  --keep-normals      keep the source's winding and normals as they are\n"
+           "                      (otherwise a closed part wound inside out is\n"
+           "                      reversed and normals that point against their faces\n"
+           "                      are flipped, each with a warning)\n"
+           "  --no-outside-textures\n"
+           "                      use no texture file outside the source's folder\n"
+           "                      (such a material is drawn in its colour); without\n"
+           "                      it each one is used and named in a warning\n"
            "  --file-version " + versions + "\n"
            "                      file version to write (default " + to_string(kNewestVersion) + ")\n"
            "  --help              this text\n"
@@ -111,6 +155,8 @@ int main(int argc, char** argv) {
     app.add_flag("--no-centre,--no-center", keepOrigin);
     app.add_flag("--merge-materials", options.mergeMaterials);
     app.add_flag("--simplify", options.simplify);
+    app.add_flag("--keep-normals", options.keepNormals);
+    app.add_flag("--no-outside-textures", options.noOutsideTextures);
     app.add_option("--file-version", fileVersion)->type_name("VERSION");
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
@@ -127,12 +173,10 @@ int main(int argc, char** argv) {
                                   " or " + std::to_string(kFileVersions[1]));
     }
     if (app.count("--eyes")) {
-        const size_t comma = eyes.find(',');
-        if (comma == std::string::npos || comma == 0 || comma + 1 == eyes.size())
-            return cli.usageError("--eyes needs two material names: --eyes A,B");
+        if (!splitEyeNames(eyes, options.eyes))
+            return cli.usageError("--eyes needs two material names: --eyes A,B (a comma in a name: \"A,1\",B or "
+                                  "A\\,1,B)");
         options.haveEyes = true;
-        options.eyes[0] = eyes.substr(0, comma);
-        options.eyes[1] = eyes.substr(comma + 1);
     }
     if (app.count("--scale")) {
         char* end = nullptr;

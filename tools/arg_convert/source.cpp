@@ -98,13 +98,28 @@ private:
     int last_ = -1;
 };
 
+// A file the importer reads only without its steps, whose meshes hold
+// points and lines alone: those steps drop them all and fail in their own
+// words.
+bool readsWithoutTriangles(const std::string& path) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene) return false;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        for (unsigned f = 0; f < scene->mMeshes[m]->mNumFaces; ++f)
+            if (scene->mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
+    return true;
+}
+
 }  // namespace
 
 bool importModel(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
-    // Points and lines have no place in a triangle mesh.
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
+    // Points and lines stay (their faces are skipped below), so that a file
+    // of nothing else is reported as having no triangles.
+    // Smooth normals (and the joining, which must follow them) come after
+    // the reading, once it is known which meshes had normals of their own.
+    const unsigned steps = aiProcess_Triangulate |
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
     std::error_code sizeError;
@@ -112,8 +127,16 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
     const aiScene* scene = importer.ReadFile(path, steps);
     if (!scene || !scene->mRootNode) {
+        if (readsWithoutTriangles(path)) return true;  // the model stays empty
         error = importer.GetErrorString();
         if (error.empty()) error = "the importer read no scene";
+        return false;
+    }
+    std::vector<bool> storedNormals(scene->mNumMeshes);
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) storedNormals[m] = scene->mMeshes[m]->HasNormals();
+    scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices);
+    if (!scene) {
+        error = importer.GetErrorString();
         return false;
     }
     model.folder = std::filesystem::path(path).parent_path().string();
@@ -124,6 +147,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         SourceMesh mesh;
         mesh.material = source.mMaterialIndex < model.materials.size() ? int(source.mMaterialIndex) : 0;
         mesh.hasUvs = source.HasTextureCoords(0);
+        mesh.storedNormals = storedNormals[m];
         mesh.vertices.resize(source.mNumVertices);
         for (unsigned v = 0; v < source.mNumVertices; ++v) {
             SourceVertex& out = mesh.vertices[v];

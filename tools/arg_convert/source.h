@@ -17,6 +17,7 @@ struct SourceVertex {
 struct SourceMesh {
     int material = 0;
     bool hasUvs = false;
+    bool storedNormals = false;  // the source's own, not made from the winding
     std::vector<SourceVertex> vertices;
     std::vector<uint32_t> indices;  // three per triangle
 };

@@ -1,5 +1,5 @@
 // The stages of a conversion, in the order convertModel runs them, each in
-// a file of its own: the materials' slots (slots.cpp), fitting the geometry
+// a file of its own: winding and normals (normals.cpp), the materials' slots (slots.cpp), fitting the geometry
 // to the format (fit.cpp), the textures (textures.cpp), the mesh
 // (mesh.cpp); convert.cpp writes the model and sums up. arg-convert's own use.
 #pragma once
@@ -39,6 +39,11 @@ struct SlotPlan {
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
 
 std::string inQuotes(const std::string& name);
+
+// normals.cpp: closed parts wound inside out are turned, normals that point
+// against their faces flipped, each repair in a warning (--keep-normals:
+// only the warning).
+bool orientSurfaces(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // slots.cpp: materials to texture slots, the eyes first.
 bool planSlots(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan, ConvertResult& result);
