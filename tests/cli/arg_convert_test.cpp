@@ -156,10 +156,11 @@ TEST(ArgConvert, FindsTexturesByBackslashPathsInAnotherCase) {
     TempDir source, out;
     writeText(source.file("scene.obj"), squareAndTriangleObj("relative", "foreign"));
     writeText(source.file("scene.mtl"),
-              "newmtl relative\nmap_Kd Maps\\SKIN.JPG\n"
-              "newmtl foreign\nmap_Kd C:\\Users\\artist\\work\\maps\\Skin.jpg\n");
+              "newmtl relative\nKd 1 1 1\nmap_Kd Maps\\SKIN.JPG\n"
+              "newmtl foreign\nKd 0.5 0.5 0.5\nmap_Kd C:\\Users\\artist\\work\\maps\\Skin.jpg\n");
     writeTwoColourJpeg(source.file("maps/skin.jpg"));
 
+    // Their colours differ, so they keep a slot each.
     Converted c;
     convert({source.file("scene.obj"), out.path()}, c, out.path());
     ASSERT_EQ(c.run.status, 0) << c.run.err;
@@ -272,7 +273,7 @@ TEST(ArgConvert, MoreThanSixMaterialsAreRefusedOrPacked) {
         // More faces for the lower-numbered ones, so the grid holds the last three.
         for (int extra = 0; extra < kMaterials - m; ++extra)
             obj << "f " << 3 * m + 1 << " " << 3 * m + 3 << " " << 3 * m + 2 << "\n";
-        mtl << "newmtl colour" << m << "\nKd " << (m % 2) << " " << (m % 3) / 2.0 << " 1\n";
+        mtl << "newmtl colour" << m << "\nKd " << (m % 2) << " " << m / 8.0 << " 1\n";
     }
     writeText(source.file("scene.obj"), obj.str());
     writeText(source.file("scene.mtl"), mtl.str());

@@ -2,7 +2,9 @@
 // summary of what went where.
 #include "tools/arg_convert/convert.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "model/head_folder.h"
 #include "model/model_writer.h"
@@ -27,7 +29,7 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
         return result;
     }
     SlotPlan plan;
-    if (!orientSurfaces(source, options, result) || !planSlots(source, options, plan, result) || !fitToFormat(source, options, result) ||
+    if (!orientSurfaces(source, options, result) || !findTextures(source, options, result) || !planSlots(source, options, plan, result) || !fitToFormat(source, options, result) ||
         !writeTextures(source, outdir, plan, result))
         return result;
 
@@ -37,10 +39,13 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
     const double scale = buildMesh(source, plan, options, model);
 
     const std::string modelPath = outdir + "/" + kModelFileName;
+    errno = 0;
     if (!writeModelFile(model, modelPath)) {
-        failWith(result, ConvertFault::cannotWrite, modelPath + ": cannot write the model");
+        failWith(result, ConvertFault::cannotWrite,
+                 modelPath + ": cannot write the model: " + (errno ? std::strerror(errno) : "the write failed"));
         return result;
     }
+    removeUnusedSlotFiles(outdir, plan.slots.size(), result);
     result.faces = model.mesh.geometry.numFaces;
     result.vertices = model.mesh.geometry.numVertices;
     char line[256];

@@ -38,6 +38,16 @@ void readMaterial(const aiScene& scene, const aiMaterial& material, SourceMateri
         material.GetTexture(aiTextureType_BASE_COLOR, 0, &texture) != AI_SUCCESS)
         return;
     out.texture = texture.C_Str();
+    const aiTextureType type = material.GetTextureCount(aiTextureType_DIFFUSE) > 0 ? aiTextureType_DIFFUSE
+                                                                                   : aiTextureType_BASE_COLOR;
+    for (int axis = 0; axis < 2; ++axis) {
+        int mode = aiTextureMapMode_Wrap;
+        const char* key = axis == 0 ? _AI_MATKEY_MAPPINGMODE_U_BASE : _AI_MATKEY_MAPPINGMODE_V_BASE;
+        if (material.Get(key, unsigned(type), 0, mode) != AI_SUCCESS) continue;
+        out.wrap[axis] = mode == aiTextureMapMode_Mirror                                     ? TextureWrap::mirror
+                         : mode == aiTextureMapMode_Clamp || mode == aiTextureMapMode_Decal ? TextureWrap::clamp
+                                                                                             : TextureWrap::repeat;
+    }
     if (const aiTexture* embedded = scene.GetEmbeddedTexture(texture.C_Str())) {
         out.embedded = true;
         out.embeddedWidth = embedded->mWidth;

@@ -22,6 +22,9 @@ struct SourceMesh {
     std::vector<uint32_t> indices;  // three per triangle
 };
 
+// How a texture continues past its edges, along u and along v.
+enum class TextureWrap { repeat, mirror, clamp };
+
 struct SourceMaterial {
     std::string name;
     float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
@@ -32,8 +35,13 @@ struct SourceMaterial {
     std::vector<uint8_t> embeddedData;
     unsigned embeddedWidth = 0;
     unsigned embeddedHeight = 0;
+    TextureWrap wrap[2] = {TextureWrap::repeat, TextureWrap::repeat};
     int64_t faces = 0;
     bool hasUvs = false;  // some triangle of it has texture coordinates
+    // Found by the converter: whether the texture is drawn, and the file on
+    // disk it comes from (empty for an embedded one).
+    bool useTexture = false;
+    std::string textureFile;
 };
 
 struct SourceModel {

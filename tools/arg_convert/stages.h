@@ -1,5 +1,6 @@
 // The stages of a conversion, in the order convertModel runs them, each in
-// a file of its own: winding and normals (normals.cpp), the materials' slots (slots.cpp), fitting the geometry
+// a file of its own: winding and normals (normals.cpp), finding textures
+// (textures.cpp), the materials' slots (slots.cpp), fitting the geometry
 // to the format (fit.cpp), the textures (textures.cpp), the mesh
 // (mesh.cpp); convert.cpp writes the model and sums up. arg-convert's own use.
 #pragma once
@@ -21,6 +22,7 @@ struct MaterialPlacement {
     bool solid = false;  // its texture is one colour: every corner samples the centre
     bool cell = false;   // a cell of the shared slot's grid
     int column = 0, row = 0, grid = 1, cellPixels = 1;
+    int repeats[2] = {1, 1};  // copies of the texture in its image, along u and v
 };
 
 struct Slot {
@@ -33,6 +35,9 @@ struct Slot {
 struct SlotPlan {
     std::vector<Slot> slots;
     std::vector<MaterialPlacement> placement;  // one per source material
+    // Per source material: the material it is drawn as, itself unless an
+    // earlier one draws alike (same texture, wrap and colour).
+    std::vector<int> drawnAs;
 };
 
 // Sets the result's fault; returns false, for a stage to return.
@@ -45,8 +50,15 @@ std::string inQuotes(const std::string& name);
 // only the warning).
 bool orientSurfaces(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
-// slots.cpp: materials to texture slots, the eyes first.
+// textures.cpp: the texture each material is drawn with (its file found,
+// named in a warning when outside the source's folder), or none.
+bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+
+// slots.cpp: materials to texture slots, the eyes first; materials that
+// draw alike share one.
 bool planSlots(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan, ConvertResult& result);
+// ' (with "b", "c", drawn alike)' for the materials drawn as `index`, or "".
+std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int index);
 
 // fit.cpp: simplifies the meshes (with --simplify) until the format can
 // index their positions and the reader take their faces.
@@ -81,6 +93,13 @@ double placeVertices(const std::vector<const float*>& positions, const ConvertOp
 // cannot be had makes its material solid, which changes its corners'
 // coordinates: so this comes before the faces.
 bool writeTextures(const SourceModel& source, const std::string& outdir, SlotPlan& plan, ConvertResult& result);
+// The whole repeats by which a face's coordinates along one axis, the least
+// of them `low`, move towards 0..1: a multiple of two where the texture
+// mirrors (every other repeat is mirrored), none where it is clamped.
+float repeatShift(float low, TextureWrap wrap);
+// Removes the textures of slots from `slotsUsed` on, left by an earlier
+// conversion into the same folder; only the viewer's own file names.
+void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result);
 
 // mesh.cpp: the faces, vertices and texture entries of the model; returns the scale.
 double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model);
