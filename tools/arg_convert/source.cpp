@@ -1,5 +1,7 @@
 #include "tools/arg_convert/source.h"
 
+#include <unistd.h>
+
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -133,7 +135,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
     std::error_code sizeError;
-    if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError)
+    if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError && isatty(STDERR_FILENO))
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
     const aiScene* scene = importer.ReadFile(path, steps);
     if (!scene || !scene->mRootNode) {

@@ -5,6 +5,8 @@
 // (mesh.cpp); convert.cpp writes the model and sums up. arg-convert's own use.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -104,10 +106,12 @@ void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertR
 // mesh.cpp: the faces, vertices and texture entries of the model; returns the scale.
 double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model);
 
-// One line on standard error that counts up, for large inputs.
+// One line on standard error that counts up, for large inputs; only on a
+// terminal, as a log file would keep every step of it.
 class Progress {
 public:
-    Progress(int64_t total, const char* what) : total_(total), what_(what), shown_(total > kProgressFaces) {}
+    Progress(int64_t total, const char* what)
+        : total_(total), what_(what), shown_(total > kProgressFaces && isatty(STDERR_FILENO)) {}
     ~Progress() {
         if (shown_ && last_ >= 0) std::fprintf(stderr, "\rarg-convert: %s: 100%% of %lld faces\n", what_,
                                                static_cast<long long>(total_));
