@@ -2,7 +2,6 @@
 // the round trip: the folder it writes loads in the viewer's reader, keeps
 // the source's faces and positions, and shows in headview-shot.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <filesystem>
@@ -10,24 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "io/file_stream.h"
-#include "textures/tga_header.h"
-#include "model/model.h"
-#include "tests/cli/cli_support.h"
+#include "tests/cli/convert_support.h"
 
 namespace {
-
-const std::string kConvert = ARG_CONVERT_BINARY;
-const std::string kArgInfo = ARG_INFO_BINARY;
-const std::string kShot = HEADVIEW_SHOT_BINARY;
-
-void writeText(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
 
 // A 64 by 64 JPEG: red in its upper half, green in its lower half.
 void writeTwoColourJpeg(const std::string& path) {
@@ -47,61 +31,6 @@ std::string squareAndTriangleObj(const std::string& squareMaterial, const std::s
            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
            "usemtl " + squareMaterial + "\nf 1/1 2/2 3/3 4/4\n"
            "usemtl " + triangleMaterial + "\nf 5/1 6/2 3/3\n";
-}
-
-struct Converted {
-    ToolRun run;
-    int loadResult = -1;
-    Model model;
-};
-
-// Converts and reads the result back with the viewer's own reader.
-void convert(const std::vector<std::string>& args, Converted& out, const std::string& outdir) {
-    out.run = runTool(kConvert, args);
-    InputFileStream in((outdir + "/head7.arg").c_str());
-    if (in.isOpen()) out.loadResult = out.model.load(in);
-}
-
-std::set<int> materialsOf(const Model& model) {
-    std::set<int> found;
-    for (int32_t i = 0; i < model.mesh.geometry.numFaces; ++i) found.insert(model.mesh.geometry.faces[i].materialIndex);
-    return found;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-    double shareNotBackground() const {
-        size_t count = 0;
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            if (!(rgb[i] < 8 && rgb[i + 1] < 8 && rgb[i + 2] > 247)) ++count;
-        return double(count) / double(rgb.size() / 3);
-    }
-};
-
-Picture shoot(const std::string& folder, const std::string& size = "320x256") {
-    const std::string png = folder + "/shot.png";
-    const ToolRun run = runTool(kShot, {folder, png, "--size", size});
-    EXPECT_EQ(run.status, 0) << run.err;
-    Picture picture;
-    int channels = 0;
-    unsigned char* data = stbi_load(png.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (data) {
-        picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
-        stbi_image_free(data);
-    }
-    return picture;
-}
-
-TgaHeader readTgaHeader(const std::string& path) {
-    const std::vector<uint8_t> bytes = readWholeFile(path);
-    uint8_t start[kTgaStartSize] = {}, geometry[kTgaGeometrySize] = {};
-    if (bytes.size() >= 18) {
-        std::copy(bytes.begin(), bytes.begin() + 3, start);
-        std::copy(bytes.begin() + 12, bytes.begin() + 18, geometry);
-    }
-    return decodeTgaHeader(start, geometry);
 }
 
 TEST(ArgConvert, ObjWithAJpegTextureMakesAFolderThatShowsRightWayUp) {
@@ -340,8 +269,17 @@ TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCountOrSimplified) {
     EXPECT_GT(c.model.mesh.geometry.numVertices, 30000);
     for (int32_t i = 0; i < c.model.mesh.geometry.numFaces; ++i)
         ASSERT_TRUE(c.model.mesh.geometry.hasVertices(c.model.mesh.geometry.faces[i]));
-    // More than 100000 faces: a progress line.
-    EXPECT_TRUE(contains(c.run.err, "% of 134162 faces")) << c.run.err;
+    // More than 100000 faces, but standard error is not a terminal: no
+    // progress line to fill a log.
+    EXPECT_FALSE(contains(c.run.err, "% of")) << c.run.err;
+    EXPECT_FALSE(contains(c.run.err, "\r")) << c.run.err;
+
+    // On a terminal, the line counts up.
+    TempDir onTerminal;
+    const std::string shown = runCommand("script -qec '" + kConvert + " " + source.file("grid.obj") + " " +
+                                         onTerminal.path() + " --simplify' /dev/null");
+    EXPECT_TRUE(contains(shown, "\rarg-convert: building faces: ")) << shown;
+    EXPECT_TRUE(contains(shown, "% of 134162 faces")) << shown;
 }
 
 TEST(ArgConvert, WritesTheOlderVersionOnRequest) {

@@ -2,6 +2,8 @@
 // does, and the model folder most of them start from.
 #pragma once
 
+#include <stb_image.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,3 +35,43 @@ inline void writeSquareFolder(const TempDir& folder) {
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---- Pictures ----
+
+// A PNG as headview-shot writes it.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    // The viewer's blue clear colour.
+    bool isBackground(int x, int y) const { return at(x, y)[0] < 8 && at(x, y)[1] < 8 && at(x, y)[2] > 247; }
+    double shareNotBackground() const {
+        size_t count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) count += isBackground(x, y) ? 0 : 1;
+        return width * height > 0 ? double(count) / double(width * height) : 0;
+    }
+    // The mean of red, green and blue over the pixels that are not background.
+    double meanBrightness() const {
+        double sum = 0;
+        size_t count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!isBackground(x, y)) {
+                    sum += (at(x, y)[0] + at(x, y)[1] + at(x, y)[2]) / 3.0;
+                    ++count;
+                }
+        return count ? sum / double(count) : 0;
+    }
+};
+
+inline Picture readPng(const std::string& path) {
+    Picture picture;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (!data) return picture;
+    picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
+    stbi_image_free(data);
+    return picture;
+}

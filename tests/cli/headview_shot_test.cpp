@@ -1,7 +1,6 @@
 // headview-shot as a user runs it: its picture of fixture folders, read
 // back from the PNG it writes, and against the viewer's own window.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include "tests/cli/cli_support.h"
 #include "tests/support/viewer_process.h"
@@ -9,24 +8,6 @@
 namespace {
 
 const std::string kShot = HEADVIEW_SHOT_BINARY;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // top row first
-
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-    bool isBackground(int x, int y) const { return at(x, y)[0] < 8 && at(x, y)[1] < 8 && at(x, y)[2] > 247; }
-};
-
-Picture readPng(const std::string& path) {
-    Picture picture;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (!data) return picture;
-    picture.rgb.assign(data, data + size_t(picture.width) * size_t(picture.height) * 3);
-    stbi_image_free(data);
-    return picture;
-}
 
 Picture shoot(const TempDir& folder, std::vector<std::string> options, int expectedStatus = 0,
               bool withoutDisplay = false) {

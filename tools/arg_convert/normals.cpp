@@ -1,13 +1,14 @@
 // Winding and normals. The viewer lights a face by its corner normals only,
 // so a part whose normals point into it shows black. A closed part (every
 // edge shared by two faces wound against each other) with a negative signed
-// volume is wound inside out: its faces are reversed, and normals made from
-// the winding turn with them. A closed part whose own normals then mostly
+// volume is wound inside out: its faces are reversed. Meshes without normals
+// of their own then get smooth ones from the winding. A closed part whose own normals then mostly
 // point against its faces has them flipped. An open surface has no inside
 // to judge by. Where its normals mostly disagree with its winding, they are
 // flipped when the closed parts' normals were wrong too (one exporter, one
 // mistake); otherwise they are what it is lit by, and the faces are
 // reversed to follow them.
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
@@ -189,20 +190,41 @@ bool orientSurfaces(SourceModel& source, const ConvertOptions& options, ConvertR
     warn(flippedOpen, "is", "are", " open, with normals against the winding as on the closed parts",
          "normals flipped");
     warn(followed, "is", "are", " open and wound against the normals", "faces reversed to follow the normals");
-    if (options.keepNormals) return true;
-
-    for (const Triangle& triangle : triangles)
-        if (reverse[partOfPosition[triangle.position[0]]]) {
-            std::vector<uint32_t>& indices = source.meshes[triangle.mesh].indices;
-            std::swap(indices[triangle.first + 1], indices[triangle.first + 2]);
+    if (!options.keepNormals) {
+        for (Triangle& triangle : triangles)
+            if (reverse[partOfPosition[triangle.position[0]]]) {
+                std::vector<uint32_t>& indices = source.meshes[triangle.mesh].indices;
+                std::swap(indices[triangle.first + 1], indices[triangle.first + 2]);
+                std::swap(triangle.position[1], triangle.position[2]);
+            }
+        for (size_t m = 0; m < source.meshes.size(); ++m) {
+            SourceMesh& mesh = source.meshes[m];
+            if (!mesh.storedNormals) continue;
+            for (size_t v = 0; v < mesh.vertices.size(); ++v)
+                if (flip[partOfPosition[vertexPosition[m][v]]])
+                    for (float& c : mesh.vertices[v].normal) c = -c;
         }
+    }
+
+    // Smooth normals where the source has none: at each position the mean
+    // of the faces about it, weighted by their areas, across materials, so
+    // that they meet without a crease.
+    std::vector<std::array<double, 3>> sums(positions.size(), {0, 0, 0});
+    for (const Triangle& triangle : triangles) {
+        if (source.meshes[triangle.mesh].storedNormals) continue;
+        double n[3];
+        faceNormal(positions[triangle.position[0]], positions[triangle.position[1]], positions[triangle.position[2]], n);
+        for (uint32_t p : triangle.position)
+            for (int c = 0; c < 3; ++c) sums[p][size_t(c)] += n[c];
+    }
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         SourceMesh& mesh = source.meshes[m];
+        if (mesh.storedNormals) continue;
         for (size_t v = 0; v < mesh.vertices.size(); ++v) {
-            const size_t part = partOfPosition[vertexPosition[m][v]];
-            const bool madeFromWinding = !mesh.storedNormals && reverse[part] && parts[part].closed;
-            if (flip[part] || madeFromWinding)
-                for (float& c : mesh.vertices[v].normal) c = -c;
+            const std::array<double, 3>& sum = sums[vertexPosition[m][v]];
+            const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            if (!(length > 0) || !std::isfinite(length)) continue;  // keeps its face's own
+            for (int c = 0; c < 3; ++c) mesh.vertices[v].normal[c] = float(sum[size_t(c)] / length);
         }
     }
     return true;

@@ -129,9 +129,9 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     Assimp::Importer importer;
     // Points and lines stay (their faces are skipped below), so that a file
     // of nothing else is reported as having no triangles.
-    // Smooth normals (and the joining, which must follow them) come after
-    // the reading, once it is known which meshes had normals of their own.
-    const unsigned steps = aiProcess_Triangulate |
+    // Normals are made by the converter where a mesh has none (the
+    // importer's own step takes some formats' shared vertices amiss).
+    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
     std::error_code sizeError;
@@ -144,13 +144,6 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         if (error.empty()) error = "the importer read no scene";
         return false;
     }
-    std::vector<bool> storedNormals(scene->mNumMeshes);
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) storedNormals[m] = scene->mMeshes[m]->HasNormals();
-    scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices);
-    if (!scene) {
-        error = importer.GetErrorString();
-        return false;
-    }
     model.folder = std::filesystem::path(path).parent_path().string();
     model.materials.resize(std::max(1u, scene->mNumMaterials));
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) readMaterial(*scene, *scene->mMaterials[i], model.materials[i]);
@@ -159,7 +152,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         SourceMesh mesh;
         mesh.material = source.mMaterialIndex < model.materials.size() ? int(source.mMaterialIndex) : 0;
         mesh.hasUvs = source.HasTextureCoords(0);
-        mesh.storedNormals = storedNormals[m];
+        mesh.storedNormals = source.HasNormals();
         mesh.vertices.resize(source.mNumVertices);
         for (unsigned v = 0; v < source.mNumVertices; ++v) {
             SourceVertex& out = mesh.vertices[v];

@@ -52,7 +52,8 @@ struct SourceModel {
     int64_t triangles() const;
 };
 
-// Reads, triangulates, generates smooth normals where missing, joins
-// identical vertices and bakes node transforms. False with a message when
+// Reads, triangulates, joins identical vertices and bakes node transforms;
+// a mesh without normals gets its faces' own until the converter smooths
+// them. False with a message when
 // the importer cannot read the file.
 bool importModel(const std::string& path, SourceModel& model, std::string& error);
