@@ -9,13 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "textures/tga_header.h"
-#include "tests/cli/cli_support.h"
+#include "tests/cli/convert_support.h"
 
 namespace {
-
-const std::string kConvert = ARG_CONVERT_BINARY;
-const std::string kArgInfo = ARG_INFO_BINARY;
 
 // A 64 by 64 JPEG: red in its upper half, green in its lower half.
 void writeTwoColourJpeg(const std::string& path) {
@@ -35,22 +31,6 @@ std::string squareAndTriangleObj(const std::string& squareMaterial, const std::s
            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
            "usemtl " + squareMaterial + "\nf 1/1 2/2 3/3 4/4\n"
            "usemtl " + triangleMaterial + "\nf 5/1 6/2 3/3\n";
-}
-
-std::set<int> materialsOf(const Model& model) {
-    std::set<int> found;
-    for (int32_t i = 0; i < model.mesh.geometry.numFaces; ++i) found.insert(model.mesh.geometry.faces[i].materialIndex);
-    return found;
-}
-
-TgaHeader readTgaHeader(const std::string& path) {
-    const std::vector<uint8_t> bytes = readWholeFile(path);
-    uint8_t start[kTgaStartSize] = {}, geometry[kTgaGeometrySize] = {};
-    if (bytes.size() >= 18) {
-        std::copy(bytes.begin(), bytes.begin() + 3, start);
-        std::copy(bytes.begin() + 12, bytes.begin() + 18, geometry);
-    }
-    return decodeTgaHeader(start, geometry);
 }
 
 TEST(ArgConvert, ObjWithAJpegTextureMakesAFolderThatShowsRightWayUp) {
@@ -105,10 +85,11 @@ TEST(ArgConvert, FindsTexturesByBackslashPathsInAnotherCase) {
     TempDir source, out;
     writeText(source.file("scene.obj"), squareAndTriangleObj("relative", "foreign"));
     writeText(source.file("scene.mtl"),
-              "newmtl relative\nmap_Kd Maps\\SKIN.JPG\n"
-              "newmtl foreign\nmap_Kd C:\\Users\\artist\\work\\maps\\Skin.jpg\n");
+              "newmtl relative\nKd 1 1 1\nmap_Kd Maps\\SKIN.JPG\n"
+              "newmtl foreign\nKd 0.5 0.5 0.5\nmap_Kd C:\\Users\\artist\\work\\maps\\Skin.jpg\n");
     writeTwoColourJpeg(source.file("maps/skin.jpg"));
 
+    // Their colours differ, so they keep a slot each.
     Converted c;
     convert({source.file("scene.obj"), out.path()}, c, out.path());
     ASSERT_EQ(c.run.status, 0) << c.run.err;
@@ -221,7 +202,7 @@ TEST(ArgConvert, MoreThanSixMaterialsAreRefusedOrPacked) {
         // More faces for the lower-numbered ones, so the grid holds the last three.
         for (int extra = 0; extra < kMaterials - m; ++extra)
             obj << "f " << 3 * m + 1 << " " << 3 * m + 3 << " " << 3 * m + 2 << "\n";
-        mtl << "newmtl colour" << m << "\nKd " << (m % 2) << " " << (m % 3) / 2.0 << " 1\n";
+        mtl << "newmtl colour" << m << "\nKd " << (m % 2) << " " << m / 8.0 << " 1\n";
     }
     writeText(source.file("scene.obj"), obj.str());
     writeText(source.file("scene.mtl"), mtl.str());
@@ -288,8 +269,17 @@ TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCountOrSimplified) {
     EXPECT_GT(c.model.mesh.geometry.numVertices, 30000);
     for (int32_t i = 0; i < c.model.mesh.geometry.numFaces; ++i)
         ASSERT_TRUE(c.model.mesh.geometry.hasVertices(c.model.mesh.geometry.faces[i]));
-    // More than 100000 faces: a progress line.
-    EXPECT_TRUE(contains(c.run.err, "% of 134162 faces")) << c.run.err;
+    // More than 100000 faces, but standard error is not a terminal: no
+    // progress line to fill a log.
+    EXPECT_FALSE(contains(c.run.err, "% of")) << c.run.err;
+    EXPECT_FALSE(contains(c.run.err, "\r")) << c.run.err;
+
+    // On a terminal, the line counts up.
+    TempDir onTerminal;
+    const std::string shown = runCommand("script -qec '" + kConvert + " " + source.file("grid.obj") + " " +
+                                         onTerminal.path() + " --simplify' /dev/null");
+    EXPECT_TRUE(contains(shown, "\rarg-convert: building faces: ")) << shown;
+    EXPECT_TRUE(contains(shown, "% of 134162 faces")) << shown;
 }
 
 TEST(ArgConvert, WritesTheOlderVersionOnRequest) {

@@ -1,6 +1,8 @@
 // Real textured models in several formats, from Debian's assimp-testmodels
 // package when it is installed: each converts into a folder that loads
-// completely, keeps the source's faces and positions, and shows.
+// completely, keeps the source's faces and positions, and shows. Others
+// that came out wrong once: repaired with a warning, or refused with a count
+// of what really differs.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -92,6 +94,63 @@ TEST(AssimpModels, TexturedModelsConvertAndShow) {
         EXPECT_GT(drawn, size_t(width * height) / 200) << "the picture is blank";
         EXPECT_GT(textured, drawn / 4) << "the model shows without its textures";
     }
+}
+
+// headview-shot's picture of a converted folder, turned a little.
+Picture shot(const TempDir& folder) {
+    const std::string png = folder.file("shot.png");
+    const ToolRun run = runTool(HEADVIEW_SHOT_BINARY, {folder.path(), png, "--size", "320x256", "--yaw", "20"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readPng(png);
+}
+
+TEST(AssimpModels, FaultsOfRealModelsAreRepairedOrCountedRight) {
+    if (!std::filesystem::is_directory(kModels))
+        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kModels << " is missing)";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+        const char* said;  // on standard error, "" for nothing
+    } cases[] = {
+        // Stored normals that point into the spider's body.
+        {"STL/Spider_ascii.stl", {}, 0, "are closed, with normals pointing inward: normals flipped"},
+        // The same material listed again and again.
+        {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", {}, 1,
+         "has 7 different materials besides the eyes"},
+        {"IFC/AC14-FZK-Haus.ifc", {}, 1, "has 11 different materials besides the eyes"},
+        // A texture name that stands for none.
+        {"MD2/faerie.md2", {}, 0, ""},
+        {"PLY/points.ply", {}, 1, "has no triangles"},
+        {"OBJ/testline.obj", {}, 1, "has no triangles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = kModels + "/" + c.name;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        TempDir out;
+        std::vector<std::string> args = {path, out.path()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = runTool(ARG_CONVERT_BINARY, args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (*c.said) {
+            EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+// The spider showed black; repaired, it is lit.
+TEST(AssimpModels, TheSpiderWithInwardNormalsShowsLit) {
+    const std::string path = kModels + "/STL/Spider_ascii.stl";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << path << " is missing)";
+    TempDir before, after;
+    ASSERT_EQ(runTool(ARG_CONVERT_BINARY, {path, before.path(), "--keep-normals"}).status, 0);
+    ASSERT_EQ(runTool(ARG_CONVERT_BINARY, {path, after.path()}).status, 0);
+    const double black = shot(before).meanBrightness(), lit = shot(after).meanBrightness();
+    EXPECT_GT(lit, 2 * black) << black << " before, " << lit << " after";
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // does, and the model folder most of them start from.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
-#include <dirent.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -54,17 +54,31 @@ inline void writeText(const std::string& path, const std::string& text) {
     std::fclose(file);
 }
 
+// A PNG as headview-shot writes it.
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // top row first
 
     const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    // The viewer's blue clear colour.
     bool isBackground(int x, int y) const { return at(x, y)[0] < 8 && at(x, y)[1] < 8 && at(x, y)[2] > 247; }
     double shareNotBackground() const {
         size_t count = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) count += isBackground(x, y) ? 0 : 1;
-        return double(count) / double(size_t(width) * size_t(height));
+        return width * height > 0 ? double(count) / double(width * height) : 0;
+    }
+    // The mean of red, green and blue over the pixels that are not background.
+    double meanBrightness() const {
+        double sum = 0;
+        size_t count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!isBackground(x, y)) {
+                    sum += (at(x, y)[0] + at(x, y)[1] + at(x, y)[2]) / 3.0;
+                    ++count;
+                }
+        return count ? sum / double(count) : 0;
     }
 };
 

@@ -2,7 +2,9 @@
 // summary of what went where.
 #include "tools/arg_convert/convert.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "model/head_folder.h"
 #include "tools/arg_convert/eye_tilt.h"
@@ -25,9 +27,10 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
                            const std::string& name) {
     ConvertResult result;
     if (source.triangles() == 0) {
-        failWith(result, ConvertFault::badData, "has no triangles");
+        failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
         return result;
     }
+    if (!orientSurfaces(source, options, result) || !findTextures(source, options, result)) return result;
     EyeParts eyes;
     if (!findEyes(source, options, eyes, result)) return result;
     const Orientation orientation = orientModel(source, options, eyes, result);
@@ -61,6 +64,7 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
         failWith(result, ConvertFault::cannotWrite, folder.error());
         return result;
     }
+    removeUnusedSlotFiles(outdir, plan.slots.size(), result);
     result.faces = model.mesh.geometry.numFaces;
     result.vertices = model.mesh.geometry.numVertices;
     char line[256];

@@ -38,6 +38,8 @@ struct ConvertOptions {
     bool mergeMaterials = false;
     bool simplify = false;
     bool untiltEyes = false;
+    bool keepNormals = false;         // the source's winding and normals as they are
+    bool noOutsideTextures = false;  // texture files outside the source's folder are not used
     uint32_t version = kNewestVersion;
 };
 

@@ -68,7 +68,9 @@ std::string decodePercents(const std::string& text) {
     return out;
 }
 
-std::string resolveOne(std::string named, const std::string& modelFolder) {
+// The first file that `named` may stand for and `accept` takes.
+template <typename Accept>
+std::string resolveOne(std::string named, const std::string& modelFolder, const Accept& accept) {
     std::replace(named.begin(), named.end(), '\\', '/');
     if (named.rfind("file://", 0) == 0) named = named.substr(7);
     std::vector<std::string> parts;
@@ -80,16 +82,16 @@ std::string resolveOne(std::string named, const std::string& modelFolder) {
     }
     const fs::path folder = modelFolder.empty() ? fs::path(".") : fs::path(modelFolder);
     if (!named.empty() && named[0] == '/') {
-        if (isFile(named)) return named;
+        if (isFile(named) && accept(named)) return named;
         fs::path found = followIgnoringCase("/", parts, 1);
-        if (!found.empty()) return found.string();
+        if (!found.empty() && accept(found.string())) return found.string();
     }
     // Relative to the model, then ever shorter tails of the path: a path
     // from another machine ("C:/work/maps/skin.jpg") often ends in one that
     // holds here ("maps/skin.jpg", "skin.jpg").
     for (size_t first = 0; first < parts.size(); ++first) {
         fs::path found = followIgnoringCase(folder, parts, first);
-        if (!found.empty()) return found.string();
+        if (!found.empty() && accept(found.string())) return found.string();
     }
     return {};
 }
@@ -107,32 +109,65 @@ void dropOpaqueAlpha(Image& image) {
     image.channels = 3;
 }
 
+// The decoder's reason in words; it names it in a word or two.
+std::string decoderReason() {
+    const char* reason = stbi_failure_reason();
+    if (!reason) return "the image decoder gives no reason";
+    const std::string said = reason;
+    if (said == "outofdata") return "the file ends early (cut short?)";
+    if (said == "too large") return "too large for the image decoder (it takes at most 2^24 pixels a side and 1 GiB)";
+    if (said == "unknown image type") return "not an image type the decoder reads";
+    return "damaged (the image decoder says \"" + said + "\")";
+}
+
+// Grey and grey-with-alpha images are widened, so that every texture is
+// written as 24- or 32-bit true colour. Decoding in the file's own channels
+// and widening here, rather than asking the decoder for a width first,
+// keeps the reason of a failure its own format's, not that of the last
+// format tried.
 bool takeDecoded(unsigned char* data, int width, int height, int channels, Image& image, std::string& error) {
     if (!data) {
-        const char* reason = stbi_failure_reason();
-        error = reason ? reason : "cannot decode";
+        error = decoderReason();
         return false;
     }
+    const int wanted = channels == 2 || channels == 4 ? 4 : 3;
+    const size_t pixels = size_t(width) * size_t(height);
     image.width = width;
     image.height = height;
-    image.channels = channels;
-    image.pixels.assign(data, data + size_t(width) * size_t(height) * size_t(channels));
+    image.channels = wanted;
+    image.pixels.resize(pixels * size_t(wanted));
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* from = data + i * size_t(channels);
+        uint8_t* to = &image.pixels[i * size_t(wanted)];
+        const bool grey = channels <= 2;
+        for (int c = 0; c < 3; ++c) to[c] = from[grey ? 0 : c];
+        if (wanted == 4) to[3] = from[channels - 1];
+    }
     stbi_image_free(data);
     dropOpaqueAlpha(image);
     return true;
 }
 
-// Grey and grey-with-alpha images are widened, so that every texture is
-// written as 24- or 32-bit true colour.
-int channelsFor(int sourceChannels) { return sourceChannels == 2 || sourceChannels == 4 ? 4 : 3; }
-
 }  // namespace
 
-std::string resolveTexturePath(const std::string& named, const std::string& modelFolder) {
+std::string resolveTexturePath(const std::string& named, const std::string& modelFolder, bool insideOnly) {
     if (named.empty()) return {};
-    std::string found = resolveOne(named, modelFolder);
-    if (found.empty() && named.find('%') != std::string::npos) found = resolveOne(decodePercents(named), modelFolder);
+    auto accept = [&](const std::string& path) { return !insideOnly || isInsideFolder(path, modelFolder); };
+    std::string found = resolveOne(named, modelFolder, accept);
+    if (found.empty() && named.find('%') != std::string::npos)
+        found = resolveOne(decodePercents(named), modelFolder, accept);
     return found;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const fs::path full = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? path : full.string();
+}
+
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    const fs::path inside = fs::path(absolutePath(path)).lexically_relative(absolutePath(folder.empty() ? "." : folder));
+    return !inside.empty() && *inside.begin() != ".." && inside != ".";
 }
 
 bool decodeImageFile(const std::string& path, Image& image, std::string& error) {
@@ -143,26 +178,18 @@ bool decodeImageFile(const std::string& path, Image& image, std::string& error) 
         return false;
     }
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_file(file.get(), &width, &height, &channels)) {
-        const char* reason = stbi_failure_reason();
-        error = reason ? reason : "not an image stb_image reads";
-        return false;
-    }
-    const int wanted = channelsFor(channels);
-    unsigned char* data = stbi_load_from_file(file.get(), &width, &height, &channels, wanted);
-    return takeDecoded(data, width, height, wanted, image, error);
+    unsigned char* data = stbi_load_from_file(file.get(), &width, &height, &channels, 0);
+    return takeDecoded(data, width, height, channels, image, error);
 }
 
 bool decodeImageMemory(const uint8_t* bytes, size_t size, Image& image, std::string& error) {
-    int width = 0, height = 0, channels = 0;
-    if (size > size_t(INT32_MAX) || !stbi_info_from_memory(bytes, int(size), &width, &height, &channels)) {
-        const char* reason = stbi_failure_reason();
-        error = reason ? reason : "not an image stb_image reads";
+    if (size > size_t(INT32_MAX)) {
+        error = "too large for the image decoder";
         return false;
     }
-    const int wanted = channelsFor(channels);
-    unsigned char* data = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, wanted);
-    return takeDecoded(data, width, height, wanted, image, error);
+    int width = 0, height = 0, channels = 0;
+    unsigned char* data = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 0);
+    return takeDecoded(data, width, height, channels, image, error);
 }
 
 int powerOfTwoSide(int side) {
@@ -189,6 +216,8 @@ Image toPowerOfTwo(const Image& image) {
     return resized(image, powerOfTwoSide(image.width), powerOfTwoSide(image.height));
 }
 
+uint8_t colourByte(float channel) { return uint8_t(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f)); }
+
 Image solidImage(int side, const float rgba[4]) {
     Image image;
     image.width = side;
@@ -196,10 +225,34 @@ Image solidImage(int side, const float rgba[4]) {
     image.channels = rgba[3] < 1.0f ? 4 : 3;
     for (int i = 0; i < side * side; ++i)
         for (int c = 0; c < image.channels; ++c)
-            image.pixels.push_back(uint8_t(std::lround(std::clamp(rgba[c], 0.0f, 1.0f) * 255.0f)));
+            image.pixels.push_back(colourByte(rgba[c]));
     return image;
 }
 
 std::vector<uint8_t> tgaBytes(const Image& image) {
     return encodeTga(image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
+}
+
+Image repeated(const Image& image, const int repeats[2], bool mirrorAcross, bool mirrorUp) {
+    Image out;
+    out.width = image.width * repeats[0];
+    out.height = image.height * repeats[1];
+    out.channels = image.channels;
+    out.pixels.resize(size_t(out.width) * size_t(out.height) * size_t(out.channels));
+    const size_t bytes = size_t(image.channels);
+    for (int y = 0; y < out.height; ++y) {
+        // Copies count up from the bottom, as the texture coordinate t does;
+        // rows count down from the top.
+        const int up = out.height - 1 - y;
+        int from = up % image.height;
+        if (mirrorUp && (up / image.height) % 2 == 1) from = image.height - 1 - from;
+        const int sourceRow = image.height - 1 - from;
+        for (int x = 0; x < out.width; ++x) {
+            int column = x % image.width;
+            if (mirrorAcross && (x / image.width) % 2 == 1) column = image.width - 1 - column;
+            std::copy_n(&image.pixels[(size_t(sourceRow) * size_t(image.width) + size_t(column)) * bytes], bytes,
+                        &out.pixels[(size_t(y) * size_t(out.width) + size_t(x)) * bytes]);
+        }
+    }
+    return out;
 }

@@ -21,8 +21,13 @@ struct Image {
 
 // The file that `named` (as a model file writes it: backslashes, another
 // letter case, absolute from another machine, relative to the model) stands
-// for in `modelFolder`; empty when there is none.
-std::string resolveTexturePath(const std::string& named, const std::string& modelFolder);
+// for in `modelFolder`; empty when there is none. With `insideOnly`, a file
+// outside `modelFolder` does not count.
+std::string resolveTexturePath(const std::string& named, const std::string& modelFolder, bool insideOnly = false);
+// Whether `path` lies inside `folder` once links and ".." are followed.
+bool isInsideFolder(const std::string& path, const std::string& folder);
+// `path` absolute, with links and ".." followed where they exist.
+std::string absolutePath(const std::string& path);
 
 // Decodes JPEG, PNG, TGA, BMP and the other formats stb_image reads; keeps
 // an alpha channel only where the image has one that is not all opaque.
@@ -35,6 +40,12 @@ int powerOfTwoSide(int side);
 Image toPowerOfTwo(const Image& image);
 Image resized(const Image& image, int width, int height);
 Image solidImage(int side, const float rgba[4]);
+// A colour channel of 0..1 as a texture holds it.
+uint8_t colourByte(float channel);
+// `repeats[0]` copies of the image across and `repeats[1]` up, every other
+// one mirrored along an axis that mirrors; the first copy at the bottom left
+// (texture coordinates 0, 0).
+Image repeated(const Image& image, const int repeats[2], bool mirrorAcross, bool mirrorUp);
 
 // An uncompressed TGA file's bytes (image type 2, 24 or 32 bits, bottom row
 // first, so that the image's bottom row is texture coordinate t = 0).

@@ -51,6 +51,40 @@ AxisDirection axisNamed(const std::string& text) {
     return out;
 }
 
+// "A,B" into its two names. A name may be in double or single quotes, or
+// hold a backslash before a comma, quote or backslash that is its own.
+bool splitEyeNames(const std::string& text, std::string names[2]) {
+    int count = 0;
+    std::string name;
+    bool quoted = false, any = false;
+    char quote = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ',';
+        if (quote) {
+            if (c == quote) quote = 0;
+            else if (i == text.size()) return false;  // an unclosed quote
+            else name += c;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            name += text[++i];
+            any = true;
+        } else if ((c == '"' || c == '\'') && !any) {
+            quote = c;
+            quoted = any = true;
+        } else if (c == ',') {
+            if (name.empty() || count == 2) return false;
+            names[count++] = name;
+            name.clear();
+            quoted = any = false;
+        } else if (quoted) {
+            return false;  // text after a closing quote
+        } else {
+            name += c;
+            any = true;
+        }
+    }
+    return count == 2;
+}
+
 std::string helpText() {
     using std::to_string;
     const std::string size = number(kTargetSize);
@@ -66,7 +100,8 @@ std::string helpText() {
            "format that the Open Asset Import Library reads) into a folder that the\n"
            "viewer shows: OUTDIR/" + kModelFileName + " and its textures " + textureFileNames[0] + " ... The\n"
            "folder is created if needed; files of these names in it are replaced,\n"
-           "all of them or, when any cannot be written, none.\n"
+           "all of them or, when any cannot be written, none; textures of slots the\n"
+           "new model does not use are removed.\n"
            "\n"
            "The mesh is triangulated, given smooth normals where it has none, and\n"
            "its identical vertex positions are joined.\n"
@@ -97,16 +132,27 @@ std::string helpText() {
            "own axis settings where the importer gives them, else +y up, +z front.\n"
            "\n"
            "Materials and texture slots: every material but the eyes takes one of\n"
-           "the slots " + freeSlots + ", in the order of the source; a material without a\n"
-           "usable texture gets a texture of its diffuse colour. Textures are\n"
-           "decoded (JPEG, PNG, TGA, BMP, GIF, PSD, HDR and embedded ones), resized\n"
-           "to power-of-two sides of at most " + side + " and written as uncompressed TGA.\n"
-           "Texture paths are found as they are on disk: backslashes, another letter\n"
-           "case, a path from another machine whose end lies beside the model.\n"
+           "the slots " + freeSlots + ", in the order of the source; materials that draw\n"
+           "alike (the same texture and colour) share one, whatever their names,\n"
+           "except the eyes. A material without a usable texture gets a texture of\n"
+           "its diffuse colour. Textures are decoded (JPEG, PNG, TGA, BMP, GIF, PSD,\n"
+           "HDR and embedded ones), resized to power-of-two sides of at most " + side + "\n"
+           "and written as uncompressed TGA. Texture paths are found as they are on\n"
+           "disk: backslashes, another letter case, a path from another machine\n"
+           "whose end lies beside the model. A texture file outside the model's\n"
+           "folder is used and named in a warning (see --no-outside-textures). The\n"
+           "viewer clamps texture coordinates to 0..1, so a texture that repeats (or\n"
+           "mirrors) is repeated into its image as often as the coordinates need,\n"
+           "and reduced with a warning where that would pass " + side + " pixels a side.\n"
+           "\n"
+           "A closed part wound inside out is reversed, and normals that point\n"
+           "against their faces are flipped (each with a warning; see --keep-normals).\n"
            "\n"
            "Options:\n"
            "  --eyes A,B          the parts A and B (materials, meshes or nodes) are\n"
-           "                      the eyes (slots " + eyeSlots + ")\n"
+           "                      the eyes (slots " + eyeSlots + "); a name that holds a comma\n"
+           "                      is quoted (\"iris, left\",B) or has a backslash before\n"
+           "                      the comma (iris\\, left,B)\n"
            "  --no-eyes           no part is an eye, even if named so\n"
            "  --up AXIS           the source's up: +x, -x, +y, -y, +z or -z\n"
            "  --front AXIS        the source's front, the way the face looks\n"
@@ -115,7 +161,7 @@ std::string helpText() {
            "                      source's axes are kept unless --up or --front)\n"
            "  --no-centre         keep the source's origin and axes (as --scale does)\n"
            "  --merge-materials   with more than " + to_string(kTextureSlots - kFirstFreeSlot) +
-           " materials besides the eyes: the\n"
+           " different materials besides the eyes: the\n"
            "                      " + to_string(kSharedSlot - kFirstFreeSlot) +
            " with the most faces keep slots " + ownSlots + ", and all\n"
            "                      the others share slot " + to_string(kSharedSlot) + ", each in a cell of an equal\n"
@@ -127,12 +173,19 @@ std::string helpText() {
            "                      by the tilt that the viewer gives them\n"
            "  --simplify          reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
            "                      (or more faces than the viewer reads) until it fits\n"
+           "  --keep-normals      keep the source's winding and normals as they are\n"
+           "                      (what looks wrong is still named in a warning)\n"
+           "  --no-outside-textures\n"
+           "                      use no texture file outside the source's folder\n"
+           "                      (such a material is drawn in its colour); without\n"
+           "                      it each one is used and named in a warning\n"
            "  --file-version " + versions + "\n"
            "                      file version to write (default " + to_string(kNewestVersion) + ")\n"
            "  --help              this text\n"
            "  --version           the program's version\n"
            "\n"
-           "Inputs with more than " + to_string(kProgressFaces) + " faces show a progress line on standard error.\n"
+           "Inputs with more than " + to_string(kProgressFaces) + " faces show a progress line on standard error\n"
+           "when it is a terminal.\n"
            "What went into which slot is listed on standard output.\n"
            "\n"
            "Exit status:\n"
@@ -170,6 +223,8 @@ int main(int argc, char** argv) {
     app.add_flag("--merge-materials", options.mergeMaterials);
     app.add_flag("--simplify", options.simplify);
     app.add_flag("--untilt-eyes", options.untiltEyes);
+    app.add_flag("--keep-normals", options.keepNormals);
+    app.add_flag("--no-outside-textures", options.noOutsideTextures);
     app.add_option("--file-version", fileVersion)->type_name("VERSION");
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
@@ -186,12 +241,9 @@ int main(int argc, char** argv) {
                                   " or " + std::to_string(kFileVersions[1]));
     }
     if (app.count("--eyes")) {
-        const size_t comma = eyes.find(',');
-        if (comma == std::string::npos || comma == 0 || comma + 1 == eyes.size())
-            return cli.usageError("--eyes needs two names: --eyes A,B");
+        if (!splitEyeNames(eyes, options.eyes))
+            return cli.usageError("--eyes needs two names: --eyes A,B (a comma in a name: \"A,1\",B or A\\,1,B)");
         options.haveEyes = true;
-        options.eyes[0] = eyes.substr(0, comma);
-        options.eyes[1] = eyes.substr(comma + 1);
     }
     if (options.noEyes && options.haveEyes) return cli.usageError("--eyes and --no-eyes contradict each other");
     for (auto [given, option, out] : {std::tuple{&up, "--up", &options.up}, {&front, "--front", &options.front}}) {

@@ -18,8 +18,8 @@ void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[
         out[1] = 0.5f;
         return;
     }
-    float u = uv[0] - shift[0];
-    float v = uv[1] - shift[1];
+    float u = (uv[0] - shift[0]) / float(place.repeats[0]);
+    float v = (uv[1] - shift[1]) / float(place.repeats[1]);
     if (!place.cell) {
         out[0] = u;
         out[1] = v;
@@ -53,18 +53,13 @@ double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertO
             progress.step(f);
             Face& face = model.mesh.geometry.faces[f];
             face.materialIndex = int16_t(place.slot);
-            // A face that lies within one repeat of a tiled texture is moved
-            // into the first: the viewer clamps coordinates to 0..1.
+            // The viewer clamps coordinates to 0..1: each face is moved by
+            // whole repeats to the first of those baked into its image.
             float shift[2] = {0, 0};
             for (int axis = 0; axis < 2; ++axis) {
-                float low = std::numeric_limits<float>::infinity(), high = -low;
-                for (int k = 0; k < 3; ++k) {
-                    const float value = mesh.vertices[mesh.indices[t + size_t(k)]].uv[axis];
-                    low = std::min(low, value);
-                    high = std::max(high, value);
-                }
-                const float tile = std::floor(low);
-                if (std::isfinite(tile) && high - tile <= 1.0f) shift[axis] = tile;
+                float low = std::numeric_limits<float>::infinity();
+                for (int k = 0; k < 3; ++k) low = std::min(low, mesh.vertices[mesh.indices[t + size_t(k)]].uv[axis]);
+                shift[axis] = repeatShift(low, source.materials[size_t(mesh.material)].wrap[axis]);
             }
             for (int k = 0; k < 3; ++k) {
                 const SourceVertex& corner = mesh.vertices[mesh.indices[t + size_t(k)]];

@@ -1,23 +1,64 @@
 // Materials to texture slots: the eyes (eyes.cpp) take slots 0 and 1,
 // every other material a slot of its own, or with --merge-materials a
-// cell of the shared last slot.
+// cell of the shared last slot. Materials that draw alike, whatever their
+// names, are one before they are counted; the eyes keep their own slots.
 #include <algorithm>
+#include <numeric>
 
 #include "tools/arg_convert/stages.h"
 
-std::string materialList(const SourceModel& source, const std::vector<int>& which) {
+namespace {
+
+std::string materialList(const SourceModel& source, const SlotPlan& plan, const std::vector<int>& which) {
     std::string out;
     for (int index : which) {
         const SourceMaterial& m = source.materials[size_t(index)];
         out += "\n  " + inQuotes(m.name) + " (" + std::to_string(m.faces) + " faces, " +
-               (m.texture.empty() ? "untextured" : "texture " + m.texture) + ")";
+               (m.texture.empty() ? "untextured" : "texture " + m.texture) + ")" + alikeNames(source, plan, index);
     }
     return out;
+}
+
+// Whether two materials are drawn with the same image: the same texture
+// (one file, or the same embedded image) repeated the same way, or none,
+// and the same colour as a texture holds it.
+bool drawAlike(const SourceMaterial& a, const SourceMaterial& b) {
+    for (int c = 0; c < 4; ++c)
+        if (colourByte(a.diffuse[c]) != colourByte(b.diffuse[c])) return false;
+    if (a.useTexture != b.useTexture) return false;
+    if (!a.useTexture) return true;
+    if (a.embedded != b.embedded || a.wrap[0] != b.wrap[0] || a.wrap[1] != b.wrap[1]) return false;
+    if (a.embedded)
+        return a.embeddedWidth == b.embeddedWidth && a.embeddedHeight == b.embeddedHeight &&
+               a.embeddedData == b.embeddedData;
+    return absolutePath(a.textureFile) == absolutePath(b.textureFile);
+}
+
+// Each of `used` drawn as the first of them that draws alike; returns the
+// materials that remain.
+std::vector<int> joinAlike(const SourceModel& source, const std::vector<int>& used, std::vector<int>& drawnAs) {
+    std::vector<int> kept;
+    for (int index : used) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](int other) {
+            return drawAlike(source.materials[size_t(other)], source.materials[size_t(index)]);
+        });
+        if (same == kept.end()) kept.push_back(index);
+        else drawnAs[size_t(index)] = *same;
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string materialList(const SourceModel& source, const std::vector<int>& which) {
+    return materialList(source, SlotPlan(), which);
 }
 
 bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& found, SlotPlan& plan,
                ConvertResult& result) {
     auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };
+    plan.drawnAs.resize(source.materials.size());
+    std::iota(plan.drawnAs.begin(), plan.drawnAs.end(), 0);
     std::vector<int> used;
     for (size_t i = 0; i < source.materials.size(); ++i)
         if (source.materials[i].faces > 0) used.push_back(int(i));
@@ -25,13 +66,17 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
     std::vector<int> others;
     for (int index : used)
         if (index != eyes[0] && index != eyes[1]) others.push_back(index);
+    const size_t named = others.size();
+    others = joinAlike(source, others, plan.drawnAs);
+    const std::string count = named == others.size() ? std::to_string(named)
+                                                      : std::to_string(others.size()) + " different";
     const int freeSlots = kTextureSlots - kFirstFreeSlot;
     if (int(others.size()) > freeSlots && !options.mergeMaterials)
         return fail(ConvertFault::badData,
-                    "has " + std::to_string(others.size()) + " materials besides the eyes, but only " +
+                    "has " + count + " materials besides the eyes, but only " +
                         std::to_string(freeSlots) + " texture slots (" + std::to_string(kFirstFreeSlot) + " to " +
                         std::to_string(kTextureSlots - 1) + ") are free; --merge-materials packs them:" +
-                        materialList(source, others));
+                        materialList(source, plan, others));
 
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
@@ -60,4 +105,19 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
     }
     if (!shared.empty()) slots.push_back(Slot{"", shared, false});
     return true;
+}
+
+std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int index) {
+    std::vector<std::pair<std::string, int>> names;  // in the source's order, with their counts
+    for (size_t i = 0; i < plan.drawnAs.size(); ++i) {
+        if (plan.drawnAs[i] != index || int(i) == index || source.materials[i].faces == 0) continue;
+        const std::string& name = source.materials[i].name;
+        auto same = std::find_if(names.begin(), names.end(), [&](const auto& entry) { return entry.first == name; });
+        if (same == names.end()) names.emplace_back(name, 1);
+        else ++same->second;
+    }
+    std::string out;
+    for (const auto& [name, count] : names)
+        out += (out.empty() ? "" : ", ") + inQuotes(name) + (count > 1 ? " x" + std::to_string(count) : "");
+    return out.empty() ? out : " (with " + out + ", drawn alike)";
 }

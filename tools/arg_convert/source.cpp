@@ -1,5 +1,7 @@
 #include "tools/arg_convert/source.h"
 
+#include <unistd.h>
+
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -48,6 +50,16 @@ void readMaterial(const aiScene& scene, const aiMaterial& material, SourceMateri
         material.GetTexture(aiTextureType_BASE_COLOR, 0, &texture) != AI_SUCCESS)
         return;
     out.texture = texture.C_Str();
+    const aiTextureType type = material.GetTextureCount(aiTextureType_DIFFUSE) > 0 ? aiTextureType_DIFFUSE
+                                                                                   : aiTextureType_BASE_COLOR;
+    for (int axis = 0; axis < 2; ++axis) {
+        int mode = aiTextureMapMode_Wrap;
+        const char* key = axis == 0 ? _AI_MATKEY_MAPPINGMODE_U_BASE : _AI_MATKEY_MAPPINGMODE_V_BASE;
+        if (material.Get(key, unsigned(type), 0, mode) != AI_SUCCESS) continue;
+        out.wrap[axis] = mode == aiTextureMapMode_Mirror                                     ? TextureWrap::mirror
+                         : mode == aiTextureMapMode_Clamp || mode == aiTextureMapMode_Decal ? TextureWrap::clamp
+                                                                                             : TextureWrap::repeat;
+    }
     if (const aiTexture* embedded = scene.GetEmbeddedTexture(texture.C_Str())) {
         out.embedded = true;
         out.embeddedWidth = embedded->mWidth;
@@ -290,6 +302,7 @@ public:
             write ? put(material.embeddedHeight) : get(material.embeddedHeight);
             write ? put(material.faces) : get(material.faces);
             write ? put(material.hasUvs) : get(material.hasUvs);
+            write ? put(material.wrap) : get(material.wrap);
         }
         write ? put(meshes) : get(meshes);
         if (!write && ok_ && meshes < (uint64_t(1) << 24)) m.meshes.resize(size_t(meshes));
@@ -305,6 +318,7 @@ public:
             }
             for (std::string& node : mesh.nodes) write ? put(node) : get(node);
             write ? put(mesh.hasUvs) : get(mesh.hasUvs);
+            write ? put(mesh.storedNormals) : get(mesh.storedNormals);
             write ? putBytes(mesh.vertices) : getBytes(mesh.vertices);
             write ? putBytes(mesh.indices) : getBytes(mesh.indices);
         }
@@ -315,23 +329,39 @@ private:
     bool ok_ = true;
 };
 
+// A file the importer reads only without its steps, whose meshes hold
+// points and lines alone: those steps drop them all and fail in their own
+// words.
+bool readsWithoutTriangles(const std::string& path) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene) return false;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        for (unsigned f = 0; f < scene->mMeshes[m]->mNumFaces; ++f)
+            if (scene->mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
+    return true;
+}
+
 }  // namespace
 
 // importModel's work, in whichever process runs it.
 static bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
-    // Points and lines have no place in a triangle mesh.
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     // Meshes keep their own names and nodes, which may name the eyes.
     importer.SetPropertyBool(AI_CONFIG_PP_PTV_KEEP_HIERARCHY, true);
-    const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
+    // Points and lines stay (their faces are skipped below), so that a file
+    // of nothing else is reported as having no triangles.
+    // Normals are made by the converter where a mesh has none (the
+    // importer's own step takes some formats' shared vertices amiss).
+    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
     std::error_code sizeError;
-    if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError)
+    if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError && isatty(STDERR_FILENO))
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
     importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
     auto importError = [&] {
+        if (readsWithoutTriangles(path)) return true;  // the model stays empty: "has no triangles"
         error = importer.GetErrorString();
         if (error.empty()) error = "the importer read no scene";
         return false;
@@ -369,6 +399,7 @@ static bool importInThisProcess(const std::string& path, SourceModel& model, std
         mesh.hasUvs = source.HasTextureCoords(0);
         mesh.name = source.mName.C_Str();
         mesh.nodes = nodes[m];
+        mesh.storedNormals = source.HasNormals();
         mesh.vertices.resize(source.mNumVertices);
         for (unsigned v = 0; v < source.mNumVertices; ++v) {
             SourceVertex& out = mesh.vertices[v];

@@ -19,9 +19,13 @@ struct SourceMesh {
     std::string name;                // the mesh's own name, may be empty
     std::vector<std::string> nodes;  // the node that holds it and its parents, nearest first
     bool hasUvs = false;
+    bool storedNormals = false;  // the source's own, not made from the winding
     std::vector<SourceVertex> vertices;
     std::vector<uint32_t> indices;  // three per triangle
 };
+
+// How a texture continues past its edges, along u and along v.
+enum class TextureWrap { repeat, mirror, clamp };
 
 struct SourceMaterial {
     std::string name;
@@ -33,8 +37,13 @@ struct SourceMaterial {
     std::vector<uint8_t> embeddedData;
     unsigned embeddedWidth = 0;
     unsigned embeddedHeight = 0;
+    TextureWrap wrap[2] = {TextureWrap::repeat, TextureWrap::repeat};
     int64_t faces = 0;
     bool hasUvs = false;  // some triangle of it has texture coordinates
+    // Found by the converter: whether the texture is drawn, and the file on
+    // disk it comes from (empty for an embedded one).
+    bool useTexture = false;
+    std::string textureFile;
 };
 
 // One of the six axis directions: axis 0, 1, 2 for x, y, z.
@@ -54,8 +63,8 @@ struct SourceModel {
     int64_t triangles() const;
 };
 
-// Reads, triangulates, generates smooth normals where missing, joins
-// identical vertices and bakes node transforms. False with a message when
-// the importer cannot read the file, finds it broken, or crashes on it
-// (the import runs in a child process of its own).
+// Reads, triangulates, joins identical vertices and bakes node transforms;
+// a mesh without normals gets its faces' own until the converter smooths
+// them. False with a message when the importer cannot read the file, finds
+// it broken, or crashes on it (the import runs in a child process of its own).
 bool importModel(const std::string& path, SourceModel& model, std::string& error);

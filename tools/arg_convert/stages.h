@@ -1,10 +1,13 @@
 // The stages of a conversion, in the order convertModel runs them, each in
-// a file of its own: finding the eyes (eyes.cpp), which way is up and front
+// a file of its own: winding and normals (normals.cpp), finding textures
+// (textures.cpp), finding the eyes (eyes.cpp), which way is up and front
 // (orient.cpp), the eyes onto their pivots (fit.cpp), the materials' slots
 // (slots.cpp), fitting the geometry to the format (fit.cpp), the textures
 // (textures.cpp), the mesh (mesh.cpp); convert.cpp writes the model and sums
 // up. arg-convert's own use.
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +30,7 @@ struct MaterialPlacement {
     bool solid = false;  // its texture is one colour: every corner samples the centre
     bool cell = false;   // a cell of the shared slot's grid
     int column = 0, row = 0, grid = 1, cellPixels = 1;
+    int repeats[2] = {1, 1};  // copies of the texture in its image, along u and v
 };
 
 struct Slot {
@@ -39,6 +43,9 @@ struct Slot {
 struct SlotPlan {
     std::vector<Slot> slots;
     std::vector<MaterialPlacement> placement;  // one per source material
+    // Per source material: the material it is drawn as, itself unless an
+    // earlier one draws alike (same texture, wrap and colour).
+    std::vector<int> drawnAs;
 };
 
 // One eye: a material of its own (a shared eye material is split in two)
@@ -71,6 +78,15 @@ bool failWith(ConvertResult& result, ConvertFault fault, const std::string& erro
 
 std::string inQuotes(const std::string& name);
 
+// normals.cpp: closed parts wound inside out are turned, normals that point
+// against their faces flipped, each repair in a warning (--keep-normals:
+// only the warning).
+bool orientSurfaces(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+
+// textures.cpp: the texture each material is drawn with (its file found,
+// named in a warning when outside the source's folder), or none.
+bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+
 // The materials as a list for messages, with their faces and textures.
 std::string materialList(const SourceModel& source, const std::vector<int>& which);
 
@@ -93,9 +109,12 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
 bool placeOnEyes(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
                  EyeParts& eyes, ConvertResult& result, double& scale);
 
-// slots.cpp: materials to texture slots, the eyes first.
+// slots.cpp: materials to texture slots, the eyes first; materials that
+// draw alike share one.
 bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, SlotPlan& plan,
                ConvertResult& result);
+// ' (with "b", "c", drawn alike)' for the materials drawn as `index`, or "".
+std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int index);
 
 // fit.cpp: simplifies the meshes (with --simplify) until the format can
 // index their positions and the reader take their faces.
@@ -133,14 +152,23 @@ double placeVertices(const std::vector<const float*>& positions, const ConvertOp
 // material solid, which changes its corners' coordinates: so this comes
 // before the faces.
 bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result);
+// The whole repeats by which a face's coordinates along one axis, the least
+// of them `low`, move towards 0..1: a multiple of two where the texture
+// mirrors (every other repeat is mirrored), none where it is clamped.
+float repeatShift(float low, TextureWrap wrap);
+// Removes the textures of slots from `slotsUsed` on, left by an earlier
+// conversion into the same folder; only the viewer's own file names.
+void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result);
 
 // mesh.cpp: the faces, vertices and texture entries of the model; returns the scale.
 double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model);
 
-// One line on standard error that counts up, for large inputs.
+// One line on standard error that counts up, for large inputs; only on a
+// terminal, as a log file would keep every step of it.
 class Progress {
 public:
-    Progress(int64_t total, const char* what) : total_(total), what_(what), shown_(total > kProgressFaces) {}
+    Progress(int64_t total, const char* what)
+        : total_(total), what_(what), shown_(total > kProgressFaces && isatty(STDERR_FILENO)) {}
     ~Progress() {
         if (shown_ && last_ >= 0) std::fprintf(stderr, "\rarg-convert: %s: 100%% of %lld faces\n", what_,
                                                static_cast<long long>(total_));

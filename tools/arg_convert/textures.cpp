@@ -1,9 +1,15 @@
-// The textures: each slot's image from its material's texture (or diffuse
-// colour), the shared slot's grid, or a placeholder, written as TGA.
+// The textures: which file or embedded image each material is drawn with,
+// then each slot's image from its material's texture (or diffuse colour),
+// repeated as often as its faces' coordinates need, the shared slot's grid,
+// or a placeholder, written as TGA.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <map>
 
 #include "tools/arg_convert/stages.h"
 #include "tools/common/folder_writer.h"
@@ -18,10 +24,12 @@ constexpr int kAtlasSide = kMaxTextureSide;
 
 std::string describeColour(const float* c) {
     char text[64];
-    std::snprintf(text, sizeof text, "(%d, %d, %d)", int(std::lround(std::clamp(c[0], 0.0f, 1.0f) * 255)),
-                  int(std::lround(std::clamp(c[1], 0.0f, 1.0f) * 255)), int(std::lround(std::clamp(c[2], 0.0f, 1.0f) * 255)));
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", colourByte(c[0]), colourByte(c[1]), colourByte(c[2]));
     return text;
 }
+
+// The importer names a texture like this where the file names none.
+bool isPlaceholderName(const std::string& name) { return name.rfind("$texture", 0) == 0; }
 
 // The image a material is drawn with: its texture, or its diffuse colour
 // when it has none that can be used.
@@ -32,11 +40,11 @@ Image materialImage(const SourceModel& source, int index, bool& solid, std::stri
     auto fallback = [&](const std::string& why) {
         if (!why.empty()) warnings.push_back("material " + inQuotes(m.name) + ": " + why + "; it is drawn in its diffuse colour " +
                                              describeColour(m.diffuse));
-        described = "solid colour " + describeColour(m.diffuse) + " from its diffuse colour";
+        described = (m.texture.empty() ? "no texture, " : "") + std::string("solid colour ") +
+                    describeColour(m.diffuse) + " from its diffuse colour";
         return solidImage(kSolidSide, m.diffuse);
     };
-    if (m.texture.empty()) return fallback("");
-    if (!m.hasUvs) return fallback("texture " + m.texture + " but no texture coordinates");
+    if (!m.useTexture) return fallback("");
     Image image;
     std::string error;
     if (m.embedded) {
@@ -57,10 +65,9 @@ Image materialImage(const SourceModel& source, int index, bool& solid, std::stri
         }
         described = "embedded texture " + m.texture;
     } else {
-        const std::string path = resolveTexturePath(m.texture, source.folder);
-        if (path.empty()) return fallback("texture " + m.texture + " not found beside the model");
-        if (!decodeImageFile(path, image, error)) return fallback(path + " cannot be decoded: " + error);
-        described = "texture " + path;
+        if (!decodeImageFile(m.textureFile, image, error))
+            return fallback(m.textureFile + " cannot be decoded: " + error);
+        described = "texture " + m.textureFile;
     }
     if (image.empty()) return fallback("texture " + m.texture + " is empty");
     described += " (" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")";
@@ -68,9 +75,69 @@ Image materialImage(const SourceModel& source, int index, bool& solid, std::stri
     return image;
 }
 
+// At most this many repeats along an axis are baked in: four pixels each.
+constexpr int kMaxRepeats = kMaxTextureSide / 4;
+
+// How many repeats of its texture the faces drawn like material `index` need
+// along each axis, once each face is moved by whole repeats towards 0..1.
+void countRepeats(const SourceModel& source, const SlotPlan& plan, int index, int repeats[2]) {
+    const SourceMaterial& m = source.materials[size_t(index)];
+    float reach[2] = {1, 1};
+    for (const SourceMesh& mesh : source.meshes) {
+        if (plan.drawnAs[size_t(mesh.material)] != index || !mesh.hasUvs) continue;
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+            for (int axis = 0; axis < 2; ++axis) {
+                float low = std::numeric_limits<float>::infinity(), high = -low;
+                for (int k = 0; k < 3; ++k) {
+                    const float value = mesh.vertices[mesh.indices[t + size_t(k)]].uv[axis];
+                    low = std::min(low, value);
+                    high = std::max(high, value);
+                }
+                if (std::isfinite(high - low)) reach[axis] = std::max(reach[axis], high - repeatShift(low, m.wrap[axis]));
+            }
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        // A hair past a whole repeat is rounding, not another repeat.
+        const float whole = std::ceil(reach[axis] - 1e-4f);
+        repeats[axis] = m.wrap[axis] == TextureWrap::clamp ? 1 : int(std::clamp(whole, 1.0f, float(kMaxRepeats)));
+    }
+}
+
+// The material's image repeated (every other copy mirrored where its
+// texture mirrors) as its faces need, within the largest texture side,
+// with a warning where the repeats cost the image detail.
+Image withRepeats(const SourceModel& source, const SlotPlan& plan, int index, const Image& image, int repeats[2],
+                  std::string& described, std::vector<std::string>& warnings) {
+    const SourceMaterial& m = source.materials[size_t(index)];
+    countRepeats(source, plan, index, repeats);
+    if (repeats[0] == 1 && repeats[1] == 1) return image;
+    // The copies are made of an image small enough that the whole is at
+    // most twice the largest side before it is resized to its power of two.
+    Image tile = resized(image, std::min(image.width, std::max(1, 2 * kMaxTextureSide / repeats[0])),
+                         std::min(image.height, std::max(1, 2 * kMaxTextureSide / repeats[1])));
+    Image out = repeated(tile, repeats, m.wrap[0] == TextureWrap::mirror, m.wrap[1] == TextureWrap::mirror);
+    out = resized(out, powerOfTwoSide(repeats[0] * image.width), powerOfTwoSide(repeats[1] * image.height));
+    const std::string times = std::to_string(repeats[0]) + "x" + std::to_string(repeats[1]);
+    described += ", repeated " + times;
+    if (m.wrap[0] == TextureWrap::mirror || m.wrap[1] == TextureWrap::mirror) described += " (mirrored)";
+    const int alone[2] = {powerOfTwoSide(image.width), powerOfTwoSide(image.height)};
+    const int each[2] = {out.width / repeats[0], out.height / repeats[1]};
+    if (each[0] < alone[0] || each[1] < alone[1])
+        warnings.push_back("material " + inQuotes(m.name) + ": its texture repeats " + times +
+                           " times, which fits the largest texture side of " + std::to_string(kMaxTextureSide) +
+                           " only at " + std::to_string(each[0]) + "x" + std::to_string(each[1]) +
+                           " pixels a repeat (the image has " + std::to_string(image.width) + "x" +
+                           std::to_string(image.height) + "): it is reduced");
+    for (int axis = 0; axis < 2; ++axis)
+        if (repeats[axis] == kMaxRepeats)
+            warnings.push_back("material " + inQuotes(m.name) + ": its texture coordinates reach past " +
+                               std::to_string(kMaxRepeats) + " repeats; beyond them the texture's edge is drawn");
+    return out;
+}
+
 // The shared slot: one cell per material, in a grid of power-of-two side.
-Image buildAtlas(const SourceModel& source, const std::vector<int>& materials,
-                 std::vector<MaterialPlacement>& placement, std::vector<std::string>& warnings) {
+Image buildAtlas(const SourceModel& source, SlotPlan& plan, const std::vector<int>& materials,
+                 std::vector<std::string>& warnings) {
     int grid = 1;
     while (grid * grid < int(materials.size())) grid *= 2;
     const int cell = kAtlasSide / grid;
@@ -82,7 +149,9 @@ Image buildAtlas(const SourceModel& source, const std::vector<int>& materials,
     for (size_t i = 0; i < materials.size(); ++i) {
         bool solid = false;
         std::string described;
+        MaterialPlacement& place = plan.placement[size_t(materials[i])];
         Image image = materialImage(source, materials[i], solid, described, warnings);
+        if (!solid) image = withRepeats(source, plan, materials[i], image, place.repeats, described, warnings);
         Image scaled = resized(image, cell, cell);
         const int column = int(i) % grid, row = int(i) / grid;
         for (int y = 0; y < cell; ++y)
@@ -92,7 +161,6 @@ Image buildAtlas(const SourceModel& source, const std::vector<int>& materials,
                 for (int c = 0; c < 3; ++c) to[c] = from[c];
                 to[3] = scaled.channels == 4 ? from[3] : 255;
             }
-        MaterialPlacement& place = placement[size_t(materials[i])];
         place.slot = kSharedSlot;
         place.solid = false;
         place.cell = true;
@@ -106,6 +174,58 @@ Image buildAtlas(const SourceModel& source, const std::vector<int>& materials,
 
 }  // namespace
 
+bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    std::map<std::string, std::vector<std::string>> outside;  // file: the materials drawn with it
+    for (SourceMaterial& m : source.materials) {
+        m.useTexture = false;
+        m.textureFile.clear();
+        if (m.faces == 0 || m.texture.empty()) continue;
+        auto fallback = [&](const std::string& why) {
+            result.warnings.push_back("material " + inQuotes(m.name) + ": " + why + "; it is drawn in its diffuse colour " +
+                                      describeColour(m.diffuse));
+        };
+        if (isPlaceholderName(m.texture) && !m.embedded) {
+            m.texture.clear();  // no texture, as far as the source says
+            continue;
+        }
+        if (!m.hasUvs) {
+            fallback("texture " + m.texture + " but no texture coordinates");
+            continue;
+        }
+        if (m.embedded) {
+            m.useTexture = true;
+            continue;
+        }
+        m.textureFile = resolveTexturePath(m.texture, source.folder, options.noOutsideTextures);
+        if (m.textureFile.empty()) {
+            const std::string elsewhere =
+                options.noOutsideTextures ? resolveTexturePath(m.texture, source.folder) : std::string();
+            if (!elsewhere.empty())
+                fallback("texture " + m.texture + " is " + absolutePath(elsewhere) +
+                         ", outside the model's folder, which --no-outside-textures refuses");
+            else
+                fallback("texture " + m.texture + " not found beside the model");
+            continue;
+        }
+        m.useTexture = true;
+        if (!isInsideFolder(m.textureFile, source.folder))
+            outside[absolutePath(m.textureFile)].push_back(inQuotes(m.name));
+    }
+    for (const auto& [file, names] : outside) {
+        std::string who;
+        for (const std::string& name : names) who += (who.empty() ? "" : ", ") + name;
+        result.warnings.push_back("texture " + file + " lies outside the model's folder and is used (material" +
+                                  (names.size() > 1 ? "s " : " ") + who + "); --no-outside-textures refuses it");
+    }
+    return true;
+}
+
+float repeatShift(float low, TextureWrap wrap) {
+    if (wrap == TextureWrap::clamp || !std::isfinite(low)) return 0;
+    const float period = wrap == TextureWrap::mirror ? 2.0f : 1.0f;
+    return period * std::floor(low / period);
+}
+
 bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result) {
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
@@ -117,15 +237,17 @@ bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& pl
             image = solidImage(kPlaceholderSide, kPlaceholderColour);
             described = "placeholder (no face uses it)";
         } else if (slot.materials.size() > 1) {
-            image = buildAtlas(source, slot.materials, placement, result.warnings);
+            image = buildAtlas(source, plan, slot.materials, result.warnings);
             described = std::to_string(slot.materials.size()) + " materials in a grid:";
             for (int index : slot.materials) described += " " + inQuotes(source.materials[size_t(index)].name);
         } else {
             const int index = slot.materials[0];
-            bool solid = false;
-            image = toPowerOfTwo(materialImage(source, index, solid, described, result.warnings));
-            placement[size_t(index)].solid = solid;
-            described = "material " + inQuotes(source.materials[size_t(index)].name) + ", " + described;
+            MaterialPlacement& place = placement[size_t(index)];
+            image = materialImage(source, index, place.solid, described, result.warnings);
+            if (!place.solid) image = withRepeats(source, plan, index, image, place.repeats, described, result.warnings);
+            image = toPowerOfTwo(image);
+            described = "material " + inQuotes(source.materials[size_t(index)].name) + alikeNames(source, plan, index) +
+                        ", " + described;
         }
         if (!folder.add(textureFileNames[s], tgaBytes(image)))
             return failWith(result, ConvertFault::cannotWrite, folder.error());
@@ -133,5 +255,21 @@ bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& pl
                                  std::to_string(image.width) + "x" + std::to_string(image.height) + ": " + described +
                                  (s < 2 && !slot.placeholder ? " (eye)" : ""));
     }
+    // Materials drawn alike go where the one they are drawn as goes.
+    for (size_t i = 0; i < placement.size(); ++i)
+        if (plan.drawnAs[i] != int(i) && plan.drawnAs[i] >= 0) placement[i] = placement[size_t(plan.drawnAs[i])];
     return true;
+}
+
+void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result) {
+    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s) {
+        const std::filesystem::path file = std::filesystem::path(outdir) / textureFileNames[s];
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) continue;
+        if (std::filesystem::remove(file, error))
+            result.summary.push_back("removed " + file.string() + ", of a slot this model does not use");
+        else
+            result.warnings.push_back(file.string() + " is of a slot this model does not use, but cannot be removed: " +
+                                      error.message());
+    }
 }
