@@ -540,7 +540,7 @@ TEST(ArgExport, RoundTripThroughArgConvertGivesBackTheDrawnFolder) {
         const std::string glb = out.file("head.glb"), again = out.file("again");
         ASSERT_EQ(exportFolder(c.folder, glb).status, 0);
         const ToolRun convert = runTool(kConvert, {glb, again, "--eyes", "material 0,material 1", "--scale", "1",
-                                                   "--no-centre", "--untilt-eyes"});
+                                                   "--no-centre", "--untilt-eyes", "--keep-normals"});
         ASSERT_EQ(convert.status, 0) << convert.err;
         int loaded = -1;
         const FacesByMaterial before = drawnFaces(c.folder), after = drawnFaces(again, &loaded);

@@ -257,13 +257,15 @@ TEST(ConvertFidelity, MaterialsThatDrawAlikeShareASlotButTheEyesKeepTheirs) {
               "newmtl green\nKd 0 1 0\nnewmtl greenToo\nKd 0 1 0\nnewmtl red\nKd 1 0 0\n"
               "newmtl eyeL\nKd 0 0 1\nnewmtl eyeR\nKd 0 0 1\n");
     Converted c;
-    convert({source.file("scene.obj"), out.path(), "--eyes", "eyeL,eyeR"}, c, out.path());
+    // Kept in place (--scale 1): the triangles stand in a row, no head to fit.
+    // eyeR lies on the viewer's right (+x), so it is named first, for slot 0.
+    convert({source.file("scene.obj"), out.path(), "--eyes", "eyeR,eyeL", "--scale", "1"}, c, out.path());
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     ASSERT_EQ(c.loadResult, 0);
     EXPECT_EQ(c.run.err, "");
     // Slots: the two eyes, then skin, green and red in the source's order.
     EXPECT_EQ(c.model.mesh.numTextureEntries, 5);
-    EXPECT_EQ(slotsFromTheLeft(c.model), (std::vector<int>{2, 3, 2, 0, 1, 3, 4}));
+    EXPECT_EQ(slotsFromTheLeft(c.model), (std::vector<int>{2, 3, 2, 1, 0, 3, 4}));
     EXPECT_TRUE(contains(c.run.out, "material \"skinA\" (with \"skinB\", drawn alike)")) << c.run.out;
     EXPECT_TRUE(contains(c.run.out, "material \"green\" (with \"greenToo\", drawn alike)")) << c.run.out;
     EXPECT_EQ(readTgaHeader(out.file("3ds_tez3.tga")).width, 4);
@@ -549,19 +551,19 @@ TEST(ConvertFidelity, WriteErrorsGiveTheSystemsReason) {
              writeText(d.file("taken"), "x");
              return d.file("taken/out");
          },
-         "taken/out: cannot create the folder: "},
+         "taken/out: cannot make the folder: Not a directory"},
         {"a folder where a texture goes",
          [](const TempDir& d) {
              std::filesystem::create_directories(d.file("out/3ds_tez3.tga"));
              return d.file("out");
          },
-         "3ds_tez3.tga: cannot write the texture: Is a directory"},
+         "3ds_tez3.tga: cannot write: it is a folder, not a file"},
         {"a folder where the model goes",
          [](const TempDir& d) {
              std::filesystem::create_directories(d.file("out/head7.arg"));
              return d.file("out");
          },
-         "head7.arg: cannot write the model: Is a directory"},
+         "head7.arg: cannot write: it is a folder, not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -615,12 +617,10 @@ TEST(ConvertFidelity, EyeNamesMayHoldACommaQuotedOrEscaped) {
     const struct {
         const char* eyes;
         int status;
-        bool leftFirst;  // "iris,left" is the first eye
     } cases[] = {
-        {"\"iris,left\",irisRight", 0, true}, {"'iris,left',irisRight", 0, true},
-        {"iris\\,left,irisRight", 0, true},   {"irisRight,\"iris,left\"", 0, false},
-        {"\"iris,left", 2, false},             {"iris,left,irisRight", 2, false},
-        {"\"iris\"x,irisRight", 2, false},
+        {"\"iris,left\",irisRight", 0}, {"'iris,left',irisRight", 0}, {"iris\\,left,irisRight", 0},
+        {"irisRight,\"iris,left\"", 0}, {"\"iris,left", 2},             {"iris,left,irisRight", 2},
+        {"\"iris\"x,irisRight", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eyes);
@@ -629,11 +629,12 @@ TEST(ConvertFidelity, EyeNamesMayHoldACommaQuotedOrEscaped) {
         convert({source.file("scene.obj"), out.path(), "--eyes", c.eyes}, converted, out.path());
         EXPECT_EQ(converted.run.status, c.status) << converted.run.err;
         if (c.status != 0) {
-            EXPECT_TRUE(contains(converted.run.err, "--eyes needs two material names")) << converted.run.err;
+            EXPECT_TRUE(contains(converted.run.err, "--eyes needs two names")) << converted.run.err;
             continue;
         }
         ASSERT_EQ(converted.loadResult, 0);
-        EXPECT_EQ(slotsFromTheLeft(converted.model), (std::vector<int>{2, c.leftFirst ? 0 : 1, c.leftFirst ? 1 : 0}));
+        // Slot 0 is the eye on the viewer's right whichever name came first.
+        EXPECT_EQ(slotsFromTheLeft(converted.model), (std::vector<int>{2, 1, 0}));
     }
     EXPECT_TRUE(contains(runTool(kConvert, {"--help"}).out, "(\"iris, left\",B)"));
 }

@@ -329,16 +329,13 @@ private:
     bool ok_ = true;
 };
 
-// A file the importer reads only without its steps, whose meshes hold
-// points and lines alone: those steps drop them all and fail in their own
-// words.
-bool readsWithoutTriangles(const std::string& path) {
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
-    if (!scene) return false;
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
-        for (unsigned f = 0; f < scene->mMeshes[m]->mNumFaces; ++f)
-            if (scene->mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
+// A scene whose meshes hold points and lines alone: the steps would drop
+// them all and fail in their own words, so the model is left empty and
+// reported as having no triangles.
+bool hasNoTriangles(const aiScene& scene) {
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned f = 0; f < scene.mMeshes[m]->mNumFaces; ++f)
+            if (scene.mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
     return true;
 }
 
@@ -361,8 +358,15 @@ static bool importInThisProcess(const std::string& path, SourceModel& model, std
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
     importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
     auto importError = [&] {
-        if (readsWithoutTriangles(path)) return true;  // the model stays empty: "has no triangles"
         error = importer.GetErrorString();
+        // A file of points or lines alone fails the validation; read as it
+        // stands (through the same guarded file access) it says so.
+        const aiScene* raw = importer.ReadFile(path, 0);
+        if (raw && raw->mRootNode && hasNoTriangles(*raw)) {
+            error.clear();
+            return true;
+        }
+        if (error.empty()) error = importer.GetErrorString();
         if (error.empty()) error = "the importer read no scene";
         return false;
     };
@@ -376,6 +380,7 @@ static bool importInThisProcess(const std::string& path, SourceModel& model, std
     read.check(*scene, false);
     error = read.message();
     if (!error.empty()) return false;
+    if (hasNoTriangles(*scene)) return true;
     scene = importer.ApplyPostProcessing(steps);
     if (!scene || !scene->mRootNode) return importError();
     // Node transforms baked into the positions can still overflow.
