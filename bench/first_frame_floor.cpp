@@ -24,6 +24,7 @@
 #include "app/scene.h"
 #include "bench/first_frame_probe.h"
 #include "bench/flat_faces.h"
+#include "textures/texture_loader.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ const unsigned char* mapTables(const char* path) {
     return std::memcmp(bytes, kMagic, sizeof kMagic) == 0 ? bytes : nullptr;
 }
 
-// One texture name a slot, in slot order, with the texture loader's calls.
+// One texture name a slot, in slot order, uploaded as the texture loader does.
 const unsigned char* uploadTextures(const unsigned char* at, uint32_t slots) {
     for (uint32_t i = 0; i < slots; ++i) {
         TextureRecord record;
@@ -113,17 +114,8 @@ const unsigned char* uploadTextures(const unsigned char* at, uint32_t slots) {
         at += sizeof record;
         GLuint name = 0;
         glGenTextures(1, &name);
-        if (record.format != 0) {
-            glBindTexture(GL_TEXTURE_2D, name);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLfloat(GL_MODULATE));
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(record.format), record.width, record.height, 0, record.format,
-                         GL_UNSIGNED_BYTE, record.bytes ? at : nullptr);
-        }
+        if (record.format != 0)
+            uploadTextureImage(name, record.format, record.width, record.height, record.bytes ? at : nullptr);
         at += padded(record.bytes);
     }
     return at;

@@ -78,6 +78,7 @@ double measure(const std::string& item, const std::string& path, int32_t faces, 
     }
     std::vector<unsigned char> reused(size, 1);  // allocated and touched once
     Samples ours, fresh, floor;
+    std::vector<double> tablesMs;  // the floor's tables alone
     for (int i = 0; i < runs; ++i) {
         Model* model = new Model;
         int result = 1;
@@ -96,10 +97,13 @@ double measure(const std::string& item, const std::string& path, int32_t faces, 
         std::free(buffer);
 
         Model* tables = new Model;
+        double copied = 0;
         floor.add(timed([&] {
             ok = readInto(path, reused.data(), size) && ok;
+            copied = bench::now();
             allocateSameTables(*tables, shape);
         }));
+        tablesMs.push_back((bench::now() - copied) * 1e3);
         delete tables;
     }
     double median = bench::median(ours.ms);
@@ -108,9 +112,11 @@ double measure(const std::string& item, const std::string& path, int32_t faces, 
                   median * 1e3 / faces, double(size) / (1 << 20), runs, bench::median(ours.faults));
     bench::printRow({"load", item, median, "fresh: one bulk fread into a new buffer", bench::median(fresh.ms), 0,
                      "ms", std::string(common) + ", floor " + std::to_string(long(bench::median(fresh.faults)))});
+    char split[96];
+    std::snprintf(split, sizeof split, "; the floor's tables alone %.2f ms", bench::median(tablesMs));
     bench::printRow({"load", item, median, "reused: fread into a reused buffer + the same tables",
                      bench::median(floor.ms), target, "ms",
-                     std::string(common) + ", floor " + std::to_string(long(bench::median(floor.faults)))});
+                     std::string(common) + ", floor " + std::to_string(long(bench::median(floor.faults))) + split});
     return median;
 }
 

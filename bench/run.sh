@@ -260,11 +260,11 @@ doc=$root/docs/benchmarks.md
         for measure in $(missed | tr ' ' '_'); do
             case $measure in
                 memory) echo "- Memory (against tables plus the minimal program): see *Memory* above: the floor holds no memory for drawing, and Mesa's queue for one frame of a million triangles (whichever way they are sent) is what stands between the viewer and the target; the viewer's own share (the tables) is within it before the first frame." ;;
-                first_frame) echo "- First frame: see *Time to the first frame* above and the step table: what the viewer adds to the floor is reading the model and the TGA files." ;;
+                first_frame) echo "- First frame: see the step table: what the viewer adds to the first-frame floor is reading the model and the TGA files, each close to its own floor (the load rows)." ;;
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
-                load) echo "- Load: the large file's load above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
-                peer_start) echo "- Start beside the peers: see *Beside the peers* above." ;;
-                peer_memory) echo "- Memory beside the peers: see *Beside the peers* above." ;;
+                load) echo "- Load: the 1,000,000-face load above 3 times the reused-buffer floor in this run. That floor is mostly the tables it allocates (the row's note: the tables alone, and the same page faults in ours and the floor's); what the viewer adds beyond it is the reader's one stream call per field, see *Load* above. The ratio moves with the machine's load; read it against the load average at the top." ;;
+                peer_start) echo "- Start beside the peers: see *Beside the peers* in the notes above; the step table gives where the viewer's own time goes." ;;
+                peer_memory) echo "- Memory beside the peers: the viewer's peak when the head shows is its tables, textures and Mesa's first frame (see *Memory* above)." ;;
             esac
         done
     fi
