@@ -8,12 +8,12 @@
 //     it has settled; peak resident memory (VmHWM) at that moment;
 //   PNG: from the fork to the end of each program's own screenshot command;
 //   frame: Mesa's GALLIUM_HUD frame time, dumped to a file, while a mouse
-//     drag on the window keeps every program redrawing.
+//     drag on the window keeps every program redrawing, in rounds in turns.
 // Prints result rows like the other benchmarks, the reference pictures as
 // PPM files in --work, and where each picture's head lies.
 //   peer-bench --work DIR --demo DIR --glb FILE --headview BIN --shot BIN
 //              [--f3d BIN] [--view3dscene BIN] [--runs 7] [--png-runs 5]
-//              [--frame-seconds 4]
+//              [--frame-seconds 4] [--frame-rounds 3]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -283,9 +283,9 @@ std::vector<double> dumpedValues(const std::string& path) {
     return values;
 }
 
-// Median frame time while a drag keeps the program redrawing, and the
-// frames it counts.
-double steadyFrame(Program program, double seconds, const std::string& work, const std::string& log, int& frames) {
+// The frame times while a drag keeps the program redrawing.
+std::vector<double> steadyFrames(const Program& program, double seconds, const std::string& work,
+                                 const std::string& log) {
     const std::string hud = work + "/hud-" + program.name;
     mkdir(hud.c_str(), 0755);
     const std::string dump = hud + "/frametime_(ms)";
@@ -314,9 +314,8 @@ double steadyFrame(Program program, double seconds, const std::string& work, con
     std::vector<double> values = dumpedValues(dump);
     stop(pid);
     values.erase(values.begin(), values.begin() + long(std::min(before, values.size())));
-    frames = int(values.size());
     if (values.empty()) std::fprintf(stderr, "peer-bench: no frame times from %s\n", program.name.c_str());
-    return values.empty() ? -1 : bench::median(values);
+    return values;
 }
 
 }  // namespace
@@ -328,6 +327,7 @@ int main(int argc, char** argv) {
     std::string f3d = options.text("f3d", ""), view3dscene = options.text("view3dscene", "");
     int runs = options.number("runs", 7), pngRuns = options.number("png-runs", 5);
     double frameSeconds = std::atof(options.text("frame-seconds", "4").c_str());
+    int frameRounds = options.number("frame-rounds", 3);
     if (work.empty() || demo.empty() || glb.empty() || headview.empty() || shot.empty()) {
         std::fprintf(stderr, "usage: peer-bench --work DIR --demo DIR --glb FILE --headview BIN --shot BIN\n");
         return 2;
@@ -387,9 +387,16 @@ int main(int argc, char** argv) {
             if (ms < 0) return 1;
             pngMs[p].push_back(ms);
         }
-    std::vector<double> frameMs(count);
-    std::vector<int> frames(count);
-    for (size_t p = 0; p < count; ++p) frameMs[p] = steadyFrame(programs[p], frameSeconds, work, log, frames[p]);
+    // Frames in rounds, in turns, so that a change in the machine's load
+    // falls on every program alike.
+    std::vector<std::vector<double>> frameTimes(count);
+    for (int round = 0; round < frameRounds; ++round)
+        for (size_t p = 0; p < count; ++p) {
+            std::vector<double> times = steadyFrames(programs[p], frameSeconds, work, log);
+            frameTimes[p].insert(frameTimes[p].end(), times.begin(), times.end());
+        }
+    for (const std::vector<double>& times : frameTimes)
+        if (times.empty()) return 1;
 
     // The smaller peer's memory is the one the target is set against.
     size_t smaller = 1;
@@ -405,9 +412,11 @@ int main(int argc, char** argv) {
                          starts + (p == smaller ? "; the smaller peer" : "")});
         bench::printRow({"peer PNG", "demo head, 1280 by 1024 PNG written", bench::median(pngMs[0]), peer,
                          bench::median(pngMs[p]), 0, "ms", "median of " + std::to_string(pngRuns) + " runs each"});
-        bench::printRow({"peer frame", "demo head, steady frame", frameMs[0], peer, frameMs[p], 0, "ms",
-                         "median of " + std::to_string(frames[0]) + " and " + std::to_string(frames[p]) +
-                             " frames (GALLIUM_HUD)"});
+        bench::printRow({"peer frame", "demo head, steady frame", bench::median(frameTimes[0]), peer,
+                         bench::median(frameTimes[p]), 0, "ms",
+                         "median of " + std::to_string(frameTimes[0].size()) + " and " +
+                             std::to_string(frameTimes[p].size()) + " frames in " + std::to_string(frameRounds) +
+                             " rounds (GALLIUM_HUD)"});
     }
     XCloseDisplay(display);
     return 0;

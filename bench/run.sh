@@ -40,12 +40,12 @@ if [ $mode = smoke ]; then
     frame_args=(--frames 3 --warmup 1 --sizes 20000,200000)
     load_args=(--runs 1 --sizes 10000,1000000)
     start_args=(--runs 1 --memory-runs 1 --scale-sizes 10000 --scale-runs 1)
-    peer_args=(--runs 1 --png-runs 1 --frame-seconds 1)
+    peer_args=(--runs 1 --png-runs 1 --frame-seconds 1 --frame-rounds 1)
 else
     frame_args=(--frames 100 --warmup 10 --sizes 10000,100000,300000,1000000)
     load_args=(--runs 9 --sizes 10000,100000,300000,1000000)
     start_args=(--runs 20 --memory-runs 3 --scale-sizes 10000,100000,300000,1000000 --scale-runs 5)
-    peer_args=(--runs 9 --png-runs 7 --frame-seconds 5)
+    peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 3)
 fi
 
 results=$work/results.tsv
