@@ -1,9 +1,11 @@
 // Linked, with -Wl,--wrap=glutSwapBuffers,--wrap=glutCreateWindow, into the
-// start-up benchmark's builds of the viewer and of the minimal program; never
-// into the viewer itself. With HEADVIEW_PROBE_OUT set, the process writes the
+// start-up benchmark's builds of the viewer, of the minimal program and of
+// the first-frame floor; never into the viewer itself. With HEADVIEW_PROBE_OUT set, the process writes the
 // moments of its start-up and its peak resident memory to that file after
-// HEADVIEW_PROBE_FRAMES frames (1 unless set), and ends. The viewer's build
-// (headview_probe.cpp) notes the moments in between.
+// HEADVIEW_PROBE_FRAMES frames (1 unless set), and ends; with
+// HEADVIEW_PROBE_PICTURE set, it first writes its first frame's RGBA pixels
+// to that file. The viewer's build (headview_probe.cpp) and the first-frame
+// floor note the moments in between.
 #include <GL/glut.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "bench/first_frame_probe.h"
 
@@ -49,7 +52,20 @@ extern "C" void __wrap_glutSwapBuffers() {
     // The frame counts as shown once the server has it.
     glFinish();
     static int swaps = 0;
-    if (++swaps == 1) probeMoments.firstSwap = probeClock();
+    if (++swaps == 1) {
+        probeMoments.firstSwap = probeClock();
+        // The first picture, for comparing the programs' frames; Mesa's
+        // software swap leaves the back buffer as it was.
+        if (const char* picture = std::getenv("HEADVIEW_PROBE_PICTURE")) {
+            const int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
+            std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            if (FILE* file = std::fopen(picture, "wb")) {
+                std::fwrite(pixels.data(), 1, pixels.size(), file);
+                std::fclose(file);
+            }
+        }
+    }
     const char* frames = std::getenv("HEADVIEW_PROBE_FRAMES");
     if (swaps < (frames ? std::atoi(frames) : 1)) return;
     if (FILE* report = std::fopen(out, "w")) {

@@ -1,84 +1,31 @@
-// Frame cost: the viewer's drawFrame against two floors drawn in the same
-// window and context, frame by frame in turn:
+// Frame cost: the viewer's drawFrame against floors drawn in the same window
+// and context, frame by frame in turn:
 //   (a) the very same OpenGL calls, replayed from a flat array built before
 //       timing, so nothing is looked up or checked per face;
 //   (b) the same triangles from one vertex buffer, one glDrawArrays per
-//       texture, which is what the hardware path could do.
-// Each frame ends with glFinish, so the time is the whole frame's.
+//       texture, which is what the hardware path could do;
+//   (c) the same faces from the viewer's tables, one glBegin/glEnd each, with
+//       the texture, eye matrix and alpha state set only when they change:
+//       the price of the per-face state list that drawFrame sends by design.
+// Each frame ends with glFinish, so the time is the whole frame's. Before
+// timing, each floor's picture is compared with drawFrame's.
 //   frame-bench [--demo DIR] [--sizes 20000,200000] [--frames 100] [--warmup 10]
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/freeglut.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/renderer.h"
 #include "app/scene.h"
+#include "bench/flat_faces.h"
 #include "bench/generated_model.h"
 #include "bench/harness.h"
 
 namespace {
-
-struct FlatFace {
-    GLuint name;
-    const EyePivot* eye;
-    GLdouble texCoords[3][2];
-    GLfloat normals[3][3];
-    GLfloat positions[3][3];
-};
-
-// drawFrame's calls, one for one, with every per-face value ready.
-void drawFlat(const std::vector<FlatFace>& faces) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    loadHeadMatrix();
-    for (const FlatFace& face : faces) {
-        glBindTexture(GL_TEXTURE_2D, face.name);
-        glEnable(GL_ALPHA_TEST);
-        if (const EyePivot* eye = face.eye) {
-            glPushMatrix();
-            multiplyEyeMatrix(*eye);
-        } else {
-            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GREATER, kAlphaCutoff);
-        }
-        glBegin(GL_TRIANGLES);
-        for (int k = 0; k < 3; ++k) {
-            glTexCoord2d(face.texCoords[k][0], face.texCoords[k][1]);
-            glNormal3f(face.normals[k][0], face.normals[k][1], face.normals[k][2]);
-            glVertex3f(face.positions[k][0], face.positions[k][1], face.positions[k][2]);
-        }
-        glEnd();
-        if (face.eye) glPopMatrix();
-    }
-    glFlush();
-    glutSwapBuffers();
-}
-
-std::vector<FlatFace> flatten(const MeshGeometry& geometry, int32_t count) {
-    std::vector<FlatFace> flat;
-    flat.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const Face& face = geometry.faces[i];
-        if (!geometry.hasVertices(face)) continue;  // drawFrame skips these too
-        FlatFace out{};
-        out.name = textureNameFor(face.materialIndex);
-        out.eye = eyePivotFor(uint8_t(out.name));
-        for (int k = 0; k < 3; ++k) {
-            const Vertex& v = geometry.vertices[face.vertexIndices[k]];
-            out.texCoords[k][0] = face.cornerTexCoords[k][0];
-            out.texCoords[k][1] = face.cornerTexCoords[k][1];
-            for (int j = 0; j < 3; ++j) out.normals[k][j] = face.cornerNormals[k][j];
-            out.positions[k][0] = v.x;
-            out.positions[k][1] = v.y;
-            out.positions[k][2] = v.z;
-        }
-        flat.push_back(out);
-    }
-    return flat;
-}
 
 // One buffer of s, t, normal, position per corner, grouped by texture name.
 struct VertexBuffer {
@@ -149,6 +96,43 @@ struct VertexBuffer {
     }
 };
 
+// drawFrame's faces with its state sent only when it changes. What drawFrame
+// sets before every face (alpha test, texture mode, alpha function) is the
+// same for every face, so it is set once a frame here.
+void drawOnChange() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    loadHeadMatrix();
+    glEnable(GL_ALPHA_TEST);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glAlphaFunc(GL_GREATER, kAlphaCutoff);
+    const MeshGeometry& geometry = headModel.mesh.geometry;
+    const int32_t count = geometry.faces ? std::min(faceCount, geometry.numFaces) : 0;
+    GLuint bound = ~0u;
+    const EyePivot* turned = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        const Face& face = geometry.faces[i];
+        if (!geometry.hasVertices(face)) continue;
+        GLuint name = textureNameFor(face.materialIndex);
+        if (name != bound) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            bound = name;
+        }
+        const EyePivot* eye = eyePivotFor(uint8_t(name));
+        if (eye != turned) {
+            if (turned) glPopMatrix();
+            if (eye) {
+                glPushMatrix();
+                multiplyEyeMatrix(*eye);
+            }
+            turned = eye;
+        }
+        drawFace(face, geometry);
+    }
+    if (turned) glPopMatrix();
+    glFlush();
+    glutSwapBuffers();
+}
+
 // Stand-in textures for names 1 to 8 when no demo folder is given.
 void makeTextures() {
     std::vector<GLubyte> pixels(256 * 256 * 4);
@@ -179,8 +163,12 @@ struct Variants {
 };
 
 void runDrawFrame(void*) { drawFrame(); }
-void runFlat(void* context) { drawFlat(*static_cast<Variants*>(context)->flat); }
+void runFlat(void* context) {
+    const std::vector<FlatFace>& flat = *static_cast<Variants*>(context)->flat;
+    drawFlatFrame(flat.data(), flat.size());
+}
 void runBuffer(void* context) { static_cast<Variants*>(context)->buffer->draw(); }
+void runOnChange(void*) { drawOnChange(); }
 
 // The picture just swapped. Mesa's software swap copies the back buffer to
 // the window and leaves it as it was (its front buffer reads as black).
@@ -190,30 +178,51 @@ std::vector<GLubyte> swappedPixels() {
     return pixels;
 }
 
-// Any picture that floor (a) draws differently means it is not the same calls.
-bool sameCallsSamePicture = true;
+size_t differingPixels(const std::vector<GLubyte>& a, const std::vector<GLubyte>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++count;
+    return count;
+}
+
+// A floor that must make drawFrame's picture and does not is not that floor.
+bool samePictures = true;
 
 // Median of the empty frame (clear and swap), to tell the cost per face.
 double emptyFrameMs = 0;
 
+std::string pictureNote(size_t differing) {
+    if (differing == 0) return "same picture to the pixel";
+    return differing == 1 ? "1 pixel differs" : bench::withCommas(int64_t(differing)) + " pixels differ";
+}
+
 double measure(const std::string& item, int frames, int warmup) {
     const MeshGeometry& geometry = headModel.mesh.geometry;
-    std::vector<FlatFace> flat = flatten(geometry, faceCount);
+    std::vector<FlatFace> flat = flattenFaces(geometry, faceCount);
     VertexBuffer buffer(geometry, faceCount);
     Variants variants{&flat, &buffer};
-    void (*const draws[3])(void*) = {runDrawFrame, runFlat, runBuffer};
+    constexpr int kVariants = 4;
+    void (*const draws[kVariants])(void*) = {runDrawFrame, runFlat, runBuffer, runOnChange};
     timeFrame(runDrawFrame, &variants);
     std::vector<GLubyte> ourPicture = swappedPixels();
-    timeFrame(runFlat, &variants);
-    if (swappedPixels() != ourPicture) {
-        std::fprintf(stderr, "frame-bench: floor (a) draws another picture than drawFrame for %s\n", item.c_str());
-        sameCallsSamePicture = false;
+    size_t differing[kVariants] = {};
+    for (int which = 1; which < kVariants; ++which) {
+        timeFrame(draws[which], &variants);
+        differing[which] = differingPixels(swappedPixels(), ourPicture);
     }
-    std::vector<double> samples[3];
+    // (a) and (c) send the same triangles the same way; only (b)'s vertex
+    // buffer may rasterize a few edge pixels otherwise.
+    for (int which : {1, 3})
+        if (differing[which] != 0) {
+            std::fprintf(stderr, "frame-bench: floor %c draws another picture than drawFrame for %s\n",
+                         which == 1 ? 'a' : 'c', item.c_str());
+            samePictures = false;
+        }
+    std::vector<double> samples[kVariants];
     for (int i = 0; i < warmup + frames; ++i) {
-        // Turns in a rotating order, so drift in the machine hits all three alike.
-        for (int j = 0; j < 3; ++j) {
-            int which = (i + j) % 3;
+        // Turns in a rotating order, so drift in the machine hits all alike.
+        for (int j = 0; j < kVariants; ++j) {
+            int which = (i + j) % kVariants;
             double seconds = timeFrame(draws[which], &variants);
             if (i >= warmup) samples[which].push_back(seconds * 1e3);
         }
@@ -225,11 +234,14 @@ double measure(const std::string& item, int frames, int warmup) {
                       (ours - emptyFrameMs) * 1e3 / faceCount);
     std::string note = perFace + std::string("median of ") + std::to_string(frames) + " frames";
     bench::printRow({"frame", item, ours, "(a) same calls from a flat array", bench::median(samples[1]), 1.10, "ms",
-                     note});
-    // With no faces both floors are the same clear and swap.
-    if (faceCount > 0)
+                     note + "; " + pictureNote(differing[1])});
+    // With no faces the floors are all the same clear and swap.
+    if (faceCount > 0) {
         bench::printRow({"frame", item, ours, "(b) one vertex buffer, glDrawArrays", bench::median(samples[2]), 0,
-                         "ms", note});
+                         "ms", note + "; " + pictureNote(differing[2])});
+        bench::printRow({"frame", item, ours, "(c) state only on change", bench::median(samples[3]), 0, "ms",
+                         note + "; " + pictureNote(differing[3])});
+    }
     return ours;
 }
 
@@ -277,7 +289,12 @@ int main(int argc, char** argv) {
     for (int32_t size : sizes) {
         fillGeneratedGeometry(headModel.mesh.geometry, size);
         faceCount = headModel.mesh.geometry.numFaces;
-        measure(bench::withCommas(size) + " faces", frames, warmup);
+        // Fewer frames for the largest models, so the run keeps to its time;
+        // never fewer than 20.
+        int sizeFrames = std::min(frames, std::max(20, int(frames * 300000.0 / size)));
+        double ms = measure(bench::withCommas(size) + " faces", sizeFrames, std::min(warmup, sizeFrames));
+        std::printf("info\tscale\tframe\t%d\t%.3f\t%.4f\n", size, ms, (ms - emptyFrameMs) * 1e3 / size);
+        std::fflush(stdout);
     }
-    return sameCallsSamePicture ? 0 : 1;
+    return samePictures ? 0 : 1;
 }

@@ -35,6 +35,20 @@ size_t nodeBytes(const Node& node) {
     return total;
 }
 
+void allocateSameNode(Node& node, const Node& shape) {
+    allocateTable(node.numNamedBlocks, node.namedBlocks, shape.namedBlocks ? shape.numNamedBlocks : 0);
+    allocateTable(node.numChildren, node.children, shape.children ? shape.numChildren : 0);
+    for (int32_t i = 0; i < node.numChildren; ++i) allocateSameNode(node.children[i], shape.children[i]);
+    allocateTable(node.numKeySets, node.keySets, shape.keySets ? shape.numKeySets : 0);
+    for (int32_t i = 0; i < node.numKeySets; ++i) {
+        KeySet& keys = node.keySets[i];
+        const KeySet& from = shape.keySets[i];
+        allocateTable(keys.numKeysA, keys.keysA, from.keysA ? from.numKeysA : 0);
+        allocateTable(keys.numKeysB, keys.keysB, from.keysB ? from.numKeysB : 0);
+        allocateTable(keys.numKeysC, keys.keysC, from.keysC ? from.numKeysC : 0);
+    }
+}
+
 }  // namespace
 
 void fillGeneratedGeometry(MeshGeometry& geometry, int32_t faces) {
@@ -114,6 +128,28 @@ void fillGeneratedModel(Model& model, int32_t faces) {
     allocateTable(mesh.numLabelEntries, mesh.labelEntries, 8);
     ListEntry* lists = allocateTable(mesh.numListEntries, mesh.listEntries, 4);
     for (int32_t i = 0; i < mesh.numListEntries; ++i) allocateTable(lists[i].numItems, lists[i].items, 8);
+}
+
+void allocateSameTables(Model& model, const Model& shape) {
+    allocateTable(model.numAttributeSets, model.attributeSets, shape.attributeSets ? shape.numAttributeSets : 0);
+    for (int32_t i = 0; i < model.numAttributeSets; ++i)
+        allocateTable(model.attributeSets[i].numAttributes, model.attributeSets[i].attributes,
+                      shape.attributeSets[i].attributes ? shape.attributeSets[i].numAttributes : 0);
+    allocateTable(model.nodeList.numNodes, model.nodeList.nodes, shape.nodeList.nodes ? shape.nodeList.numNodes : 0);
+    for (int32_t i = 0; i < model.nodeList.numNodes; ++i)
+        allocateSameNode(model.nodeList.nodes[i], shape.nodeList.nodes[i]);
+    Mesh& mesh = model.mesh;
+    const Mesh& from = shape.mesh;
+    allocateTable(mesh.geometry.numFaces, mesh.geometry.faces, from.geometry.faces ? from.geometry.numFaces : 0);
+    allocateTable(mesh.geometry.numVertices, mesh.geometry.vertices,
+                  from.geometry.vertices ? from.geometry.numVertices : 0);
+    allocateTable(mesh.numTextureEntries, mesh.textureEntries, from.textureEntries ? from.numTextureEntries : 0);
+    allocateTable(mesh.numValueEntries, mesh.valueEntries, from.valueEntries ? from.numValueEntries : 0);
+    allocateTable(mesh.numLabelEntries, mesh.labelEntries, from.labelEntries ? from.numLabelEntries : 0);
+    allocateTable(mesh.numListEntries, mesh.listEntries, from.listEntries ? from.numListEntries : 0);
+    for (int32_t i = 0; i < mesh.numListEntries; ++i)
+        allocateTable(mesh.listEntries[i].numItems, mesh.listEntries[i].items,
+                      from.listEntries[i].items ? from.listEntries[i].numItems : 0);
 }
 
 size_t tableBytes(const Model& model) {

@@ -17,6 +17,11 @@ void fillGeneratedModel(Model& model, int32_t faces);
 // Replaces only the face and vertex tables of `geometry` with those above.
 void fillGeneratedGeometry(MeshGeometry& geometry, int32_t faces);
 
+// Gives an empty model tables of the same counts as `shape`'s, down to the
+// leaves, each record default-filled: what a load allocates and fills, with
+// nothing read.
+void allocateSameTables(Model& model, const Model& shape);
+
 // Bytes of every table the model holds, down to the leaves: the memory the
 // model needs at the least.
 size_t tableBytes(const Model& model);

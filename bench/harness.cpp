@@ -48,7 +48,7 @@ std::vector<int32_t> Options::counts(const std::string& name, const std::string&
 
 void printRow(const Row& row) {
     double ratio = row.floor > 0 ? row.ours / row.floor : 0;
-    std::printf("row\t%s\t%s\t%.3f\t%s\t%.3f\t%.3f\t%.2f\t%s\t%s\n", row.measure.c_str(),
+    std::printf("row\t%s\t%s\t%.3f\t%s\t%.3f\t%.3f\t%.3f\t%s\t%s\n", row.measure.c_str(),
                 row.item.c_str(), row.ours, row.floorName.c_str(), row.floor, ratio, row.target,
                 row.unit.c_str(), row.note.c_str());
     std::fflush(stdout);

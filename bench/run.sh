@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in build-bench/, runs them in Xvfb on Mesa's software
 # renderer and prints the table of ratios against their floors.
-#   bench/run.sh           full run; writes the table to docs/benchmarks.md
-#   bench/run.sh --smoke   each benchmark once, briefly; asserts nothing on time
+#   bench/run.sh           full run; installs the peer viewers, writes the
+#                          table to docs/benchmarks.md and the peers' pictures
+#                          to docs/
+#   bench/run.sh --smoke   each benchmark once, briefly, the peers only where
+#                          installed; asserts nothing on time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,47 +15,62 @@ mode=full
 source scripts/packages.sh
 source scripts/xvfb.sh
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+[ $mode = full ] && ensure_packages "${PEER_PACKAGES[@]}"
 
 build=$root/build-bench
 work=$build/bench-work
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_BENCH=ON -DHEADVIEW_TESTS=OFF >/dev/null
-targets=(frame-bench load-bench startup-bench headview-probe minimal-glut make-demo-head)
+targets=(frame-bench load-bench startup-bench peer-bench headview-probe minimal-glut first-frame-floor
+         headview headview-shot make-demo-head arg-export)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 rm -rf "$work"
 mkdir -p "$work/demo"
 "$build/bin/make-demo-head" "$work/demo" >/dev/null
-frame_demo=(--demo "$work/demo")
-start_item="demo head"
+# The same head for the peers: glTF with the viewer's camera.
+"$build/bin/arg-export" "$work/demo" "$work/head.glb" --camera >/dev/null
+
+peers=()
+for peer in f3d view3dscene; do
+    path=$(command -v "$peer" || true)
+    [ -n "$path" ] && peers+=(--"$peer" "$path")
+done
 
 if [ $mode = smoke ]; then
     frame_args=(--frames 3 --warmup 1 --sizes 20000,200000)
     load_args=(--runs 1 --sizes 10000,1000000)
-    start_args=(--runs 1 --memory-runs 1)
+    start_args=(--runs 1 --memory-runs 1 --scale-sizes 10000 --scale-runs 1)
+    peer_args=(--runs 1 --png-runs 1 --frame-seconds 1 --frame-rounds 1)
 else
-    frame_args=(--frames 100 --warmup 10 --sizes 20000,60000,200000)
+    frame_args=(--frames 100 --warmup 10 --sizes 10000,100000,300000,1000000)
     load_args=(--runs 9 --sizes 10000,100000,300000,1000000)
-    start_args=(--runs 20 --memory-runs 3)
+    start_args=(--runs 20 --memory-runs 3 --scale-sizes 10000,100000,300000,1000000 --scale-runs 5)
+    peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 3)
 fi
 
 results=$work/results.tsv
 export LIBGL_ALWAYS_SOFTWARE=1
 started=$(date -u +"%Y-%m-%d %H:%M UTC")
-load=$(cut -d ' ' -f 1 /proc/loadavg)
+began=$(date +%s)
+load_start=$(cut -d ' ' -f 1 /proc/loadavg)
 demo_sizes=$(cd "$work/demo" && [ -e head7.arg ] &&
     du -b head7.arg *.tga 2>/dev/null | awk '$2 == "head7.arg" { m = $1 } $2 != "head7.arg" { t += $1 }
         END { printf "head7.arg %.1f MiB, textures %.1f MiB", m / 1048576, t / 1048576 }') || demo_sizes="none"
-LOAD_ARGS="${load_args[*]}" START_ARGS="${start_args[*]}" START_ITEM="$start_item" \
+LOAD_ARGS="${load_args[*]}" START_ARGS="${start_args[*]}" PEER_ARGS="${peer_args[*]} ${peers[*]}" \
 in_xvfb bash -c '
     set -euo pipefail
     bin=$1 work=$2
     shift 2
     "$bin/bench/frame-bench" "$@"
-    "$bin/bench/load-bench" --work "$work" $LOAD_ARGS
+    "$bin/bench/load-bench" --work "$work" --demo "$work/demo" $LOAD_ARGS
     "$bin/bench/startup-bench" --viewer "$bin/bench/headview-probe" --minimal "$bin/bench/minimal-glut" \
-        --demo "$work/demo" --work "$work" --item "$START_ITEM" $START_ARGS
-' _ "$build" "$work" "${frame_demo[@]}" "${frame_args[@]}" >"$results"
-rm -f "$work"/*.arg "$work"/memory-*/head7.arg
+        --floor "$bin/bench/first-frame-floor" --demo "$work/demo" --work "$work" $START_ARGS
+    "$bin/bench/peer-bench" --work "$work" --demo "$work/demo" --glb "$work/head.glb" \
+        --headview "$bin/bin/headview" --shot "$bin/bin/headview-shot" $PEER_ARGS
+' _ "$build" "$work" --demo "$work/demo" "${frame_args[@]}" >"$results"
+rm -f "$work"/*.arg "$work"/memory-*/head7.arg "$work"/*.bin
+load_end=$(cut -d ' ' -f 1 /proc/loadavg)
+minutes=$(( ($(date +%s) - began + 59) / 60 ))
 
 # The table, in Markdown.
 table() {
@@ -73,12 +91,26 @@ sentences() {
             printf "- Frame, %s: the fixed cost in every frame below, the same for the viewer and its floor (ratio %.2f).\n", $3, r
         else if ($2 == "frame" && $5 ~ /^\(a\)/)
             printf "- Frame, %s: drawFrame takes %.2f times as long as its own OpenGL calls replayed from a flat array (%+.1f %%), so looking the faces and vertices up in place costs little beside the calls themselves.\n", $3, r, (r - 1) * 100
-        else if ($2 == "frame")
+        else if ($2 == "frame" && $5 ~ /^\(b\)/)
             printf "- Frame, %s: the same triangles from one vertex buffer cost 1/%.2f of drawFrame; that gap is the price of immediate mode, which the viewer uses by design.\n", $3, r
+        else if ($2 == "frame")
+            printf "- Frame, %s: the same faces, one glBegin/glEnd each but with the texture, eye matrix and alpha state sent only when they change, cost 1/%.2f of drawFrame; that gap is the price of the state the viewer sends before every face.\n", $3, r
+        else if ($2 == "load" && $5 ~ /^fresh/)
+            printf "- Load, %s: %.2f times one bulk fread into a new buffer (kept from earlier runs; this floor pays for fresh memory only above the C library'"'"'s mapping threshold).\n", $3, r
         else if ($2 == "load")
-            printf "- Load, %s: reading field by field through the stream takes %.2f times one bulk fread of the file (%s).\n", $3, r, $10
+            printf "- Load, %s: reading field by field through the stream takes %.2f times copying the file into a reused buffer and allocating the same tables.\n", $3, r
+        else if ($2 == "first frame" && $5 ~ /^minimal/)
+            printf "- First frame, %s: from the fork to the first swapped frame the viewer takes %.2f times as long as the minimal GLUT program, which draws nothing.\n", $3, r
         else if ($2 == "first frame")
-            printf "- First frame, %s: from the fork to the first swapped frame the viewer takes %.2f times as long as the minimal GLUT program.\n", $3, r
+            printf "- First frame, %s: the viewer takes %.2f times as long as the floor that sets the same state, uploads the same textures and draws the same first frame from tables already in memory.\n", $3, r
+        else if ($2 == "peer start")
+            printf "- Start, %s: the viewer shows the head in %.2f of the time %s takes (%.1f times faster).\n", $3, r, $5, (r > 0) ? 1 / r : 0
+        else if ($2 == "peer memory")
+            printf "- Memory, %s: the viewer holds %.2f of what %s holds.\n", $3, r, $5
+        else if ($2 == "peer PNG")
+            printf "- PNG, %s: headview-shot takes %.2f of the time %s takes.\n", $3, r, $5
+        else if ($2 == "peer frame")
+            printf "- Frame, %s: the viewer'"'"'s frame takes %.2f times %s'"'"'s.\n", $3, r, $5
         else if ($3 ~ /before the first frame/)
             printf "- Memory, %s: once the model and textures are loaded, before anything is drawn, the viewer holds %.2f times the tables plus the minimal program.\n", $3, r
         else
@@ -88,11 +120,43 @@ sentences() {
 
 # Where the start-up time goes, step by step.
 steps() {
-    echo "| Step (median moment, from the fork) | Viewer | Minimal GLUT program |"
-    echo "| --- | ---: | ---: |"
-    awk -F'\t' '$1 == "info" && $2 == "step" {
-        printf "| %s | %s ms | %s |\n", $3, $4, ($5 == "-") ? "-" : $5 " ms"
-    }' "$results"
+    echo "| Step (median moment, from the fork) | Viewer | First-frame floor | Minimal GLUT program |"
+    echo "| --- | ---: | ---: | ---: |"
+    awk -F'\t' 'function ms(v) { return (v == "-") ? "-" : v " ms" }
+        $1 == "info" && $2 == "step" { printf "| %s | %s | %s | %s |\n", $3, ms($4), ms($5), ms($6) }' "$results"
+}
+
+# Frame, load and first frame against the model size.
+scaling() {
+    echo "| Faces | Frame | a face over the empty frame | Load | a face | First frame | a face over the minimal program | First-frame floor | Ratio to the floor |"
+    echo "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+    awk -F'\t' '$1 == "info" && $2 == "scale" {
+            sizes[$4] = 1
+            if ($3 == "frame") { frame[$4] = $5; frameFace[$4] = $6 }
+            if ($3 == "load") { load[$4] = $5; loadFace[$4] = $6 }
+            if ($3 == "first") { first[$4] = $5; firstFace[$4] = $6; floor[$4] = $7 }
+        }
+        function cell(v, unit) { return (v == "") ? "-" : sprintf("%.2f %s", v, unit) }
+        function commas(n,    s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", s); return s }
+        END {
+            n = 0
+            for (s in sizes) list[++n] = s + 0
+            for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (list[j] < list[i]) { t = list[i]; list[i] = list[j]; list[j] = t }
+            for (i = 1; i <= n; ++i) {
+                s = list[i]
+                ratio = (first[s] != "" && floor[s] + 0 > 0) ? sprintf("%.3f", first[s] / floor[s]) : "-"
+                printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", commas(s), cell(frame[s], "ms"), cell(frameFace[s], "µs"),
+                    cell(load[s], "ms"), cell(loadFace[s], "µs"), cell(first[s], "ms"), cell(firstFace[s], "µs"),
+                    cell(floor[s], "ms"), ratio
+            }
+        }' "$results"
+}
+
+# Where the head lies in each program's picture, against the viewer's.
+framing() {
+    echo "| Program | Head's box, top left | bottom right | Overlap with the viewer's box |"
+    echo "| --- | --- | --- | ---: |"
+    awk -F'\t' '$1 == "info" && $2 == "picture" { printf "| %s | %s | %s | %.3f |\n", $3, $4, $5, $6 }' "$results"
 }
 
 missed() { awk -F'\t' '$1 == "row" && $8 + 0 > 0 && $7 + 0 > $8 + 0 { print $2 }' "$results" | sort -u; }
@@ -102,9 +166,21 @@ machine() {
     cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
     memory=$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
     renderer=$(awk -F'\t' '$1 == "info" && $2 == "renderer" { print $3 }' "$results")
-    echo "$cpu, $(nproc) cores, $memory, load average $load at the start; Linux $(uname -r)," \
-        "Debian $(cat /etc/debian_version 2>/dev/null || echo '?'); $(g++ --version | head -n 1); $renderer in Xvfb."
+    echo "$cpu, $(nproc) cores, $memory, load average $load_start at the start and $load_end at the end;" \
+        "Linux $(uname -r), Debian $(cat /etc/debian_version 2>/dev/null || echo '?'); $(g++ --version | head -n 1);" \
+        "$renderer in Xvfb."
 }
+
+busy() {
+    awk -v a="$load_start" -v b="$load_end" -v n="$(nproc)" 'BEGIN { exit !(a + 0 >= 2 || b + 0 >= 2) }' || return 0
+    echo
+    echo "The machine was shared with other work during this run (load average $load_start at the start," \
+        "$load_end at the end, on $(nproc) cores), so absolute times are higher and noisier than on a quiet" \
+        "machine. The run did not wait for a quiet moment: every ratio pairs a program with its floor or" \
+        "its peer in turns, so the load falls on both alike."
+}
+
+version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo "not installed"; }
 
 echo
 table
@@ -112,26 +188,37 @@ echo
 sentences
 echo
 steps
+echo
+scaling
+echo
+framing
 if [ $mode = smoke ]; then
     echo
     echo "Smoke run: the figures above are from a few frames and runs only."
     exit 0
 fi
 
+# The peers' pictures, small, for the document.
+for program in headview f3d view3dscene; do
+    [ -e "$work/peer-$program.ppm" ] && convert "$work/peer-$program.ppm" -resize 400x "$root/docs/peers-$program.png"
+done
+
 doc=$root/docs/benchmarks.md
-mkdir -p "$root/docs"
 {
     echo "# Benchmarks"
     echo
-    echo "Every figure is a ratio between our program and a floor built and measured in the"
-    echo "same run, in turns, so that the noise of the machine falls on both alike."
-    echo "Written by \`bench/run.sh\` (the latest full run); \`./test.sh\` runs the same"
+    echo "Every figure is a ratio between our program and a floor or a peer built and measured in"
+    echo "the same run, in turns, so that the noise of the machine falls on both alike."
+    echo "Written by \`bench/run.sh\` (the latest full run, $minutes minutes); \`./test.sh\` runs the same"
     echo "benchmarks once in a short smoke mode (\`bench/run.sh --smoke\`) and asserts nothing on time."
     echo
     echo "- Machine: $(machine)"
     echo "- Demo folder (made by make-demo-head): $demo_sizes"
+    echo "- Peers: f3d $(version_of f3d), view3dscene $(version_of view3dscene) (Debian packages), reading the demo head" \
+        "exported by \`arg-export FOLDER head.glb --camera\`"
     echo "- Command: \`bench/run.sh\`"
     echo "- Date: $started"
+    busy
     echo
     table
     echo
@@ -143,6 +230,28 @@ mkdir -p "$root/docs"
     echo
     steps
     echo
+    echo "## Scaling"
+    echo
+    echo "Generated models of each size (the first frame's with the demo head's textures); the costs"
+    echo "a face are over the fixed part named in the column."
+    echo
+    scaling
+    echo
+    echo "## Beside the peers"
+    echo
+    echo "Each program shows the demo head in a 1280 by 1024 window, through the same camera: the"
+    echo "viewer from its folder, f3d and view3dscene from the exported glTF file. The pictures the"
+    echo "start-up figures wait for, as read from the screen (scaled down):"
+    echo
+    echo "| headview | f3d | view3dscene |"
+    echo "| --- | --- | --- |"
+    echo "| ![headview](peers-headview.png) | ![f3d](peers-f3d.png) | ![view3dscene](peers-view3dscene.png) |"
+    echo
+    echo "The framing matches: the box round everything unlike each picture's background, in"
+    echo "window pixels (the body runs off the bottom edge in all three):"
+    echo
+    framing
+    echo
     cat bench/notes.md
     if [ -n "$(missed)" ]; then
         echo
@@ -150,10 +259,12 @@ mkdir -p "$root/docs"
         echo
         for measure in $(missed | tr ' ' '_'); do
             case $measure in
-                memory) echo "- Memory: see *Memory* above: the floor holds no memory for drawing, and Mesa's queue for one frame of a million triangles (whichever way they are sent) is what stands between the viewer and the target; the viewer's own share (the tables) is within it before the first frame." ;;
-                first_frame) echo "- First frame: see *Time to the first frame* above: the minimal program reads no model and no textures and draws no triangle, and those steps, each close to its own floor, take longer together than the 15 % the target leaves." ;;
+                memory) echo "- Memory (against tables plus the minimal program): see *Memory* above: the floor holds no memory for drawing, and Mesa's queue for one frame of a million triangles (whichever way they are sent) is what stands between the viewer and the target; the viewer's own share (the tables) is within it before the first frame." ;;
+                first_frame) echo "- First frame: see the step table: what the viewer adds to the first-frame floor is reading the model and the TGA files, each close to its own floor (the load rows)." ;;
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
-                load) echo "- Load: the large file's load above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
+                load) echo "- Load: the 1,000,000-face load above 3 times the reused-buffer floor in this run. That floor is mostly the tables it allocates (the row's note: the tables alone, and the same page faults in ours and the floor's); what the viewer adds beyond it is the reader's one stream call per field, see *Load* above. The ratio moves with the machine's load; read it against the load average at the top." ;;
+                peer_start) echo "- Start beside the peers: see *Beside the peers* in the notes above; the step table gives where the viewer's own time goes." ;;
+                peer_memory) echo "- Memory beside the peers: the viewer's peak when the head shows is its tables, textures and Mesa's first frame (see *Memory* above)." ;;
             esac
         done
     fi

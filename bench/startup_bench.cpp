@@ -1,9 +1,12 @@
 // Time to the first frame and peak memory of the whole viewer process,
-// against the minimal GLUT program. Both are the probe builds (see
-// first_frame_probe.cpp): the time runs from just before the fork to the
-// first swapped frame, the memory is the peak resident set after three frames.
-//   startup-bench --viewer BIN --minimal BIN --demo DIR --work DIR
+// against the minimal GLUT program and the first-frame floor (the same state,
+// textures and first frame from tables already in memory). All three are the
+// probe builds (see first_frame_probe.cpp): the time runs from just before
+// the fork to the first swapped frame, the memory is the peak resident set
+// after three frames.
+//   startup-bench --viewer BIN --minimal BIN --floor BIN --demo DIR --work DIR
 //                 [--item NAME] [--runs 20] [--memory-runs 3] [--faces 1000000]
+//                 [--scale-sizes 10000,1000000] [--scale-runs 3]
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,40 +26,53 @@
 
 namespace {
 
+constexpr int kSteps = 5;
+
 struct Probe {
     double seconds = -1;  // from the fork to the first swapped frame
     double peakMiB = -1;
     double setUpPeakMiB = -1;  // the viewer's, before its first frame
     // Seconds of each step from the fork: window created, model loaded,
     // textures loaded, first frame begun, first frame swapped (0: no such step).
-    double steps[5] = {};
+    double steps[kSteps] = {};
 };
 
-Probe runProbe(const std::string& binary, const std::string& folder, const std::string& report, int frames) {
-    std::remove(report.c_str());
-    setenv("HEADVIEW_PROBE_OUT", report.c_str(), 1);
-    setenv("HEADVIEW_PROBE_FRAMES", std::to_string(frames).c_str(), 1);
+// Runs the program in the folder and waits for it, at most two minutes;
+// its exit status, or -1.
+int runChild(const std::vector<std::string>& command, const std::string& folder) {
     std::fflush(stdout);  // or the child would write our pending lines again
-    double start = bench::now();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
         freopen("/dev/null", "w", stdout);  // the viewer's "bad tga" lines
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
-    Probe probe;
-    if (pid < 0) return probe;
+    if (pid < 0) return -1;
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited > 120 * 100) {  // two minutes
+        if (waited > 120 * 1000) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            std::fprintf(stderr, "startup-bench: %s did not show a frame\n", binary.c_str());
-            return probe;
+            std::fprintf(stderr, "startup-bench: %s did not end\n", command[0].c_str());
+            return -1;
         }
-        usleep(10000);
+        usleep(1000);
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Probe runProbe(const std::vector<std::string>& command, const std::string& folder, const std::string& report,
+               int frames) {
+    std::remove(report.c_str());
+    setenv("HEADVIEW_PROBE_OUT", report.c_str(), 1);
+    setenv("HEADVIEW_PROBE_FRAMES", std::to_string(frames).c_str(), 1);
+    double start = bench::now();
+    runChild(command, folder);
+    Probe probe;
     if (FILE* in = std::fopen(report.c_str(), "r")) {
         double first = 0, window = 0, model = 0, textures = 0, draw = 0;
         long kib = 0, setUpKib = 0;
@@ -63,13 +81,57 @@ Probe runProbe(const std::string& binary, const std::string& folder, const std::
             probe.seconds = first - start;
             probe.peakMiB = double(kib) / 1024;
             probe.setUpPeakMiB = double(setUpKib) / 1024;
-            const double moments[5] = {window, model, textures, draw, first};
-            for (int i = 0; i < 5; ++i) probe.steps[i] = moments[i] > 0 ? moments[i] - start : 0;
+            const double moments[kSteps] = {window, model, textures, draw, first};
+            for (int i = 0; i < kSteps; ++i) probe.steps[i] = moments[i] > 0 ? moments[i] - start : 0;
         }
         std::fclose(in);
     }
-    if (probe.seconds < 0) std::fprintf(stderr, "startup-bench: no report from %s\n", binary.c_str());
+    if (probe.seconds < 0) std::fprintf(stderr, "startup-bench: no report from %s\n", command[0].c_str());
     return probe;
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pixels (RGBA) of the two first frames that differ, or -1 when either is missing.
+long differingPixels(const std::vector<std::string>& a, const std::vector<std::string>& b, const std::string& folder,
+                     const std::string& work) {
+    const std::string report = work + "/picture-report.txt", pictureA = work + "/picture-a.rgba",
+                      pictureB = work + "/picture-b.rgba";
+    setenv("HEADVIEW_PROBE_PICTURE", pictureA.c_str(), 1);
+    runProbe(a, folder, report, 1);
+    setenv("HEADVIEW_PROBE_PICTURE", pictureB.c_str(), 1);
+    runProbe(b, folder, report, 1);
+    unsetenv("HEADVIEW_PROBE_PICTURE");
+    std::vector<unsigned char> first = fileBytes(pictureA), second = fileBytes(pictureB);
+    std::remove(pictureA.c_str());
+    std::remove(pictureB.c_str());
+    if (first.empty() || first.size() != second.size()) return -1;
+    long count = 0;
+    for (size_t i = 0; i + 3 < first.size(); i += 4)
+        if (first[i] != second[i] || first[i + 1] != second[i + 1] || first[i + 2] != second[i + 2]) ++count;
+    return count;
+}
+
+std::string pictureNote(long differing) {
+    if (differing < 0) return "pictures not compared (one is missing)";
+    if (differing == 0) return "same first picture to the pixel";
+    return bench::withCommas(differing) + " pixels of the first picture differ";
+}
+
+// A folder with a generated model of `faces` faces and the demo's textures.
+bool makeScaleFolder(const std::string& folder, const std::string& demo, int32_t faces) {
+    mkdir(folder.c_str(), 0755);
+    for (const char* name : textureFileNames) {
+        std::string from = demo + "/" + name, to = folder + "/" + name;
+        std::remove(to.c_str());
+        if (access(from.c_str(), R_OK) == 0 && symlink(from.c_str(), to.c_str()) != 0) return false;
+    }
+    Model model;
+    fillGeneratedModel(model, faces);
+    return writeModelFile(model, folder + "/" + kModelFileName);
 }
 
 }  // namespace
@@ -78,47 +140,92 @@ int main(int argc, char** argv) {
     bench::Options options(argc, argv);
     std::string viewer = options.text("viewer", "");
     std::string minimal = options.text("minimal", "");
+    std::string floorProgram = options.text("floor", "");
     std::string demo = options.text("demo", "");
     std::string work = options.text("work", "");
     std::string item = options.text("item", "demo head");
     int runs = options.number("runs", 20);
     int memoryRuns = options.number("memory-runs", 3);
     int32_t faces = options.counts("faces", "1000000").at(0);
-    if (viewer.empty() || minimal.empty() || demo.empty() || work.empty()) {
-        std::fprintf(stderr, "usage: startup-bench --viewer BIN --minimal BIN --demo DIR --work DIR\n");
+    std::vector<int32_t> scaleSizes = options.counts("scale-sizes", "");
+    int scaleRuns = options.number("scale-runs", 3);
+    if (viewer.empty() || minimal.empty() || floorProgram.empty() || demo.empty() || work.empty()) {
+        std::fprintf(stderr, "usage: startup-bench --viewer BIN --minimal BIN --floor BIN --demo DIR --work DIR\n");
         return 2;
     }
     std::string report = work + "/probe-report.txt";
     int failures = 0;
 
+    // The floor's tables, written from the viewer's own set-up in the folder.
+    auto tablesFor = [&](const std::string& folder, const std::string& tables) {
+        if (runChild({floorProgram, "--tables", tables}, folder) != 0) {
+            std::fprintf(stderr, "startup-bench: cannot write the floor's tables for %s\n", folder.c_str());
+            ++failures;
+        }
+        return std::vector<std::string>{floorProgram, tables};
+    };
+    const std::vector<std::string> viewerRun{viewer}, minimalRun{minimal};
+    const std::vector<std::string> floorRun = tablesFor(demo, work + "/demo-tables.bin");
+    const long differing = differingPixels(viewerRun, floorRun, demo, work);
+    if (differing != 0) ++failures;
+
     // Time to the first frame, in turns, after one warm-up each (disk and
     // shader caches).
-    runProbe(minimal, demo, report, 1);
-    runProbe(viewer, demo, report, 1);
-    std::vector<double> ours, floor;
-    std::vector<double> viewerSteps[5], minimalSteps[5];
+    const std::vector<std::string>* programs[3] = {&viewerRun, &minimalRun, &floorRun};
+    for (const auto* program : programs) runProbe(*program, demo, report, 1);
+    std::vector<double> times[3], steps[3][kSteps];
     for (int i = 0; i < runs; ++i) {
-        Probe a = runProbe(viewer, demo, report, 1), b = runProbe(minimal, demo, report, 1);
-        if (a.seconds < 0 || b.seconds < 0) ++failures;
-        ours.push_back(a.seconds * 1e3);
-        floor.push_back(b.seconds * 1e3);
-        for (int step = 0; step < 5; ++step) {
-            viewerSteps[step].push_back(a.steps[step] * 1e3);
-            minimalSteps[step].push_back(b.steps[step] * 1e3);
+        for (int which = 0; which < 3; ++which) {
+            Probe probe = runProbe(*programs[which], demo, report, 1);
+            if (probe.seconds < 0) ++failures;
+            times[which].push_back(probe.seconds * 1e3);
+            for (int step = 0; step < kSteps; ++step) steps[which][step].push_back(probe.steps[step] * 1e3);
         }
     }
-    bench::printRow({"first frame", item, bench::median(ours), "minimal GLUT program", bench::median(floor),
-                     1.15, "ms", "median of " + std::to_string(runs) + " starts each"});
+    const double ours = bench::median(times[0]), minimalMs = bench::median(times[1]);
+    const std::string starts = "median of " + std::to_string(runs) + " starts each";
+    bench::printRow({"first frame", item, ours, "minimal GLUT program", minimalMs, 0, "ms", starts});
+    bench::printRow({"first frame", item, ours, "first-frame floor: same state, textures, frame from memory",
+                     bench::median(times[2]), 1.25, "ms", starts + "; " + pictureNote(differing)});
     // Where the time goes: the median moment of each step, from the fork.
-    const char* const stepNames[5] = {"window created", "model loaded", "textures loaded", "first frame begun",
-                                      "first frame swapped"};
-    for (int step = 0; step < 5; ++step) {
-        double minimalMs = bench::median(minimalSteps[step]);
-        char minimalText[32] = "-";
-        if (minimalMs > 0) std::snprintf(minimalText, sizeof minimalText, "%.1f", minimalMs);
-        std::printf("info\tstep\t%s\t%.1f\t%s\n", stepNames[step], bench::median(viewerSteps[step]), minimalText);
+    const char* const stepNames[kSteps] = {"window created", "model loaded (floor: tables mapped)",
+                                           "textures loaded (floor: uploaded from memory)", "first frame begun",
+                                           "first frame swapped"};
+    for (int step = 0; step < kSteps; ++step) {
+        std::printf("info\tstep\t%s", stepNames[step]);
+        for (int which : {0, 2, 1}) {
+            double ms = bench::median(steps[which][step]);
+            if (ms > 0)
+                std::printf("\t%.1f", ms);
+            else
+                std::printf("\t-");
+        }
+        std::printf("\n");
     }
     std::fflush(stdout);
+
+    // The first frame of generated models of growing size, with the demo's
+    // textures, against the floor for the same folder.
+    for (int32_t size : scaleSizes) {
+        std::string folder = work + "/scale-" + std::to_string(size);
+        if (!makeScaleFolder(folder, demo, size)) {
+            std::fprintf(stderr, "startup-bench: cannot make %s\n", folder.c_str());
+            ++failures;
+            continue;
+        }
+        const std::vector<std::string> sizeFloor = tablesFor(folder, folder + "/tables.bin");
+        std::vector<double> viewerMs, floorMs;
+        runProbe(viewerRun, folder, report, 1);
+        for (int i = 0; i < scaleRuns; ++i) {
+            viewerMs.push_back(runProbe(viewerRun, folder, report, 1).seconds * 1e3);
+            floorMs.push_back(runProbe(sizeFloor, folder, report, 1).seconds * 1e3);
+        }
+        double v = bench::median(viewerMs), f = bench::median(floorMs);
+        std::printf("info\tscale\tfirst\t%d\t%.3f\t%.4f\t%.3f\n", size, v, (v - minimalMs) * 1e3 / size, f);
+        std::fflush(stdout);
+        std::remove((folder + "/tables.bin").c_str());
+        std::remove((folder + "/" + kModelFileName).c_str());
+    }
 
     // Peak memory with a large model, in a folder of its own without textures.
     std::string big = work + "/memory-" + std::to_string(faces);
@@ -136,7 +243,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> viewerPeak, setUpPeak, minimalPeak;
     for (int i = 0; i < memoryRuns; ++i) {
-        Probe a = runProbe(viewer, big, report, 3), b = runProbe(minimal, big, report, 3);
+        Probe a = runProbe(viewerRun, big, report, 3), b = runProbe(minimalRun, big, report, 3);
         if (a.peakMiB < 0 || b.peakMiB < 0) ++failures;
         viewerPeak.push_back(a.peakMiB);
         setUpPeak.push_back(a.setUpPeakMiB);

@@ -11,6 +11,9 @@ TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev 
 # f3d renders exported models for comparison with the viewer's own frame.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind
                dpkg-dev man-db assimp-testmodels f3d)
+# The viewers a user might pick instead, measured beside ours by the full
+# benchmark run only (bench/run.sh).
+PEER_PACKAGES=(f3d view3dscene)
 
 ensure_packages() {
     local missing=()

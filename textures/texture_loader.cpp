@@ -35,6 +35,11 @@ int TextureLoader::loadTga(std::string fileName) {
     const int32_t height = image.header.height;
     pixelFormat = formatForDepth(image.header.depth);
 
+    uploadTextureImage(name, pixelFormat, width, height, image.pixels.empty() ? nullptr : image.pixels.data());
+    return int(name);
+}
+
+void uploadTextureImage(GLuint name, GLenum format, int32_t width, int32_t height, const void* pixels) {
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
@@ -42,9 +47,7 @@ int TextureLoader::loadTga(std::string fileName) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLfloat(GL_MODULATE));
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(pixelFormat), width, height, 0, pixelFormat,
-                 GL_UNSIGNED_BYTE, image.pixels.empty() ? nullptr : image.pixels.data());
-    return int(name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
 }
 
 bool TextureLoader::isValidSize(int32_t dimension) {

@@ -10,6 +10,12 @@
 
 #include "textures/tga_header.h"
 
+// What the loader does with decoded pixels (rows as in the file, format
+// GL_RGBA, GL_RGB or GL_LUMINANCE): binds `name` and gives it the wrap,
+// filters, texture mode and image. The first-frame benchmark's floor
+// uploads with it too.
+void uploadTextureImage(GLuint name, GLenum format, int32_t width, int32_t height, const void* pixels);
+
 class TextureLoader {
 public:
     // Always generates one texture name first, whatever the outcome, so the
