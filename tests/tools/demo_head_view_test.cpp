@@ -101,8 +101,10 @@ TEST(DemoHeadInViewer, ShowsAHeadWhoseEyesTurnWithinIt) {
     ViewerProcess viewer(server, demoFolder().path());
     ASSERT_TRUE(viewer.waitForWindow());
 
+    // Waits for the head with both eyes: on a loaded machine the software
+    // renderer's first frames can come long after the window.
     Screenshot front = settledScreenshot(viewer, [](const Screenshot& shot) {
-        return shareNotColour(shot, 0, 0, shot.width, shot.height, 0, 0, 255, 30) > 0.01;
+        return shareNotColour(shot, 0, 0, shot.width, shot.height, 0, 0, 255, 30) > 0.01 && findEyes(shot).size() == 2;
     });
     ASSERT_EQ(front.width, 1280);
     ASSERT_EQ(front.height, 1024);
