@@ -14,7 +14,7 @@
 
 namespace {
 
-struct SpecialCase {
+struct FifoCase {
     const char* what;
     bool fifoModel;
     bool fifoTexture;  // in place of the second of three textures
@@ -22,14 +22,14 @@ struct SpecialCase {
     bool drawsFaces;
 };
 
-TEST(SpecialFiles, FifosAreRefusedWithoutBlockingAndEscEndsTheViewer) {
+TEST(NonRegularFiles, FifosAreRefusedWithoutBlockingAndEscEndsTheViewer) {
     XServer server;
     ASSERT_TRUE(server.ok());
-    const SpecialCase cases[] = {
+    const FifoCase cases[] = {
         {"FIFO in place of the model", true, false, "", false},
         {"FIFO in place of a texture", false, true, "bad tga\n", true},
     };
-    for (const SpecialCase& c : cases) {
+    for (const FifoCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir folder;
         if (c.fifoModel)
