@@ -6,8 +6,6 @@
 
 constexpr const char* kWindowTitle =
     "instructions: To end program hit the esc key.To rotate the head use the arrows";
-constexpr int kWindowWidth = 1280;
-constexpr int kWindowHeight = 1024;
 
 // The one model of the process, destroyed by the runtime's exit handling.
 extern Model headModel;

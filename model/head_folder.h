@@ -40,6 +40,10 @@ constexpr const EyePivot* eyePivotFor(uint8_t textureName) {
     return textureName == 1 || textureName == 2 ? &kEyePivots[textureName - 1] : nullptr;
 }
 
+// The viewer's window, whose shape the picture takes.
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 1024;
+
 // The fixed camera: the head stands kCameraDistance in front of the eye,
 // tilted by kHeadTilt degrees about x, seen through a vertical field of view.
 constexpr double kFieldOfView = 70.0;

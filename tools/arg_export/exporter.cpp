@@ -62,7 +62,7 @@ bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 // The viewer's window, whose shape the camera takes.
-constexpr double kViewAspect = 1280.0 / 1024.0;
+constexpr double kViewAspect = double(kWindowWidth) / kWindowHeight;
 // The fixed-function material a face without an image is lit with; a face
 // with one shows its image.
 constexpr float kPlainGrey = 0.8f;
