@@ -7,8 +7,6 @@
 #include <assimp/scene.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/IOStream.hpp>
@@ -22,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "io/platform.h"
 
 int64_t SourceModel::triangles() const {
     int64_t count = 0;
@@ -440,53 +440,33 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     // The importer's own loaders can crash on a broken file before anything
     // of ours sees it: it runs in a child process, which hands the model
     // back through a pipe, so a crash there is a refused file here.
-    int ends[2];
-    if (::pipe(ends) != 0) return importInThisProcess(path, model, error);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return importInThisProcess(path, model, error);
-    }
-    if (child == 0) {
-        // A crash here ends this process alone, whatever handlers the parent
-        // has (a sanitizer's, a fuzzer's).
-        for (int fault : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(fault, SIG_DFL);
-        ::close(ends[0]);
-        std::FILE* out = ::fdopen(ends[1], "wb");
-        SourceModel imported;
-        std::string why;
-        bool ok = importInThisProcess(path, imported, why);
-        ModelPipe pipe(out);
-        pipe.put(ok);
-        pipe.put(why);
-        if (ok) pipe.model(imported, true);
-        const bool sent = pipe.ok() && std::fclose(out) == 0;
-        std::fflush(stderr);
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(ends[1]);
-    std::FILE* in = ::fdopen(ends[0], "rb");
     bool ok = false;
-    ModelPipe pipe(in);
-    if (in) {
-        pipe.get(ok);
-        pipe.get(error);
-        if (pipe.ok() && ok) pipe.model(model, false);
-        std::fclose(in);
-    } else {
-        ::close(ends[0]);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
+    bool received = false;
+    const platform::ChildEnd end = platform::runInChildProcess(
+        [&](std::FILE* out) {
+            SourceModel imported;
+            std::string why;
+            const bool done = importInThisProcess(path, imported, why);
+            ModelPipe pipe(out);
+            pipe.put(done);
+            pipe.put(why);
+            if (done) pipe.model(imported, true);
+            return pipe.ok();
+        },
+        [&](std::FILE* in) {
+            ModelPipe pipe(in);
+            pipe.get(ok);
+            pipe.get(error);
+            if (pipe.ok() && ok) pipe.model(model, false);
+            received = pipe.ok();
+        });
+    if (!end.started) return importInThisProcess(path, model, error);
+    if (end.crashed) {
         model = SourceModel();
-        error = std::string("the importer crashed on the file (") + strsignal(WTERMSIG(status)) + ")";
+        error = "the importer crashed on the file (" + end.fault + ")";
         return false;
     }
-    if (!pipe.ok() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!received || end.status != 0) {
         model = SourceModel();
         if (error.empty()) error = "the importer ended without handing over the model";
         return false;

@@ -20,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "tools/arg_export/gltf_camera.h"
@@ -34,7 +35,7 @@ class StagingFolder {
 public:
     explicit StagingFolder(const std::string& parent) {
         std::string pattern = parent + "/.arg-export-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        if (platform::makeUniqueFolder(pattern)) path_ = pattern;
     }
     ~StagingFolder() {
         std::error_code ignored;

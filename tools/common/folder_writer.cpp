@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "io/platform.h"
 #include "io/regular_file.h"
 
 namespace {
@@ -95,13 +96,13 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = platform::createNewFile(temporary.c_str());
         if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
     }
     pending_.push_back({temporary, final});
     // The data must be on the disk before a rename can make it the file
     // that readers find.
-    const bool written = writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, static_cast<const uint8_t*>(data), size) && platform::syncFile(fd);
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written) errno = writeErrno;
@@ -112,7 +113,7 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
 bool FolderWriter::commit() {
     if (!error_.empty()) return false;
     for (size_t i = 0; i < pending_.size(); ++i) {
-        if (std::rename(pending_[i].temporary.c_str(), pending_[i].final.c_str()) != 0) {
+        if (!platform::replaceFile(pending_[i].temporary.c_str(), pending_[i].final.c_str())) {
             const std::string final = pending_[i].final;
             pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
             return fail(final, "cannot put the new file in place");
@@ -121,13 +122,7 @@ bool FolderWriter::commit() {
     pending_.clear();
     committed_ = true;
     // The renames themselves survive a crash only once the folder is synced.
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(folder_, "cannot sync the folder");
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    const int syncErrno = errno;
-    ::close(fd);
-    errno = syncErrno;
-    return synced || fail(folder_, "cannot sync the folder");
+    return platform::syncFolder(folder_.c_str()) || fail(folder_, "cannot sync the folder");
 }
 
 bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows programs link, from Debian's own source
+# packages, with the mingw-w64 toolchain (cmake/mingw-w64-x86_64.cmake), into
+# one prefix:
+#   scripts/windows-deps.sh [PREFIX]        (default build/windows-deps/prefix)
+# Each library is built again only when its Debian source version changes (a
+# stamp per library in the prefix), so a second run takes seconds. zlib comes
+# built (libz-mingw-w64-dev); the header-only ones (CLI11, nlohmann-json, stb's
+# headers, utf8cpp) are Debian's packages, their headers copied into the prefix.
+# Prints the prefix on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/packages.sh
+ensure_packages "${WINDOWS_PACKAGES[@]}"
+
+prefix=${1:-build/windows-deps/prefix}
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+work=$(dirname "$prefix")/src
+mkdir -p "$work"
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${HEADVIEW_JOBS:-$(nproc)}
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+# apt-get source needs deb-src entries beside the deb ones; one file of them
+# is added, mirroring the machine's own entries, when there are none.
+ensure_deb_src() {
+    if grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    local list=/etc/apt/sources.list.d/headview-deb-src.sources
+    echo "Adding deb-src entries: $list"
+    {
+        local file
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$file" ] || continue
+            sed -E 's/^Types:.*/Types: deb-src/' "$file"
+            echo
+        done
+    } | "${sudo[@]}" tee "$list" >/dev/null
+    if [ -f /etc/apt/sources.list ]; then
+        sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list \
+            | "${sudo[@]}" tee /etc/apt/sources.list.d/headview-deb-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update
+}
+
+# The version apt-get source would fetch.
+source_version() {
+    apt-cache showsrc "$1" 2>/dev/null | sed -nE 's/^Version: //p' | sort -V | tail -n 1
+}
+
+# fetch SOURCE: unpacks the source package into $work and prints its folder.
+fetch() {
+    local name=$1 version
+    version=$(source_version "$name")
+    [ -n "$version" ] || { echo "no source package $name" >&2; return 1; }
+    local upstream=${version#*:}
+    upstream=${upstream%-*}
+    local dir=$work/$name-$version
+    if [ ! -d "$dir" ]; then
+        (cd "$work" && rm -rf "$name"-* && apt-get source --download-only "$name" >&2 \
+            && dpkg-source -x --no-check "${name}_${upstream}"-*.dsc "$dir" >&2 \
+            && rm -f "${name}_"*)
+    fi
+    echo "$dir"
+}
+
+# built NAME VERSION: true when the prefix holds NAME at VERSION, built by this
+# script and toolchain as they are now.
+recipe=$(cat "$0" "$toolchain" | md5sum | cut -c1-12)
+built() { [ "$(cat "$prefix/.stamp-$1" 2>/dev/null)" = "$2 $recipe" ]; }
+stamp() { echo "$2 $recipe" >"$prefix/.stamp-$1"; }
+
+cmake_build() {
+    local src=$1 build=$2
+    shift 2
+    cmake -S "$src" -B "$build" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DHEADVIEW_WINDOWS_PREFIX="$prefix" "$@" >"$build.log" 2>&1 \
+        && cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 \
+        && cmake --install "$build" >>"$build.log" 2>&1 \
+        || { tail -n 40 "$build.log" >&2; return 1; }
+}
+
+ensure_deb_src
+
+# freeglut: static only, so the viewer needs no DLL of it (its CMake package
+# gives users FREEGLUT_STATIC, and winmm and gdi32, which it calls); as the
+# GLUT, so that GL/glut.h is there.
+version=$(source_version freeglut)
+if ! built freeglut "$version"; then
+    echo "Building freeglut $version for Windows"
+    src=$(fetch freeglut)
+    rm -rf "$work/freeglut-build"
+    cmake_build "$src" "$work/freeglut-build" -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
+        -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_GLES=OFF -DFREEGLUT_REPLACE_GLUT=ON
+    stamp freeglut "$version"
+fi
+
+# The header-only libraries, from Debian's packages as they are, with their
+# CMake and pkg-config files; stb's headers too, for the stb library below
+# and the importer library's own PNG reader.
+headers=$(dpkg-query -W -f='${Version} ' libcli11-dev nlohmann-json3-dev libstb-dev libutfcpp-dev)
+if ! built headers "$headers"; then
+    echo "Copying the header-only libraries"
+    mkdir -p "$prefix/include" "$prefix/share/cmake" "$prefix/lib/pkgconfig"
+    cp -a /usr/include/CLI /usr/include/nlohmann /usr/include/stb /usr/include/utf8cpp "$prefix/include/"
+    cp -a /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+    stamp headers "$headers"
+fi
+
+# stb: Debian's libstb is its headers compiled once; the same here, for the
+# three the tools use.
+version=$(dpkg-query -W -f='${Version}' libstb-dev)
+if ! built stb "$version"; then
+    echo "Building stb $version for Windows"
+    dir=$work/stb-build
+    rm -rf "$dir" && mkdir -p "$dir"
+    cat >"$dir/stb.c" <<'C'
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stb_image_resize.h>
+C
+    x86_64-w64-mingw32-gcc-posix -O2 -I"$prefix/include/stb" -c "$dir/stb.c" -o "$dir/stb.o"
+    rm -f "$prefix/lib/libstb.a"
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libstb.a" "$dir/stb.o"
+    printf '%s\n' "prefix=$prefix" 'Name: stb' 'Description: stb image libraries' "Version: $version" \
+        'Libs: -L${prefix}/lib -lstb' 'Cflags: -I${prefix}/include/stb' >"$prefix/lib/pkgconfig/stb.pc"
+    stamp stb "$version"
+fi
+
+# minizip (zip archives such as .zae, for the importer library), from its own
+# Debian source: four C files over Debian's zlib for Windows.
+version=$(source_version minizip)
+if ! built minizip "$version"; then
+    echo "Building minizip $version for Windows"
+    src=$(fetch minizip)
+    dir=$work/minizip-build
+    rm -rf "$dir" && mkdir -p "$dir" "$prefix/include/minizip"
+    for unit in ioapi unzip zip iowin32; do
+        x86_64-w64-mingw32-gcc-posix -O2 -c "$src/$unit.c" -o "$dir/$unit.o"
+    done
+    rm -f "$prefix/lib/libminizip.a"
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libminizip.a" "$dir"/*.o
+    cp "$src"/{ioapi,unzip,zip,iowin32,crypt}.h "$prefix/include/minizip/"
+    printf '%s\n' "prefix=$prefix" 'Name: minizip' 'Description: zip archives' "Version: 1.1" \
+        'Requires.private: zlib' 'Libs: -L${prefix}/lib -lminizip -lz' 'Cflags: -I${prefix}/include/minizip' \
+        >"$prefix/lib/pkgconfig/minizip.pc"
+    printf '%s\n' 'prefix=/usr/x86_64-w64-mingw32' 'Name: zlib' 'Description: zlib' 'Version: 1.2.13' \
+        'Libs: -L${prefix}/lib -lz' 'Cflags: -I${prefix}/include' >"$prefix/lib/pkgconfig/zlib.pc"
+    stamp minizip "$version"
+fi
+
+version=$(source_version meshoptimizer)
+if ! built meshoptimizer "$version"; then
+    echo "Building meshoptimizer $version for Windows"
+    src=$(fetch meshoptimizer)
+    rm -rf "$work/meshoptimizer-build"
+    cmake_build "$src" "$work/meshoptimizer-build" -DMESHOPT_BUILD_SHARED_LIBS=OFF
+    stamp meshoptimizer "$version"
+fi
+
+# The Open Asset Import Library: every importer, the exporters arg-export
+# writes with (glTF, OBJ, Collada, PLY, STL), no tools, tests or samples. Its
+# own copy of stb_image is kept internal (ASSIMP_USE_STB_IMAGE_STATIC), so
+# that it does not clash with the stb library above in one static program.
+version=$(source_version assimp)
+if ! built assimp "$version"; then
+    echo "Building the Open Asset Import Library $version for Windows"
+    src=$(fetch assimp)
+    rm -rf "$work/assimp-build"
+    # Debian's source asks for its Draco library unconditionally; glTF's
+    # Draco compression stays off (as ASSIMP_ENABLE_DRACO is not set), so an
+    # empty package stands in for it, here and for the library's users.
+    mkdir -p "$prefix/lib/cmake/draco"
+    echo 'set(DRACO_LIBRARIES "")' >"$prefix/lib/cmake/draco/dracoConfig.cmake"
+    exporters=()
+    for format in GLTF OBJ COLLADA PLY STL; do exporters+=("-DASSIMP_BUILD_${format}_EXPORTER=ON"); done
+    cmake_build "$src" "$work/assimp-build" -DASSIMP_BUILD_ASSIMP_TOOLS=OFF -DASSIMP_BUILD_TESTS=OFF \
+        -DASSIMP_BUILD_SAMPLES=OFF -DASSIMP_BUILD_DOCS=OFF -DASSIMP_BUILD_ZLIB=OFF \
+        -DASSIMP_BUILD_ALL_EXPORTERS_BY_DEFAULT=OFF "${exporters[@]}" \
+        -DASSIMP_WARNINGS_AS_ERRORS=OFF -DASSIMP_IGNORE_GIT_HASH=ON -DASSIMP_INSTALL_PDB=OFF \
+        -DCMAKE_C_FLAGS="-I$prefix/include" \
+        -DCMAKE_CXX_FLAGS="-I$prefix/include -I$prefix/include/utf8cpp -DASSIMP_USE_STB_IMAGE_STATIC" -DCMAKE_DEBUG_POSTFIX= -Ddraco_DIR="$prefix/lib/cmake/draco"
+    stamp assimp "$version"
+fi
+
+echo "$prefix"
