@@ -105,7 +105,165 @@ const char* faultName(DWORD code) {
     }
 }
 
+// The multibyte conversions of the C library, as UTF-8: std::filesystem
+// turns narrow paths into wide ones through them, and the runtime's own
+// ones read bytes as Latin-1 whatever the program's code page is. The
+// state holds a low surrogate still to hand out, or a high one still to
+// pair.
+constexpr int kPendingFlag = 0x10000;
+
 }  // namespace
+
+extern "C" {
+
+size_t mbrtowc(wchar_t* out, const char* in, size_t n, mbstate_t* state) {
+    static mbstate_t own = 0;
+    if (!state) state = &own;
+    if (!in) {
+        *state = 0;
+        return 0;
+    }
+    if (*state & kPendingFlag) {
+        if (out) *out = wchar_t(*state & 0xFFFF);
+        *state = 0;
+        return size_t(-3);
+    }
+    if (n == 0) return size_t(-2);
+    const auto lead = static_cast<unsigned char>(in[0]);
+    size_t length = 0;
+    uint32_t code = 0;
+    if (lead < 0x80) {
+        length = 1, code = lead;
+    } else if ((lead & 0xE0) == 0xC0 && lead >= 0xC2) {
+        length = 2, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07;
+    } else {
+        errno = EILSEQ;
+        return size_t(-1);
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (i >= n) return size_t(-2);
+        const auto next = static_cast<unsigned char>(in[i]);
+        if ((next & 0xC0) != 0x80) {
+            errno = EILSEQ;
+            return size_t(-1);
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+        errno = EILSEQ;
+        return size_t(-1);
+    }
+    if (code >= 0x10000) {
+        code -= 0x10000;
+        if (out) *out = wchar_t(0xD800 | (code >> 10));
+        *state = mbstate_t(kPendingFlag | 0xDC00 | (code & 0x3FF));
+    } else if (out) {
+        *out = wchar_t(code);
+    }
+    return code == 0 ? 0 : length;
+}
+
+size_t mbrlen(const char* in, size_t n, mbstate_t* state) {
+    static mbstate_t own = 0;
+    return mbrtowc(nullptr, in, n, state ? state : &own);
+}
+
+size_t mbsrtowcs(wchar_t* out, const char** in, size_t count, mbstate_t* state) {
+    static mbstate_t own = 0;
+    if (!state) state = &own;
+    size_t written = 0;
+    const char* from = *in;
+    while (!out || written < count) {
+        wchar_t unit = 0;
+        const size_t used = mbrtowc(&unit, from, 4, state);
+        if (used == size_t(-1)) {
+            if (out) *in = from;
+            return used;
+        }
+        if (out) out[written] = unit;
+        if (unit == 0) {
+            if (out) *in = nullptr;
+            return written;
+        }
+        ++written;
+        if (used != size_t(-3)) from += used;
+    }
+    *in = from;
+    return written;
+}
+
+size_t wcrtomb(char* out, wchar_t unit, mbstate_t* state) {
+    static mbstate_t own = 0;
+    if (!state) state = &own;
+    char spare[4];
+    if (!out) {
+        out = spare;
+        unit = 0;
+    }
+    uint32_t code = uint16_t(unit);
+    if (code >= 0xD800 && code < 0xDC00) {
+        *state = mbstate_t(code);
+        return 0;
+    }
+    if (code >= 0xDC00 && code < 0xE000) {
+        if (*state < 0xD800 || *state >= 0xDC00) {
+            errno = EILSEQ;
+            return size_t(-1);
+        }
+        code = 0x10000 + ((uint32_t(*state) - 0xD800) << 10) + (code - 0xDC00);
+    }
+    *state = 0;
+    if (code < 0x80) {
+        out[0] = char(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
+}
+
+size_t wcsrtombs(char* out, const wchar_t** in, size_t count, mbstate_t* state) {
+    static mbstate_t own = 0;
+    if (!state) state = &own;
+    size_t written = 0;
+    const wchar_t* from = *in;
+    char bytes[4];
+    for (;; ++from) {
+        const size_t length = wcrtomb(bytes, *from, state);
+        if (length == size_t(-1)) {
+            if (out) *in = from;
+            return length;
+        }
+        if (out && written + length > count) break;
+        if (out) std::memcpy(out + written, bytes, length);
+        if (*from == 0) {
+            if (out) *in = nullptr;
+            return written;
+        }
+        written += length;
+    }
+    *in = from;
+    return written;
+}
+
+}  // extern "C"
 
 FileKind fileKindOf(const char* path, int& error) {
     error = 0;
@@ -256,6 +414,8 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
         // which has come to the same call. A fault ends it without a dialog.
         SetEnvironmentVariableW(kChildPipe, nullptr);
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+        // Not even a debugger: the fault's code becomes the exit status.
+        SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
         const HANDLE pipe = HANDLE(uintptr_t(std::wcstoull(given, nullptr, 10)));
         std::FILE* out = streamOf(pipe, _O_WRONLY, "wb");
         const bool ok = out && task(out);

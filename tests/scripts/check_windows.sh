@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# Cross-builds the viewer and the tools for Windows (scripts/windows-deps.sh,
+# cmake/mingw-w64-x86_64.cmake), packages them, and runs them under Wine in
+# Xvfb beside the Linux build's own programs: the same frames, files and
+# reports, byte for byte.
+#   tests/scripts/check_windows.sh LINUX-BUILD-DIR      (test.sh runs it)
+# Leaves build/windows (the build), build/package/headview-VERSION-win64.zip
+# and the installer beside it, and build/wine (the Wine prefix, made anew).
+set -uo pipefail
+# Everything on one X server: Wine's first process must find the display,
+# or its desktop stays 1024 by 768.
+if [ -z "${HEADVIEW_WINDOWS_XVFB:-}" ]; then
+    HEADVIEW_WINDOWS_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+started=$SECONDS
+linux=$(cd "$1" && pwd)/bin
+root=$source_root
+deps=$root/build/windows-deps/prefix
+build=$root/build/windows
+packages=$root/build/package
+win=$build/bin
+version=$(project_version)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX=$root/build/wine WINEDEBUG=-all LIBGL_ALWAYS_SOFTWARE=1
+# The 64-bit loader itself: the wine wrapper asks for wine32 on every start.
+wine=/usr/lib/wine/wine64
+title="instructions: To end program hit the esc key.To rotate the head use the arrows"
+
+build_libraries() {
+    "$root/scripts/windows-deps.sh" "$deps" >"$work/deps.log" 2>&1 || { tail -n 30 "$work/deps.log"; return 1; }
+}
+cross_build() {
+    { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DHEADVIEW_WINDOWS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_TESTS=OFF -DHEADVIEW_TOOLS=ON \
+        && cmake --build "$build" -j "${HEADVIEW_JOBS:-$(nproc)}"; } >"$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; return 1; }
+    local program
+    for program in headview arg-info arg-convert arg-export make-demo-head; do
+        [ -f "$win/$program.exe" ] || { echo "no $program.exe"; return 1; }
+    done
+}
+# Each program one file: no DLL beyond those every Windows has.
+links_system_dlls_only() {
+    local program dlls
+    for program in "$win"/*.exe; do
+        dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -nE 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' \
+            | grep -vxE 'kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|msvcrt.dll|opengl32.dll|glu32.dll|winmm.dll|shell32.dll|ole32.dll')
+        [ -z "$dlls" ] || { echo "$(basename "$program") needs $dlls"; return 1; }
+    done
+}
+make_prefix() {
+    rm -rf "$WINEPREFIX"
+    "$wine" wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w || { cat "$work/wineboot.log"; return 1; }
+}
+
+check "scripts/windows-deps.sh builds the libraries from Debian's sources" build_libraries
+check "the cross build makes headview.exe and the tools" cross_build
+check "the programs need no DLL that Windows lacks" links_system_dlls_only
+check "a fresh Wine prefix boots" make_prefix
+
+# The viewer ------------------------------------------------------------------
+# run_viewer linux|windows FOLDER OUT [POSE...]: runs the viewer in FOLDER, turns
+# it through the poses (NAME:KEY:PRESSES, each from the one before) and keeps
+# a picture of each in OUT/NAME.png, then ends it with Esc. OUT/stdout,
+# OUT/status, OUT/geometry and OUT/title are what it said and showed.
+run_viewer() {
+    local kind=$1 folder=$2 out=$3
+    shift 3
+    mkdir -p "$out"
+    local command=("$linux/headview")
+    [ "$kind" = windows ] && command=("$wine" "$win/headview.exe")
+    (cd "$folder" && exec timeout 120 "${command[@]}") >"$out/stdout" 2>"$out/stderr" &
+    local pid=$! id=
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name '^instructions' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    if [ -z "$id" ]; then
+        echo "$kind viewer showed no window"
+        kill $pid 2>/dev/null
+        wait $pid
+        return 1
+    fi
+    xdotool getwindowgeometry --shell "$id" | grep -E '^(WIDTH|HEIGHT)=' | tr '\n' ' ' >"$out/geometry"
+    xdotool getwindowname "$id" >"$out/title"
+    # Keys go to the window under the pointer: there is no window manager.
+    xdotool mousemove 640 512
+    local pose name key presses
+    for pose in "$@"; do
+        IFS=: read -r name key presses <<<"$pose"
+        [ "$presses" -gt 0 ] && xdotool key --repeat "$presses" --delay 10 "$key"
+        # The frame once it stops changing: the keys are drawn one by one.
+        local last=
+        for _ in $(seq 40); do
+            sleep 0.25
+            import -window "$id" "$out/$name.png" 2>/dev/null || continue
+            local now
+            now=$(md5sum <"$out/$name.png")
+            [ "$now" = "$last" ] && break
+            last=$now
+        done
+    done
+    xdotool key Escape
+    wait $pid
+    echo $? >"$out/status"
+}
+
+# same_frames A B NAME...: the pictures are identical, pixel for pixel.
+same_frames() {
+    local a=$1 b=$2 name differ
+    shift 2
+    for name in "$@"; do
+        [ -s "$a/$name.png" ] && [ -s "$b/$name.png" ] || { echo "no $name.png"; return 1; }
+        differ=$(compare -metric AE "$a/$name.png" "$b/$name.png" null: 2>&1) \
+            || { echo "$name: $differ pixels differ"; return 1; }
+    done
+}
+says() { [ "$(cat "$1")" = "$2" ] || { echo "'$(cat "$1")', not '$2'"; return 1; }; }
+only_colour() {
+    local colours
+    colours=$(convert "$1" -format '%k' info:)
+    [ "$colours" = 1 ] || { echo "$colours colours"; return 1; }
+    convert "$1" -format '%[pixel:p{0,0}]' info: | grep -qE '^s?rgba?\(0,0,255' || { echo "not blue"; return 1; }
+}
+
+mkdir -p "$work/folders"
+"$linux/make-demo-head" "$work/folders/demo" >/dev/null
+# A texture that is no TGA at all, and a model folder whose model is a folder.
+cp -r "$work/folders/demo" "$work/folders/bad-texture"
+printf 'junk\n' >"$work/folders/bad-texture/3ds_tez3.tga"
+mkdir -p "$work/folders/blue/head7.arg"
+
+# Beyond each limit by ten presses: the turn must stop where the Linux one does.
+poses=(front:Left:0 left:Left:40 right:Right:80 centre:Left:30 up:Up:25 down:Down:40)
+pose_names=(front left right up down)
+run_viewer linux "$work/folders/demo" "$work/linux-demo" "${poses[@]}"
+run_viewer windows "$work/folders/demo" "$work/windows-demo" "${poses[@]}"
+check "headview.exe's window is 1280 by 1024" says "$work/windows-demo/geometry" "WIDTH=1280 HEIGHT=1024 "
+check "headview.exe's window has the viewer's title" says "$work/windows-demo/title" "$title"
+check "headview.exe draws the five poses, keys held past the limits, as the Linux viewer does" \
+    same_frames "$work/linux-demo" "$work/windows-demo" "${pose_names[@]}"
+check "headview.exe ends with Esc, status 0" says "$work/windows-demo/status" 0
+check "headview.exe prints nothing for the demo head" says "$work/windows-demo/stdout" ""
+
+run_viewer linux "$work/folders/bad-texture" "$work/linux-bad" front:Left:0
+run_viewer windows "$work/folders/bad-texture" "$work/windows-bad" front:Left:0
+crlf_bad_tga() { [ "$(od -An -c "$1" | tr -s ' ')" = " b a d t g a \r \n" ] || { od -c "$1"; return 1; }; }
+check "headview.exe prints 'bad tga' (CR LF) for a texture that is no TGA" crlf_bad_tga "$work/windows-bad/stdout"
+check "headview.exe draws the folder with a bad texture as the Linux viewer does" \
+    same_frames "$work/linux-bad" "$work/windows-bad" front
+run_viewer linux "$work/folders/blue" "$work/linux-blue" front:Left:0
+run_viewer windows "$work/folders/blue" "$work/windows-blue" front:Left:0
+check "headview.exe shows only blue when head7.arg is a folder" only_colour "$work/windows-blue/front.png"
+check "headview.exe's blue is the Linux viewer's" same_frames "$work/linux-blue" "$work/windows-blue" front
+check "headview.exe ends with Esc, status 0, for a folder it cannot read" says "$work/windows-blue/status" 0
+
+# The tools -------------------------------------------------------------------
+# One row per run, made in a folder of its own on each side with the same
+# arguments (paths relative to it, inputs in in/): the name of the check, the
+# program and its arguments, and what it writes that must be byte-identical
+# ("-" for nothing). Its exit status and standard output must be the same too
+# (CR LF read as LF, and \ as /, which is how Windows writes paths).
+runs=(
+    "make-demo-head writes the demo head|make-demo-head demo|demo"
+    "make-demo-head writes into a folder named Köpfe|make-demo-head Köpfe/demo|Köpfe"
+    "arg-info reports on the demo head|arg-info demo|-"
+    "arg-info --json reports on the demo head|arg-info demo --json|-"
+    "arg-info reports on a folder with a bad texture|arg-info in/bad-texture|-"
+    "arg-convert converts an OBJ with textures|arg-convert in/spider/spider.obj spider|spider"
+    "arg-convert converts a glTF|arg-convert in/box/BoxTextured.gltf box|box"
+    "arg-convert converts a Collada file|arg-convert in/duck/duck.dae duck|duck"
+    "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭"
+    "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx"
+    "arg-info reports on the folder named 頭|arg-info 頭|-"
+    "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-"
+    "arg-convert ends an import that reads on past the end (exit 1)|arg-convert in/past-end.ply past-end|-"
+    "arg-export writes the same .glb|arg-export demo demo.glb --camera|demo.glb"
+    "arg-export writes the same OBJ, materials and textures|arg-export 頭 obj/head.obj|obj"
+    "arg-export writes the same Collada file|arg-export demo head.dae|head.dae"
+)
+for side in linux windows; do
+    mkdir -p "$work/$side/in/spider" "$work/$side/in/box" "$work/$side/in/duck" "$work/$side/obj"
+    models=/usr/share/assimp/models
+    cp "$models"/OBJ/{spider.obj,spider.mtl,SpiderTex.jpg,drkwood2.jpg,engineflare1.jpg} "$work/$side/in/spider/"
+    cp "$models"/glTF2/BoxTextured-glTF/* "$work/$side/in/box/"
+    cp "$models"/Collada/{duck.dae,duckCM.tga} "$work/$side/in/duck/"
+    cp "$models"/Collada/human.zae "$models"/FBX/spider.fbx "$work/$side/in/"
+    cp -r "$work/folders/bad-texture" "$work/$side/in/"
+    tail -c +3 "$root/fuzz/regressions/mesh/ply-loader-crash-18ec11d.mesh" >"$work/$side/in/crash.ply"
+    tail -c +3 "$root/fuzz/regressions/mesh/ply-read-past-end-321d8e6.mesh" >"$work/$side/in/past-end.ply"
+done
+
+# same_run ARGUMENTS OUTPUT: one row, run on both sides.
+same_run() {
+    local output=$2 program side
+    read -r -a args <<<"$1"
+    program=${args[0]}
+    (cd "$work/linux" && "$linux/$program" "${args[@]:1}") >"$work/linux.out" 2>"$work/linux.err"
+    echo $? >"$work/linux.status"
+    (cd "$work/windows" && LC_ALL=C.UTF-8 timeout 300 "$wine" "$win/$program.exe" "${args[@]:1}") \
+        >"$work/windows.raw" 2>"$work/windows.err"
+    echo $? >"$work/windows.status"
+    tr -d '\r' <"$work/windows.raw" | tr '\\' / >"$work/windows.out"
+    diff "$work/linux.status" "$work/windows.status" >/dev/null \
+        || { echo "exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"; \
+             cat "$work/windows.err"; return 1; }
+    diff "$work/linux.out" "$work/windows.out" || { echo "(< Linux, > Windows)"; return 1; }
+    [ "$output" = - ] && return 0
+    [ -e "$work/windows/$output" ] || { echo "Windows wrote no $output"; cat "$work/windows.err"; return 1; }
+    diff -r "$work/linux/$output" "$work/windows/$output"
+}
+crash_is_refused() {
+    grep -q 'the importer crashed on the file' "$work/windows.err" || { cat "$work/windows.err"; return 1; }
+}
+for row in "${runs[@]}"; do
+    IFS='|' read -r name arguments output <<<"$row"
+    check "$name" same_run "$arguments" "$output"
+    case $arguments in *crash.ply*) check "  ... saying that the importer crashed" crash_is_refused ;; esac
+done
+for program in arg-info arg-convert arg-export make-demo-head; do
+    check "$program.exe --version" same_run "$program --version" -
+    check "$program.exe --help" same_run "$program --help" -
+done
+
+# The packages ----------------------------------------------------------------
+make_packages() {
+    rm -f "$packages"/headview-"$version"-win64.*
+    cpack --config "$build/CPackConfig.cmake" -B "$packages" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; return 1; }
+}
+package_files=(headview.exe arg-info.exe arg-convert.exe arg-export.exe make-demo-head.exe README.md copyright.txt
+               docs/demo-head.png docs/own-head.png)
+# files_in ARCHIVE: the files 7z lists in it, folders left out, sorted.
+files_in() {
+    7z l -slt "$1" | awk '
+        /^Path = / { path = substr($0, 8) }
+        /^Folder = \+/ { folder = 1 }
+        /^$/ { if (path != "" && !folder && seen++) print path; path = ""; folder = 0 }
+        END { if (path != "" && !folder) print path }' | grep -v '^\$PLUGINSDIR' | sort
+}
+# holds_files ARCHIVE exactly|at-least EXTRA...: the package's files and those extra.
+holds_files() {
+    local archive=$1 how=$2
+    shift 2
+    [ -s "$archive" ] || { echo "no $archive"; return 1; }
+    files_in "$archive" >"$work/listed" || return 1
+    printf '%s\n' "${package_files[@]}" "$@" | sort >"$work/expected"
+    if [ "$how" = exactly ]; then
+        diff "$work/expected" "$work/listed" || { echo "(< expected, > in $(basename "$archive"))"; return 1; }
+    else
+        comm -23 "$work/expected" "$work/listed" >"$work/missing"
+        [ ! -s "$work/missing" ] || { echo "missing:"; cat "$work/missing"; echo "listed:"; cat "$work/listed"; return 1; }
+    fi
+}
+from_the_zip() {
+    rm -rf "$work/unzipped"
+    7z x -o"$work/unzipped" "$packages/headview-$version-win64.zip" >/dev/null || return 1
+    local out
+    out=$(cd "$work/unzipped" && "$wine" arg-info.exe --version | tr -d '\r') || return 1
+    [ "$out" = "arg-info $version" ] || { echo "printed '$out'"; return 1; }
+}
+check "cpack makes headview-$version-win64.zip and headview-$version-win64.exe" make_packages
+check "the ZIP holds the programs at its top level, the README and the copyright file, and no more" \
+    holds_files "$packages/headview-$version-win64.zip" exactly
+check "the installer holds the programs, the README, the copyright file and an uninstaller" \
+    holds_files "$packages/headview-$version-win64.exe" at-least
+check "the programs unpacked from the ZIP run" from_the_zip
+
+echo "Windows stage: $((SECONDS - started)) s"
+finish_checks "Windows"
