@@ -158,26 +158,28 @@ check "headview.exe ends with Esc, status 0, for a folder it cannot read" says "
 # The tools -------------------------------------------------------------------
 # One row per run, made in a folder of its own on each side with the same
 # arguments (paths relative to it, inputs in in/): the name of the check, the
-# program and its arguments, and what it writes that must be byte-identical
-# ("-" for nothing). Its exit status and standard output must be the same too
-# (CR LF read as LF, and \ as /, which is how Windows writes paths).
+# program and its arguments, what it writes ("-" for nothing), and how that is
+# compared: "bytes", identical; "text", identical but for line ends (the
+# exporter writes text files in text mode, so Windows ends lines with CR LF)
+# and the time of writing in a Collada file. The exit status and standard
+# output must be the same too (CR LF read as LF, and a path's \ as /).
 runs=(
-    "make-demo-head writes the demo head|make-demo-head demo|demo"
-    "make-demo-head writes into a folder named Köpfe|make-demo-head Köpfe/demo|Köpfe"
-    "arg-info reports on the demo head|arg-info demo|-"
-    "arg-info --json reports on the demo head|arg-info demo --json|-"
-    "arg-info reports on a folder with a bad texture|arg-info in/bad-texture|-"
-    "arg-convert converts an OBJ with textures|arg-convert in/spider/spider.obj spider|spider"
-    "arg-convert converts a glTF|arg-convert in/box/BoxTextured.gltf box|box"
-    "arg-convert converts a Collada file|arg-convert in/duck/duck.dae duck|duck"
-    "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭"
-    "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx"
-    "arg-info reports on the folder named 頭|arg-info 頭|-"
-    "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-"
-    "arg-convert ends an import that reads on past the end (exit 1)|arg-convert in/past-end.ply past-end|-"
-    "arg-export writes the same .glb|arg-export demo demo.glb --camera|demo.glb"
-    "arg-export writes the same OBJ, materials and textures|arg-export 頭 obj/head.obj|obj"
-    "arg-export writes the same Collada file|arg-export demo head.dae|head.dae"
+    "make-demo-head writes the demo head|make-demo-head demo|demo|bytes"
+    "make-demo-head writes into a folder named Köpfe|make-demo-head Köpfe/demo|Köpfe|bytes"
+    "arg-info reports on the demo head|arg-info demo|-|-"
+    "arg-info --json reports on the demo head|arg-info demo --json|-|-"
+    "arg-info reports on a folder with a bad texture|arg-info in/bad-texture|-|-"
+    "arg-convert converts an OBJ with textures|arg-convert in/spider/spider.obj spider|spider|bytes"
+    "arg-convert converts a glTF|arg-convert in/box/BoxTextured.gltf box|box|bytes"
+    "arg-convert converts a Collada file|arg-convert in/duck/duck.dae duck|duck|bytes"
+    "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭|bytes"
+    "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx|bytes"
+    "arg-info reports on the folder named 頭|arg-info 頭|-|-"
+    "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-|-"
+    "arg-convert ends an import that reads on past the end (exit 1)|arg-convert in/past-end.ply past-end|-|-"
+    "arg-export writes the same .glb|arg-export demo demo.glb --camera|demo.glb|bytes"
+    "arg-export writes the same OBJ, materials and textures|arg-export 頭 obj/head.obj|obj|text"
+    "arg-export writes the same Collada file|arg-export demo head.dae|head.dae|text"
 )
 for side in linux windows; do
     mkdir -p "$work/$side/in/spider" "$work/$side/in/box" "$work/$side/in/duck" "$work/$side/obj"
@@ -191,9 +193,9 @@ for side in linux windows; do
     tail -c +3 "$root/fuzz/regressions/mesh/ply-read-past-end-321d8e6.mesh" >"$work/$side/in/past-end.ply"
 done
 
-# same_run ARGUMENTS OUTPUT: one row, run on both sides.
+# same_run ARGUMENTS OUTPUT HOW: one row, run on both sides.
 same_run() {
-    local output=$2 program side
+    local output=$2 how=$3 program
     read -r -a args <<<"$1"
     program=${args[0]}
     (cd "$work/linux" && "$linux/$program" "${args[@]:1}") >"$work/linux.out" 2>"$work/linux.err"
@@ -201,26 +203,29 @@ same_run() {
     (cd "$work/windows" && LC_ALL=C.UTF-8 timeout 300 "$wine" "$win/$program.exe" "${args[@]:1}") \
         >"$work/windows.raw" 2>"$work/windows.err"
     echo $? >"$work/windows.status"
-    tr -d '\r' <"$work/windows.raw" | tr '\\' / >"$work/windows.out"
+    tr -d '\r' <"$work/windows.raw" | sed -E 's#\\([[:alnum:]_.])#/\1#g' >"$work/windows.out"
     diff "$work/linux.status" "$work/windows.status" >/dev/null \
         || { echo "exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"; \
              cat "$work/windows.err"; return 1; }
     diff "$work/linux.out" "$work/windows.out" || { echo "(< Linux, > Windows)"; return 1; }
     [ "$output" = - ] && return 0
     [ -e "$work/windows/$output" ] || { echo "Windows wrote no $output"; cat "$work/windows.err"; return 1; }
-    diff -r "$work/linux/$output" "$work/windows/$output"
+    local text=()
+    [ "$how" = text ] && text=(--strip-trailing-cr -I '^ *<\(created\|modified\)>')
+    diff -r "${text[@]}" "$work/linux/$output" "$work/windows/$output" | head -n 20
+    return "${PIPESTATUS[0]}"
 }
 crash_is_refused() {
     grep -q 'the importer crashed on the file' "$work/windows.err" || { cat "$work/windows.err"; return 1; }
 }
 for row in "${runs[@]}"; do
-    IFS='|' read -r name arguments output <<<"$row"
-    check "$name" same_run "$arguments" "$output"
+    IFS='|' read -r name arguments output how <<<"$row"
+    check "$name" same_run "$arguments" "$output" "$how"
     case $arguments in *crash.ply*) check "  ... saying that the importer crashed" crash_is_refused ;; esac
 done
 for program in arg-info arg-convert arg-export make-demo-head; do
-    check "$program.exe --version" same_run "$program --version" -
-    check "$program.exe --help" same_run "$program --help" -
+    check "$program.exe --version" same_run "$program --version" - -
+    check "$program.exe --help" same_run "$program --help" - -
 done
 
 # The packages ----------------------------------------------------------------
