@@ -268,7 +268,7 @@ check "cpack makes headview-$version-win64.zip and headview-$version-win64.exe" 
 check "the ZIP holds the programs at its top level, the README and the copyright file, and no more" \
     holds_files "$packages/headview-$version-win64.zip" exactly
 check "the installer holds the programs, the README, the copyright file and an uninstaller" \
-    holds_files "$packages/headview-$version-win64.exe" at-least
+    holds_files "$packages/headview-$version-win64.exe" at-least Uninstall.exe
 check "the programs unpacked from the ZIP run" from_the_zip
 
 echo "Windows stage: $((SECONDS - started)) s"
