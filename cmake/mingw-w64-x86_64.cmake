@@ -47,8 +47,10 @@ if(HEADVIEW_WINDOWS_PREFIX)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
 
-# ctest and custom commands run the cross-built programs under Wine.
-find_program(HEADVIEW_WINE wine)
+# ctest and custom commands run the cross-built programs under Wine: its
+# 64-bit loader itself where it is found, as the wine wrapper asks for the
+# 32-bit one on every start.
+find_program(HEADVIEW_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(HEADVIEW_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${HEADVIEW_WINE})
 endif()
