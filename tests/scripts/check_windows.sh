@@ -51,7 +51,9 @@ links_system_dlls_only() {
 }
 make_prefix() {
     rm -rf "$WINEPREFIX"
-    "$wine" wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w || { cat "$work/wineboot.log"; return 1; }
+    # Without the .NET and HTML engines, whose installers would ask on the display.
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w \
+        || { cat "$work/wineboot.log"; return 1; }
 }
 
 check "scripts/windows-deps.sh builds the libraries from Debian's sources" build_libraries
