@@ -27,6 +27,9 @@
 namespace {
 
 using namespace glmath;
+// The test states its own arithmetic, apart from the viewer's.
+using glmath::Vec3;
+using glmath::kPi;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;

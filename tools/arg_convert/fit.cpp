@@ -83,7 +83,6 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
     return false;
 }
 
-Vec3 pivotOf(int eye) { return {kEyePivots[eye].x, kEyePivots[eye].y, kEyePivots[eye].z}; }
 
 // Every position through `place` and every normal through `turn`.
 void transform(SourceModel& source, const std::function<Vec3(const SourceMesh&, Vec3)>& place,
@@ -128,7 +127,7 @@ bool placeOnEyes(SourceModel& source, const ConvertOptions& options, const Orien
     const Vec3 ahead = cross(line, up);
     // The same on the pivots' line, leaned back about it by the camera's
     // tilt so that the face looks at the camera at rest.
-    const Vec3 to[2] = {pivotOf(0), pivotOf(1)};
+    const Vec3 to[kEyeCount] = {pivotOf(kEyePivots[0]), pivotOf(kEyePivots[1])};
     const Vec3 pivotLine = normalize(to[1] - to[0]);
     const Vec3 pivotUp = rotate(normalize(Vec3{0, 1, 0} - pivotLine * pivotLine.y), -pivotLine, -kHeadTilt);
     const Vec3 pivotAhead = cross(pivotLine, pivotUp);
@@ -149,16 +148,12 @@ bool placeOnEyes(SourceModel& source, const ConvertOptions& options, const Orien
     result.summary.push_back(line0);
     // The viewer turns each eye by its fixed tilt before anything else: the
     // eye is turned back by as much, so that at rest it looks where it did.
-    const Vec3 tiltAxis = normalize({0, 1, 1});
     for (int k = 0; k < kEyeCount; ++k) {
         const int material = eyes.eye[k].material;
-        const double tilt = kEyePivots[k].tilt;
+        const Placement untilt = eyeInHead(kEyePivots[k], 0, 0).inverse();
         transform(
-            source,
-            [&](const SourceMesh& mesh, Vec3 p) {
-                return mesh.material == material ? to[k] + rotate(p - to[k], tiltAxis, -tilt) : p;
-            },
-            [&](const SourceMesh& mesh, Vec3 n) { return mesh.material == material ? rotate(n, tiltAxis, -tilt) : n; });
+            source, [&](const SourceMesh& mesh, Vec3 p) { return mesh.material == material ? untilt.place(p) : p; },
+            [&](const SourceMesh& mesh, Vec3 n) { return mesh.material == material ? untilt.turn(n) : n; });
     }
     for (int k = 0; k < kEyeCount; ++k) {
         EyePart placed = eyes.eye[k];

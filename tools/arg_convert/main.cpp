@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "io/regular_file.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
 #include "tools/common/cli.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
-#include "tools/common/vec3.h"
+#include "model/vec3.h"
 
 class FolderWriter;
 class Model;

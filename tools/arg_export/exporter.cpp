@@ -21,11 +21,10 @@
 #include <stdlib.h>
 
 #include "io/regular_file.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
 #include "tools/common/folder_writer.h"
-#include "tools/common/rotation.h"
 
 namespace {
 
@@ -340,7 +339,7 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
                 eyeNodes[eye] = addChild(*scene->mRootNode, rootChildren, kEyeNodeNames[eye]);
                 const EyePivot& pivot = kEyePivots[eye];
                 const double at[3] = {pivot.x, pivot.y, pivot.z};
-                eyeNodes[eye]->mTransformation = matrixOf(Rotation::about(pivot.tilt, 0, 1, 1), at);
+                eyeNodes[eye]->mTransformation = matrixOf(eyeTilt(pivot), at);
             }
             parent = eyeNodes[eye];
             siblings = &eyeChildren[eye];
@@ -357,7 +356,7 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
         // out along z, turned back by the head's tilt.
         aiNode* node = addChild(*scene->mRootNode, rootChildren, kCameraNode);
         const double out[3] = {0, 0, kCameraDistance};
-        const Rotation untilt = Rotation::about(-kHeadTilt, 1, 0, 0);
+        const Rotation untilt = cameraTilt().inverse();
         double at[3];
         untilt.apply(out, at);
         node->mTransformation = matrixOf(untilt, at);

@@ -15,7 +15,7 @@
 #include "io/file_stream.h"
 #include "io/regular_file.h"
 #include "model/file_layout.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model.h"
 #include "tools/arg_info/examine_parts.h"
 

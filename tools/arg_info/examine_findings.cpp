@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model.h"
 #include "tools/arg_info/examine_parts.h"
 

@@ -11,7 +11,7 @@
 
 #include "io/regular_file.h"
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "textures/tga_image.h"
 #include "tools/arg_info/examine_parts.h"
 

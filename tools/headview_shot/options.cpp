@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
 
