@@ -1,22 +1,11 @@
 #include "tools/arg_export/textures.h"
 
-#include <stb_image_write.h>
-
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "textures/tga_image.h"
-
-namespace {
-
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-}  // namespace
+#include "tools/common/png.h"
 
 SlotImage readSlotImage(const std::string& path) {
     SlotImage image;
@@ -44,13 +33,6 @@ SlotImage readSlotImage(const std::string& path) {
 }
 
 std::vector<uint8_t> encodePng(const SlotImage& image) {
-    std::vector<uint8_t> png;
-    if (!image.loaded) return png;
-    // Last uploaded row first: a PNG's first row is the top of the picture.
-    const size_t stride = size_t(image.width) * size_t(image.channels);
-    std::vector<uint8_t> topFirst(image.pixels.size());
-    for (int row = 0; row < image.height; ++row)
-        std::memcpy(&topFirst[size_t(image.height - 1 - row) * stride], &image.pixels[size_t(row) * stride], stride);
-    stbi_write_png_to_func(appendBytes, &png, image.width, image.height, image.channels, topFirst.data(), int(stride));
-    return png;
+    if (!image.loaded) return {};
+    return encodePng(image.width, image.height, image.channels, image.pixels);
 }
