@@ -118,12 +118,11 @@ std::string jsonText(const ModelReport& report) {
     return reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void printReport(const ModelReport& r, std::FILE* out) {
-    std::fprintf(out, "model file: %s\n", r.modelPath.c_str());
-    if (!r.opened) {
-        std::fprintf(out, "cannot open: %s\n", r.openError.c_str());
-        return;
-    }
+namespace {
+
+// The file, the load's result, where the reader stopped or the file ended,
+// the header's fields and the bytes read.
+void printLoad(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "size: %" PRId64 " bytes\n", r.fileSize);
     std::fprintf(out, "load result: %d (%s)\n", r.loadResult, r.loadResult == 0 ? "loaded" : "not loaded");
     if (r.failure) {
@@ -140,7 +139,10 @@ void printReport(const ModelReport& r, std::FILE* out) {
                  r.bytesDelivered);
     if (r.trailingBytes > 0) std::fprintf(out, ", %" PRId64 " after the mesh ignored", r.trailingBytes);
     std::fprintf(out, "\n");
+}
 
+// Every table's count, and the node tree's shape.
+void printTables(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "tables:\n");
     for (const TableCount& t : r.tables) {
         if (t.holder == "model" || t.holder == "node list" || t.holder == "mesh" || t.holder == "mesh geometry")
@@ -156,7 +158,11 @@ void printReport(const ModelReport& r, std::FILE* out) {
         if (r.nodesPerLevel.size() > 16) std::fprintf(out, " ...");
     }
     std::fprintf(out, "\n");
+}
 
+// The mesh: its counts and bounds, the faces of each material index, the
+// faces that name vertices outside the table.
+void printMesh(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "mesh: %d faces, %d vertices, %d texture entries\n", int(r.numFaces), int(r.numVertices),
                  int(r.numTextureEntries));
     if (r.hasBounds)
@@ -180,7 +186,10 @@ void printReport(const ModelReport& r, std::FILE* out) {
     for (const BadFace& f : r.badFaceExamples)
         std::fprintf(out, "  face %" PRId64 ": vertices %d, %d, %d\n", f.face, f.vertexIndices[0], f.vertexIndices[1],
                      f.vertexIndices[2]);
+}
 
+// Each texture slot's file, for a folder.
+void printTextures(const ModelReport& r, std::FILE* out) {
     if (!r.folder.empty()) {
         std::fprintf(out, "textures in %s:\n", r.folder.c_str());
         for (const TextureFile& t : r.textures) {
@@ -200,6 +209,9 @@ void printReport(const ModelReport& r, std::FILE* out) {
             for (const std::string& note : t.notes) std::fprintf(out, "    note: %s\n", note.c_str());
         }
     }
+}
+
+void printVerdict(const ModelReport& r, std::FILE* out) {
     for (const Problem& problem : r.problems)
         std::fprintf(out, "problem: %s: %s\n", problem.file.c_str(), problem.text.c_str());
     for (const std::string& note : r.notes) std::fprintf(out, "note: %s\n", note.c_str());
@@ -208,4 +220,19 @@ void printReport(const ModelReport& r, std::FILE* out) {
                                                           : "the folder displays completely");
     else
         std::fprintf(out, "verdict: %zu %s\n", r.problems.size(), r.problems.size() == 1 ? "problem" : "problems");
+}
+
+}  // namespace
+
+void printReport(const ModelReport& r, std::FILE* out) {
+    std::fprintf(out, "model file: %s\n", r.modelPath.c_str());
+    if (!r.opened) {
+        std::fprintf(out, "cannot open: %s\n", r.openError.c_str());
+        return;
+    }
+    printLoad(r, out);
+    printTables(r, out);
+    printMesh(r, out);
+    printTextures(r, out);
+    printVerdict(r, out);
 }
