@@ -30,6 +30,54 @@ Json headerJson(const TgaHeader& h) {
     return j;
 }
 
+Json meshJson(const ModelReport& r) {
+    Json mesh;
+    mesh["faces"] = r.numFaces;
+    mesh["vertices"] = r.numVertices;
+    mesh["textureEntries"] = r.numTextureEntries;
+    mesh["boundingBox"] = r.hasBounds ? Json{{"min", r.boundsMin}, {"max", r.boundsMax}} : Json(nullptr);
+    mesh["nonFiniteVertices"] = r.nonFiniteVertices;
+    Json materials = Json::array();
+    for (const MaterialUse& m : r.materials) {
+        Json each;
+        each["materialIndex"] = m.materialIndex;
+        each["faces"] = m.faces;
+        each["textureName"] = m.textureName;
+        each["slot"] = m.slot < 0 ? Json(nullptr) : Json(m.slot);
+        each["file"] = m.file.empty() ? Json(nullptr) : Json(m.file);
+        each["eye"] = m.eye;
+        each["hasEntry"] = m.hasEntry;
+        each["entryName"] = m.hasEntry ? Json(m.entryName) : Json(nullptr);
+        materials.push_back(each);
+    }
+    mesh["materials"] = materials;
+    Json bad = Json::array();
+    for (const BadFace& f : r.badFaceExamples) bad.push_back({{"face", f.face}, {"vertexIndices", f.vertexIndices}});
+    mesh["facesOutOfRange"] = {{"count", r.badFaces}, {"first", bad}};
+    return mesh;
+}
+
+Json texturesJson(const ModelReport& r) {
+    Json textures = Json::array();
+    for (const TextureFile& t : r.textures) {
+        Json each;
+        each["slot"] = t.slot;
+        each["file"] = t.file;
+        each["loadedByViewer"] = t.loaded;
+        each["faces"] = t.faces;
+        each["kind"] = t.kind;
+        each["present"] = t.present;
+        each["opened"] = t.opened;
+        each["fileSize"] = t.present ? Json(t.fileSize) : Json(nullptr);
+        each["header"] = t.headerComplete ? headerJson(t.header) : Json(nullptr);
+        each["accepted"] = t.accepted;
+        each["reason"] = t.accepted ? Json(nullptr) : Json(t.reason);
+        each["notes"] = t.notes;
+        textures.push_back(each);
+    }
+    return textures;
+}
+
 }  // namespace
 
 nlohmann::ordered_json reportJson(const ModelReport& r) {
@@ -61,51 +109,9 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
     j["tables"] = tables;
     j["nodeTree"] = {{"nodes", r.nodes}, {"depth", r.nodeDepth}, {"nodesPerLevel", r.nodesPerLevel}};
 
-    Json mesh;
-    mesh["faces"] = r.numFaces;
-    mesh["vertices"] = r.numVertices;
-    mesh["textureEntries"] = r.numTextureEntries;
-    mesh["boundingBox"] = r.hasBounds ? Json{{"min", r.boundsMin}, {"max", r.boundsMax}} : Json(nullptr);
-    mesh["nonFiniteVertices"] = r.nonFiniteVertices;
-    Json materials = Json::array();
-    for (const MaterialUse& m : r.materials) {
-        Json each;
-        each["materialIndex"] = m.materialIndex;
-        each["faces"] = m.faces;
-        each["textureName"] = m.textureName;
-        each["slot"] = m.slot < 0 ? Json(nullptr) : Json(m.slot);
-        each["file"] = m.file.empty() ? Json(nullptr) : Json(m.file);
-        each["eye"] = m.eye;
-        each["hasEntry"] = m.hasEntry;
-        each["entryName"] = m.hasEntry ? Json(m.entryName) : Json(nullptr);
-        materials.push_back(each);
-    }
-    mesh["materials"] = materials;
-    Json bad = Json::array();
-    for (const BadFace& f : r.badFaceExamples) bad.push_back({{"face", f.face}, {"vertexIndices", f.vertexIndices}});
-    mesh["facesOutOfRange"] = {{"count", r.badFaces}, {"first", bad}};
-    j["mesh"] = mesh;
+    j["mesh"] = meshJson(r);
 
-    if (!r.folder.empty()) {
-        Json textures = Json::array();
-        for (const TextureFile& t : r.textures) {
-            Json each;
-            each["slot"] = t.slot;
-            each["file"] = t.file;
-            each["loadedByViewer"] = t.loaded;
-            each["faces"] = t.faces;
-            each["kind"] = t.kind;
-            each["present"] = t.present;
-            each["opened"] = t.opened;
-            each["fileSize"] = t.present ? Json(t.fileSize) : Json(nullptr);
-            each["header"] = t.headerComplete ? headerJson(t.header) : Json(nullptr);
-            each["accepted"] = t.accepted;
-            each["reason"] = t.accepted ? Json(nullptr) : Json(t.reason);
-            each["notes"] = t.notes;
-            textures.push_back(each);
-        }
-        j["textures"] = textures;
-    }
+    if (!r.folder.empty()) j["textures"] = texturesJson(r);
     Json problems = Json::array();
     for (const Problem& p : r.problems) problems.push_back({{"file", p.file}, {"problem", p.text}});
     j["problems"] = problems;
