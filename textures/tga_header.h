@@ -13,6 +13,9 @@ constexpr long kTgaPixelOffset = 18;
 // The texture loader's results besides a texture name.
 constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth, too large
 constexpr int kTexturePixelsMissing = -2;  // pixel data short (or no memory for it)
+// The line the viewer prints on standard output for each texture that the
+// loader refuses (kTextureUnreadable), and the tools quote.
+constexpr const char* kRefusedTextureLine = "bad tga";
 
 // The most bytes of pixels a texture may need, as much as one model table
 // may: a header of a few bytes (or a sparse file) cannot make the loader

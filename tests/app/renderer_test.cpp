@@ -22,7 +22,7 @@
 #include "tests/support/gl_math.h"
 #include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
-#include "tools/common/offscreen_framebuffer.h"
+#include "tools/display/offscreen_framebuffer.h"
 
 namespace {
 

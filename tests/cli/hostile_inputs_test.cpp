@@ -25,6 +25,7 @@ using Json = nlohmann::json;
 const std::string kConvert = ARG_CONVERT_BINARY;
 const std::string kArgInfo = ARG_INFO_BINARY;
 const std::string kShot = HEADVIEW_SHOT_BINARY;
+const std::string kExport = ARG_EXPORT_BINARY;
 
 // Generous: only a program blocked on a FIFO comes near it.
 constexpr int kHangMs = 30000;
@@ -161,6 +162,11 @@ TEST(HostileFiles, NonFilesAreRefusedByEveryProgramWithoutBlocking) {
             ASSERT_FALSE(convert.hung) << "arg-convert";
             EXPECT_EQ(convert.status, 3);
             EXPECT_TRUE(contains(convert.err, "cannot read: it is " + kind)) << convert.err;
+            const ToolRun exported = runBounded(kExport, {folder.path(), out.file("head.glb")});
+            ASSERT_FALSE(exported.hung) << "arg-export";
+            EXPECT_EQ(exported.status, 3);
+            EXPECT_TRUE(contains(exported.err, "head7.arg: cannot read: it is " + kind)) << exported.err;
+            EXPECT_FALSE(std::filesystem::exists(out.file("head.glb")));
         }
         {
             TempDir folder;
@@ -180,6 +186,12 @@ TEST(HostileFiles, NonFilesAreRefusedByEveryProgramWithoutBlocking) {
             ASSERT_FALSE(shot.hung) << "headview-shot";
             EXPECT_EQ(shot.status, 1);
             EXPECT_EQ(shot.out, "bad tga\n");
+            // The export goes on with a plain material in the texture's place.
+            TempDir out;
+            const ToolRun exported = runBounded(kExport, {folder.path(), out.file("head.glb")});
+            ASSERT_FALSE(exported.hung) << "arg-export";
+            EXPECT_EQ(exported.status, 0) << exported.err;
+            EXPECT_TRUE(contains(exported.err, "3ds_tez3.tga: cannot be opened: it is " + kind)) << exported.err;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "model/head_folder.h"
 #include "model/model.h"
 #include "tools/arg_convert/source.h"
+#include "tools/common/fault.h"
 
 // Faces index their vertices with 16 bits.
 constexpr size_t kMaxPositions = size_t(kMaxIndexedVertices);
@@ -43,8 +44,9 @@ struct ConvertOptions {
     uint32_t version = kNewestVersion;
 };
 
-// Why a conversion stopped; the exit status follows the kind.
-enum class ConvertFault { none, badData, badUsage, cannotWrite };
+// Why a conversion stopped (none, badData, badUsage or cannotWrite); the
+// exit status follows the kind.
+using ConvertFault = Fault;
 
 struct ConvertResult {
     ConvertFault fault = ConvertFault::none;

@@ -17,6 +17,8 @@
 #include "tools/arg_convert/images.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
+#include "tools/common/number_option.h"
 
 namespace {
 
@@ -85,14 +87,12 @@ bool splitEyeNames(const std::string& text, std::string names[2]) {
     return count == 2;
 }
 
-std::string helpText() {
+std::string introduction() {
     using std::to_string;
     const std::string size = number(kTargetSize);
     const std::string eyeSlots = "0 and " + to_string(kEyeCount - 1);
     const std::string freeSlots = to_string(kFirstFreeSlot) + " to " + to_string(kTextureSlots - 1);
-    const std::string ownSlots = to_string(kFirstFreeSlot) + " to " + to_string(kSharedSlot - 1);
     const std::string side = to_string(kMaxTextureSide);
-    const std::string versions = to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]);
     return std::string("Usage: ") + kProgram +
            " INPUT OUTDIR [options]\n"
            "\n"
@@ -147,43 +147,12 @@ std::string helpText() {
            "\n"
            "A closed part wound inside out is reversed, and normals that point\n"
            "against their faces are flipped (each with a warning; see --keep-normals).\n"
-           "\n"
-           "Options:\n"
-           "  --eyes A,B          the parts A and B (materials, meshes or nodes) are\n"
-           "                      the eyes (slots " + eyeSlots + "); a name that holds a comma\n"
-           "                      is quoted (\"iris, left\",B) or has a backslash before\n"
-           "                      the comma (iris\\, left,B)\n"
-           "  --no-eyes           no part is an eye, even if named so\n"
-           "  --up AXIS           the source's up: +x, -x, +y, -y, +z or -z\n"
-           "  --front AXIS        the source's front, the way the face looks\n"
-           "  --scale F           multiply positions by F instead of fitting them\n"
-           "                      (the eyes then stay off their pivots, and the\n"
-           "                      source's axes are kept unless --up or --front)\n"
-           "  --no-centre         keep the source's origin and axes (as --scale does)\n"
-           "  --merge-materials   with more than " + to_string(kTextureSlots - kFirstFreeSlot) +
-           " different materials besides the eyes: the\n"
-           "                      " + to_string(kSharedSlot - kFirstFreeSlot) +
-           " with the most faces keep slots " + ownSlots + ", and all\n"
-           "                      the others share slot " + to_string(kSharedSlot) + ", each in a cell of an equal\n"
-           "                      grid in one " + side + "x" + side + " texture (their texture\n"
-           "                      coordinates are clamped into the cell, as the viewer\n"
-           "                      clamps them to 0..1 anyway)\n"
-           "  --untilt-eyes       the eyes' faces already sit as they are to be seen\n"
-           "                      (as arg-export writes them): store them turned back\n"
-           "                      by the tilt that the viewer gives them\n"
-           "  --simplify          reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
-           "                      (or more faces than the viewer reads) until it fits\n"
-           "  --keep-normals      keep the source's winding and normals as they are\n"
-           "                      (what looks wrong is still named in a warning)\n"
-           "  --no-outside-textures\n"
-           "                      use no texture file outside the source's folder\n"
-           "                      (such a material is drawn in its colour); without\n"
-           "                      it each one is used and named in a warning\n"
-           "  --file-version " + versions + "\n"
-           "                      file version to write (default " + to_string(kNewestVersion) + ")\n"
-           "  --help              this text\n"
-           "  --version           the program's version\n"
-           "\n"
+           "\n";
+}
+
+std::string closing() {
+    using std::to_string;
+    return "\n"
            "Inputs with more than " + to_string(kProgressFaces) + " faces show a progress line on standard error\n"
            "when it is a terminal.\n"
            "What went into which slot is listed on standard output.\n"
@@ -208,24 +177,55 @@ std::string helpText() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ToolCommandLine cli(kProgram, helpText());
+    using std::to_string;
+    ToolCommandLine cli(kProgram, introduction(), closing(), 22);
     ConvertOptions options;
     std::vector<std::string> positional;
-    std::string eyes, scale, fileVersion, up, front;
+    std::string eyes, fileVersion, up, front;
     bool keepOrigin = false;
     CLI::App& app = cli.app;
-    app.add_option("--eyes", eyes)->type_name("A,B");
-    app.add_flag("--no-eyes", options.noEyes);
-    app.add_option("--up", up)->type_name("AXIS");
-    app.add_option("--front", front)->type_name("AXIS");
-    app.add_option("--scale", scale)->type_name("F");
-    app.add_flag("--no-centre,--no-center", keepOrigin);
-    app.add_flag("--merge-materials", options.mergeMaterials);
-    app.add_flag("--simplify", options.simplify);
-    app.add_flag("--untilt-eyes", options.untiltEyes);
-    app.add_flag("--keep-normals", options.keepNormals);
-    app.add_flag("--no-outside-textures", options.noOutsideTextures);
-    app.add_option("--file-version", fileVersion)->type_name("VERSION");
+    const std::string eyeSlots = "0 and " + to_string(kEyeCount - 1);
+    const std::string ownSlots = to_string(kFirstFreeSlot) + " to " + to_string(kSharedSlot - 1);
+    const std::string side = to_string(kMaxTextureSide);
+    app.add_option("--eyes", eyes,
+                   "the parts A and B (materials, meshes or nodes) are\n"
+                   "the eyes (slots " + eyeSlots + "); a name that holds a comma\n"
+                   "is quoted (\"iris, left\",B) or has a backslash before\n"
+                   "the comma (iris\\, left,B)")
+        ->type_name("A,B");
+    app.add_flag("--no-eyes", options.noEyes, "no part is an eye, even if named so");
+    app.add_option("--up", up, "the source's up: +x, -x, +y, -y, +z or -z")->type_name("AXIS");
+    app.add_option("--front", front, "the source's front, the way the face looks")->type_name("AXIS");
+    CLI::Option* scale = addNumberOption(app, "--scale", options.scale, {"a positive number", CLI::PositiveNumber},
+                                         "multiply positions by F instead of fitting them\n"
+                                         "(the eyes then stay off their pivots, and the\n"
+                                         "source's axes are kept unless --up or --front)");
+    scale->type_name("F");
+    app.add_flag("--no-centre,--no-center", keepOrigin, "keep the source's origin and axes (as --scale does)");
+    app.add_flag("--merge-materials", options.mergeMaterials,
+                 "with more than " + to_string(kTextureSlots - kFirstFreeSlot) + " different materials besides the eyes: the\n" +
+                     to_string(kSharedSlot - kFirstFreeSlot) + " with the most faces keep slots " + ownSlots + ", and all\n"
+                     "the others share slot " + to_string(kSharedSlot) + ", each in a cell of an equal\n"
+                     "grid in one " + side + "x" + side + " texture (their texture\n"
+                     "coordinates are clamped into the cell, as the viewer\n"
+                     "clamps them to 0..1 anyway)");
+    app.add_flag("--untilt-eyes", options.untiltEyes,
+                 "the eyes' faces already sit as they are to be seen\n"
+                 "(as arg-export writes them): store them turned back\n"
+                 "by the tilt that the viewer gives them");
+    app.add_flag("--simplify", options.simplify,
+                 "reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
+                 "(or more faces than the viewer reads) until it fits");
+    app.add_flag("--keep-normals", options.keepNormals,
+                 "keep the source's winding and normals as they are\n"
+                 "(what looks wrong is still named in a warning)");
+    app.add_flag("--no-outside-textures", options.noOutsideTextures,
+                 "use no texture file outside the source's folder\n"
+                 "(such a material is drawn in its colour); without\n"
+                 "it each one is used and named in a warning");
+    app.add_option("--file-version", fileVersion, "file version to write (default " + to_string(kNewestVersion) + ")")
+        ->type_name("VERSION")
+        ->option_text(to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]));
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
 
@@ -253,50 +253,25 @@ int main(int argc, char** argv) {
     }
     if (options.up.known() && options.up.axis == options.front.axis)
         return cli.usageError("--up and --front need two different axes");
-    if (app.count("--scale")) {
-        char* end = nullptr;
-        options.scale = std::strtod(scale.c_str(), &end);
-        if (end == scale.c_str() || *end != '\0' || !std::isfinite(options.scale) || options.scale <= 0)
-            return cli.usageError("--scale needs a positive number");
-        options.haveScale = true;
-    }
+    options.haveScale = scale->count() > 0;
     options.centre = !keepOrigin;
     if (positional.size() != 2) return cli.usageError("needs an input mesh and an output folder");
     const std::string& input = positional[0];
     const std::string& outdir = positional[1];
 
     // The importer opens the file itself, and would wait for ever on a FIFO.
+    const FaultReporter& report = cli.report();
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
-    if (!probe) {
-        std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgram, input.c_str(),
-                     whyNotOpened(input.c_str(), errno).c_str());
-        return kExitUnreadable;
-    }
+    if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
     std::fclose(probe);
 
     SourceModel source;
     std::string error;
-    if (!importModel(input, source, error)) {
-        std::fprintf(stderr, "%s: %s: cannot import: %s\n", kProgram, input.c_str(), error.c_str());
-        return kExitBadData;
-    }
+    if (!importModel(input, source, error)) return report.fail(Fault::badData, input + ": cannot import: " + error);
     const std::string name = std::filesystem::path(input).stem().string();
     ConvertResult result = convertModel(source, options, outdir, name);
-    for (const std::string& warning : result.warnings)
-        std::fprintf(stderr, "%s: %s: warning: %s\n", kProgram, input.c_str(), warning.c_str());
-    switch (result.fault) {
-    case ConvertFault::none:
-        break;
-    case ConvertFault::badUsage:
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, input.c_str(), result.error.c_str());
-        return kExitUsage;
-    case ConvertFault::badData:
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, input.c_str(), result.error.c_str());
-        return kExitBadData;
-    case ConvertFault::cannotWrite:
-        std::fprintf(stderr, "%s: %s\n", kProgram, result.error.c_str());
-        return kExitCannotWrite;
-    }
+    for (const std::string& warning : result.warnings) report.warn(input, warning);
+    if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
     for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
     return kExitOk;
 }

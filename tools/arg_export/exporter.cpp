@@ -232,32 +232,15 @@ std::string formatForPath(const std::string& path) {
     return "";
 }
 
-ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
-    ExportResult result;
-    auto fail = [&](ExportFault fault, const std::string& error) {
-        result.fault = fault;
-        result.error = error;
-        return result;
-    };
-    result.notExported = otherSections(model);
-    const bool flat = isFlatFormat(request.format);
-    const Pose rest;
-    const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
-    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
-    result.faces = drawn.faces;
-    result.skippedFaces = drawn.skippedFaces;
-    if (drawn.skippedFaces > 0)
-        result.warnings.push_back(counted(drawn.skippedFaces, "face names", "faces name") +
-                                  " vertices outside the vertex table; the viewer skips them, and so does the export");
-    if (drawn.meshes.empty()) return fail(ExportFault::badData, "the viewer draws no face of it");
+namespace {
 
-    // The slots the viewer loads: as many as the model has texture entries.
-    const bool withTextures = !flat;
-    const bool embed = request.format == "glb2";
-    std::map<int, SlotImage> images;  // by texture name
+// The images of the slots that the drawn meshes bind, by texture name, as
+// the viewer loads them: as many slots as the model has texture entries.
+std::map<int, SlotImage> slotImages(const Model& model, const DrawnModel& drawn, const std::string& folder) {
+    std::map<int, SlotImage> images;
     for (const DrawnMesh& mesh : drawn.meshes) {
         const int name = mesh.textureName;
-        if (!withTextures || images.count(name)) continue;
+        if (images.count(name)) continue;
         SlotImage& image = images[name];
         const int slot = name - 1;
         const std::string what = "faces of material index " + std::to_string(mesh.materialIndex) + " bind texture name " +
@@ -268,13 +251,15 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
             image.fault = what + ", but the model has " + counted(model.mesh.numTextureEntries, "texture entry", "texture entries") +
                           ", so the viewer does not load " + textureFileNames[slot];
         else {
-            image = readSlotImage(request.folder + "/" + textureFileNames[slot]);
+            image = readSlotImage(folder + "/" + textureFileNames[slot]);
             if (!image.loaded) image.fault = std::string(textureFileNames[slot]) + ": " + image.fault;
         }
     }
+    return images;
+}
 
-    auto scene = std::make_unique<aiScene>();
-    scene->mRootNode = new aiNode("head");
+// The scene's records while they are made, handed to the aiScene at the end.
+struct SceneParts {
     std::vector<aiNode*> rootChildren;
     std::vector<aiNode*> eyeChildren[kEyeCount];
     aiNode* eyeNodes[kEyeCount] = {nullptr, nullptr};
@@ -282,9 +267,59 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     std::vector<aiMaterial*> materials;
     std::vector<aiTexture*> textures;
     std::map<int, std::string> texturePaths;  // by texture name, as the materials name them
-    const std::filesystem::path output(request.output);
     // Textures written beside OUT: file names and PNG bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> besideOutput;
+};
+
+// Gives the slot's image a path the materials name: embedded in the output,
+// or a PNG file beside it.
+void placeTexture(const DrawnMesh& mesh, const SlotImage& image, bool embed, const std::filesystem::path& output,
+                  SceneParts& parts, ExportResult& result) {
+    const std::vector<uint8_t> png = encodePng(image);
+    const std::string slotStem = std::filesystem::path(textureFileNames[mesh.textureName - 1]).stem().string();
+    if (embed) {
+        auto* texture = new aiTexture;
+        texture->mWidth = unsigned(png.size());
+        texture->mHeight = 0;
+        std::strcpy(texture->achFormatHint, "png");
+        texture->mFilename = slotStem + ".png";
+        texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+        std::memcpy(texture->pcData, png.data(), png.size());
+        parts.texturePaths[mesh.textureName] = "*" + std::to_string(parts.textures.size());
+        parts.textures.push_back(texture);
+        ++result.embeddedTextures;
+    } else {
+        const std::string file = output.stem().string() + "_" + slotStem + ".png";
+        parts.texturePaths[mesh.textureName] = file;
+        result.textureFiles.push_back((output.parent_path() / file).string());
+        parts.besideOutput.push_back({file, png});
+    }
+}
+
+// The node a mesh hangs from: the head, or without a pose its eye's node.
+aiNode* parentOf(const DrawnMesh& mesh, const Pose* pose, aiNode& root, SceneParts& parts,
+                 std::vector<aiNode*>*& siblings, MeshSummary& summary) {
+    siblings = &parts.rootChildren;
+    if (mesh.eye < 0 || pose) return &root;
+    const int eye = mesh.eye;
+    if (!parts.eyeNodes[eye]) {
+        // Its origin the pivot, its rotation the fixed tilt: turning the
+        // node about its origin turns the eye as the viewer does.
+        parts.eyeNodes[eye] = addChild(root, parts.rootChildren, kEyeNodeNames[eye]);
+        const EyePivot& pivot = kEyePivots[eye];
+        const double at[3] = {pivot.x, pivot.y, pivot.z};
+        parts.eyeNodes[eye]->mTransformation = matrixOf(eyeTilt(pivot), at);
+    }
+    siblings = &parts.eyeChildren[eye];
+    summary.eye = kEyeNodeNames[eye];
+    return parts.eyeNodes[eye];
+}
+
+// A mesh, its material and its node, and the summary of each.
+void addMeshes(const DrawnModel& drawn, const Pose* pose, std::map<int, SlotImage>& images, const ExportRequest& request,
+               bool withTextures, aiNode& root, SceneParts& parts, ExportResult& result) {
+    const bool embed = request.format == "glb2";
+    const std::filesystem::path output(request.output);
     for (const DrawnMesh& mesh : drawn.meshes) {
         MeshSummary summary;
         summary.materialIndex = mesh.materialIndex;
@@ -301,107 +336,115 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
                                           " is written as a plain material");
             }
         }
-        if (image && !texturePaths.count(mesh.textureName)) {
-            const std::vector<uint8_t> png = encodePng(*image);
-            const std::string slotStem = std::filesystem::path(textureFileNames[mesh.textureName - 1]).stem().string();
-            if (embed) {
-                auto* texture = new aiTexture;
-                texture->mWidth = unsigned(png.size());
-                texture->mHeight = 0;
-                std::strcpy(texture->achFormatHint, "png");
-                texture->mFilename = slotStem + ".png";
-                texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
-                std::memcpy(texture->pcData, png.data(), png.size());
-                texturePaths[mesh.textureName] = "*" + std::to_string(textures.size());
-                textures.push_back(texture);
-                ++result.embeddedTextures;
-            } else {
-                const std::string file = output.stem().string() + "_" + slotStem + ".png";
-                texturePaths[mesh.textureName] = file;
-                result.textureFiles.push_back((output.parent_path() / file).string());
-                besideOutput.push_back({file, png});
-            }
-        }
+        if (image && !parts.texturePaths.count(mesh.textureName))
+            placeTexture(mesh, *image, embed, output, parts, result);
         summary.plain = withTextures && !image;
         if (image) summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " + std::to_string(image->width) +
                                      "x" + std::to_string(image->height) + " as " +
-                                     (embed ? "an embedded PNG" : texturePaths[mesh.textureName]);
-        const unsigned meshIndex = unsigned(meshes.size());
-        materials.push_back(materialOf(mesh.materialIndex, image, image ? texturePaths[mesh.textureName] : ""));
-        meshes.push_back(meshOf(mesh, meshIndex));
-        aiNode* parent = scene->mRootNode;
-        std::vector<aiNode*>* siblings = &rootChildren;
-        if (mesh.eye >= 0 && !pose) {
-            const int eye = mesh.eye;
-            if (!eyeNodes[eye]) {
-                // Its origin the pivot, its rotation the fixed tilt: turning the
-                // node about its origin turns the eye as the viewer does.
-                eyeNodes[eye] = addChild(*scene->mRootNode, rootChildren, kEyeNodeNames[eye]);
-                const EyePivot& pivot = kEyePivots[eye];
-                const double at[3] = {pivot.x, pivot.y, pivot.z};
-                eyeNodes[eye]->mTransformation = matrixOf(eyeTilt(pivot), at);
-            }
-            parent = eyeNodes[eye];
-            siblings = &eyeChildren[eye];
-            summary.eye = kEyeNodeNames[eye];
-        }
+                                     (embed ? "an embedded PNG" : parts.texturePaths[mesh.textureName]);
+        const unsigned meshIndex = unsigned(parts.meshes.size());
+        parts.materials.push_back(materialOf(mesh.materialIndex, image, image ? parts.texturePaths[mesh.textureName] : ""));
+        parts.meshes.push_back(meshOf(mesh, meshIndex));
+        std::vector<aiNode*>* siblings = nullptr;
+        aiNode* parent = parentOf(mesh, pose, root, parts, siblings, summary);
         giveMesh(*addChild(*parent, *siblings, meshName(mesh.materialIndex)), meshIndex);
         result.vertices += summary.vertices;
         result.meshes.push_back(summary);
     }
-    for (int eye = 0; eye < kEyeCount; ++eye)
-        if (eyeNodes[eye]) setChildren(*eyeNodes[eye], eyeChildren[eye]);
-    if (request.camera) {
-        // The viewer's fixed view seen from the head: the camera kCameraDistance
-        // out along z, turned back by the head's tilt.
-        aiNode* node = addChild(*scene->mRootNode, rootChildren, kCameraNode);
-        const double out[3] = {0, 0, kCameraDistance};
-        const Rotation untilt = cameraTilt().inverse();
-        double at[3];
-        untilt.apply(out, at);
-        node->mTransformation = matrixOf(untilt, at);
-        scene->mNumCameras = 1;
-        scene->mCameras = new aiCamera*[1]{cameraOf(kCameraNode)};
-    }
-    setChildren(*scene->mRootNode, rootChildren);
-    scene->mNumMeshes = unsigned(meshes.size());
-    scene->mMeshes = new aiMesh*[meshes.size()];
-    std::copy(meshes.begin(), meshes.end(), scene->mMeshes);
-    scene->mNumMaterials = unsigned(materials.size());
-    scene->mMaterials = new aiMaterial*[materials.size()];
-    std::copy(materials.begin(), materials.end(), scene->mMaterials);
-    if (!textures.empty()) {
-        scene->mNumTextures = unsigned(textures.size());
-        scene->mTextures = new aiTexture*[textures.size()];
-        std::copy(textures.begin(), textures.end(), scene->mTextures);
-    }
+}
 
-    // The exporter writes its files (OUT and any it names beside it, such as
-    // .mtl or .bin) into a staging folder beside OUT; they, and the textures,
-    // take their places only when every one is complete, so a failed export
-    // leaves the files there before as they were.
+// The viewer's fixed view seen from the head: the camera kCameraDistance
+// out along z, turned back by the head's tilt.
+void addCamera(aiScene& scene, SceneParts& parts) {
+    aiNode* node = addChild(*scene.mRootNode, parts.rootChildren, kCameraNode);
+    const double out[3] = {0, 0, kCameraDistance};
+    const Rotation untilt = cameraTilt().inverse();
+    double at[3];
+    untilt.apply(out, at);
+    node->mTransformation = matrixOf(untilt, at);
+    scene.mNumCameras = 1;
+    scene.mCameras = new aiCamera*[1]{cameraOf(kCameraNode)};
+}
+
+template <typename T>
+void handOver(const std::vector<T*>& parts, unsigned& count, T**& array) {
+    count = unsigned(parts.size());
+    array = new T*[parts.size()];
+    std::copy(parts.begin(), parts.end(), array);
+}
+
+// The parts become the scene's, which frees them.
+void assemble(aiScene& scene, SceneParts& parts) {
+    for (int eye = 0; eye < kEyeCount; ++eye)
+        if (parts.eyeNodes[eye]) setChildren(*parts.eyeNodes[eye], parts.eyeChildren[eye]);
+    setChildren(*scene.mRootNode, parts.rootChildren);
+    handOver(parts.meshes, scene.mNumMeshes, scene.mMeshes);
+    handOver(parts.materials, scene.mNumMaterials, scene.mMaterials);
+    if (!parts.textures.empty()) handOver(parts.textures, scene.mNumTextures, scene.mTextures);
+}
+
+// The exporter writes its files (OUT and any it names beside it, such as
+// .mtl or .bin) into a staging folder beside OUT; they, and the textures,
+// take their places only when every one is complete, so a failed export
+// leaves the files there before as they were. Empty, or the reason it failed.
+std::string writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts) {
+    const std::filesystem::path output(request.output);
     const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
     StagingFolder stage(folder);
-    if (!stage.ok()) return fail(ExportFault::cannotWrite, request.output + ": cannot write: " + std::strerror(errno));
+    if (!stage.ok()) return request.output + ": cannot write: " + std::strerror(errno);
     const std::string staged = stage.path() + "/" + output.filename().string();
     Assimp::Exporter exporter;
-    if (exporter.Export(scene.get(), request.format, staged) != AI_SUCCESS)
-        return fail(ExportFault::cannotWrite, request.output + ": " + exporter.GetErrorString());
+    if (exporter.Export(&scene, request.format, staged) != AI_SUCCESS)
+        return request.output + ": " + exporter.GetErrorString();
     if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
         const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
         std::string error;
         if (!addGltfCamera(staged, request.format == "glb2", kCameraNode, camera, error))
-            return fail(ExportFault::cannotWrite, request.output + ": " + error);
+            return request.output + ": " + error;
     }
     FolderWriter writer(folder, FolderWriter::Missing::refuse);
     for (const auto& entry : std::filesystem::directory_iterator(stage.path())) {
         std::vector<uint8_t> bytes;
         if (!readWhole(entry.path().string(), bytes))
-            return fail(ExportFault::cannotWrite, entry.path().string() + ": cannot read back: " + std::strerror(errno));
-        if (!writer.add(entry.path().filename().string(), bytes)) return fail(ExportFault::cannotWrite, writer.error());
+            return entry.path().string() + ": cannot read back: " + std::strerror(errno);
+        if (!writer.add(entry.path().filename().string(), bytes)) return writer.error();
     }
-    for (const auto& [name, bytes] : besideOutput)
-        if (!writer.add(name, bytes)) return fail(ExportFault::cannotWrite, writer.error());
-    if (!writer.commit()) return fail(ExportFault::cannotWrite, writer.error());
+    for (const auto& [name, bytes] : parts.besideOutput)
+        if (!writer.add(name, bytes)) return writer.error();
+    if (!writer.commit()) return writer.error();
+    return "";
+}
+
+}  // namespace
+
+ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
+    ExportResult result;
+    result.notExported = otherSections(model);
+    const bool flat = isFlatFormat(request.format);
+    const Pose rest;
+    const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
+    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
+    result.faces = drawn.faces;
+    result.skippedFaces = drawn.skippedFaces;
+    if (drawn.skippedFaces > 0)
+        result.warnings.push_back(counted(drawn.skippedFaces, "face names", "faces name") +
+                                  " vertices outside the vertex table; the viewer skips them, and so does the export");
+    if (drawn.meshes.empty()) {
+        result.fault = Fault::badData;
+        result.error = "the viewer draws no face of it";
+        return result;
+    }
+
+    const bool withTextures = !flat;
+    std::map<int, SlotImage> images;
+    if (withTextures) images = slotImages(model, drawn, request.folder);
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("head");
+    SceneParts parts;
+    addMeshes(drawn, pose, images, request, withTextures, *scene->mRootNode, parts, result);
+    if (request.camera) addCamera(*scene, parts);
+    assemble(*scene, parts);
+    result.error = writeScene(*scene, request, parts);
+    if (!result.error.empty()) result.fault = Fault::cannotWrite;
     return result;
 }

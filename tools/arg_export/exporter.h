@@ -10,6 +10,7 @@
 
 #include "model/model.h"
 #include "tools/arg_export/drawn.h"
+#include "tools/common/fault.h"
 
 struct ExportRequest {
     std::string folder;
@@ -19,8 +20,6 @@ struct ExportRequest {
     bool posed = false;
     Pose pose;
 };
-
-enum class ExportFault { none, badData, cannotWrite };
 
 struct MeshSummary {
     int materialIndex = 0;
@@ -33,7 +32,7 @@ struct MeshSummary {
 };
 
 struct ExportResult {
-    ExportFault fault = ExportFault::none;
+    Fault fault = Fault::none;  // badData or cannotWrite, told in `error`
     std::string error;
     std::vector<std::string> warnings;
     std::vector<MeshSummary> meshes;

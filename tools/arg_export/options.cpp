@@ -1,27 +1,25 @@
 #include "tools/arg_export/options.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/view_pose.h"
-#include "tools/arg_export/exporter.h"
 #include "tools/common/cli.h"
-#include "tools/common/exit_status.h"
+#include "tools/common/number_option.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-export";
 
-std::string helpText() {
-    auto degrees = [](float value) { return std::to_string(int(value)); };
+std::string degrees(float value) { return std::to_string(int(value)); }
+
+std::string introduction() {
     char cutoff[16];
     std::snprintf(cutoff, sizeof cutoff, "%g", double(kAlphaCutoff));
     return std::string() +
-
         "Usage: " + std::string(kProgram) + " FOLDER OUT [options]\n"
         "       " + std::string(kProgram) + " --list-formats\n"
         "\n"
@@ -48,20 +46,11 @@ std::string helpText() {
         "\n"
         "Not exported: the attribute sets, the node tree, the value, list and\n"
         "label entries; the summary counts them.\n"
-        "\n"
-        "Options:\n"
-        "  --format ID      write this exporter format (see --list-formats)\n"
-        "                   whatever OUT's extension\n"
-        "  --list-formats   list the exporter's formats: id, extension, name\n"
-        "  --camera         add the viewer's fixed camera (its distance, the\n"
-        "                   head's tilt, the field of view) as the node \"camera\"\n"
-        "  --yaw D          bake the head's turn of D degrees, as the left and\n"
-        "                   right arrows set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "), into the\n"
-        "                   positions, eyes turned with it, instead of eye nodes\n"
-        "  --pitch D        the same for the up and down arrows (" + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) + ")\n"
-        "  --json           the summary as one JSON object on standard output\n"
-        "  --help           this text\n"
-        "  --version        the program's version\n"
+        "\n";
+}
+
+std::string closing() {
+    return std::string() +
         "\n"
         "Exit status:\n"
         "  0  OUT is written (warnings are on standard error)\n"
@@ -71,37 +60,55 @@ std::string helpText() {
         "  4  OUT or a texture beside it cannot be written\n";
 }
 
+// The exporter's format for OUT: the one --format names, else the one of
+// its extension. Empty, with the usage error reported in `status`, when none.
+bool chooseFormat(const ToolCommandLine& cli, ExportRequest& request, int& status) {
+    if (request.format.empty()) {
+        request.format = formatForPath(request.output);
+        if (!request.format.empty()) return true;
+        status = cli.usageError("no export format has the extension of '" + request.output +
+                                "'; name one with --format");
+        return false;
+    }
+    const std::vector<ExportFormat> formats = exportFormats();
+    if (std::any_of(formats.begin(), formats.end(), [&](const ExportFormat& f) { return f.id == request.format; }))
+        return true;
+    status = cli.usageError("--format: no export format is named '" + request.format + "' (see --list-formats)");
+    return false;
+}
+
 }  // namespace
 
 int parseOptions(int argc, char** argv, ExportOptions& options) {
-    ToolCommandLine cli(kProgram, helpText());
+    ToolCommandLine cli(kProgram, introduction(), closing(), 19);
     CLI::App& app = cli.app;
+    ExportRequest& request = options.request;
     std::vector<std::string> positional;
-    double yaw = 0, pitch = 0;
-    app.add_flag("--list-formats", options.listFormats);
-    app.add_flag("--camera", options.camera);
-    app.add_flag("--json", options.json);
-    app.add_option("--format", options.format);
-    CLI::Option* yawOption = app.add_option("--yaw", yaw);
-    CLI::Option* pitchOption = app.add_option("--pitch", pitch);
+    app.add_option("--format", request.format,
+                   "write this exporter format (see --list-formats)\n"
+                   "whatever OUT's extension")
+        ->type_name("ID");
+    app.add_flag("--list-formats", options.listFormats, "list the exporter's formats: id, extension, name");
+    app.add_flag("--camera", request.camera,
+                 "add the viewer's fixed camera (its distance, the\n"
+                 "head's tilt, the field of view) as the node \"camera\"");
+    CLI::Option* yaw = addNumberOption(
+        app, "--yaw", request.pose.yaw, {"a number of degrees", {}, -kYawLimit, kYawLimit},
+        "bake the head's turn of D degrees, as the left and\n"
+        "right arrows set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "), into the\n"
+        "positions, eyes turned with it, instead of eye nodes");
+    CLI::Option* pitch = addNumberOption(
+        app, "--pitch", request.pose.pitch, {"a number of degrees", {}, kPitchDownLimit, kPitchUpLimit},
+        "the same for the up and down arrows (" + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) + ")");
+    app.add_flag("--json", options.json, "the summary as one JSON object on standard output");
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
-    if (!std::isfinite(yaw) || !std::isfinite(pitch)) return cli.usageError("--yaw and --pitch need finite numbers");
-    options.posed = yawOption->count() > 0 || pitchOption->count() > 0;
-    options.pose.yaw = std::clamp(yaw, -double(kYawLimit), double(kYawLimit));
-    options.pose.pitch = std::clamp(pitch, double(kPitchDownLimit), double(kPitchUpLimit));
+    request.posed = yaw->count() > 0 || pitch->count() > 0;
     if (options.listFormats) return positional.empty() ? -1 : cli.usageError("--list-formats takes no folder");
     if (positional.size() != 2) return cli.usageError("needs a model folder and an output file");
-    options.folder = positional[0];
-    options.output = positional[1];
-    if (options.format.empty()) {
-        options.format = formatForPath(options.output);
-        if (options.format.empty())
-            return cli.usageError("no export format has the extension of '" + options.output + "'; name one with --format");
-    } else {
-        const std::vector<ExportFormat> formats = exportFormats();
-        if (std::none_of(formats.begin(), formats.end(), [&](const ExportFormat& f) { return f.id == options.format; }))
-            return cli.usageError("--format: no export format is named '" + options.format + "' (see --list-formats)");
-    }
-    return -1;
+    request.folder = positional[0];
+    request.output = positional[1];
+    int status = -1;
+    chooseFormat(cli, request, status);
+    return status;
 }

@@ -130,7 +130,8 @@ void judgeTextures(ModelReport& report) {
         texture.faces = texture.loaded ? facesBySlot[slot] : 0;
         const std::string what = texture.file + " (slot " + std::to_string(slot) + ")";
         if (texture.loaded && !texture.accepted) {
-            const std::string effect = texture.loaderResult == kTextureUnreadable ? "the viewer prints \"bad tga\""
+            const std::string effect = texture.loaderResult == kTextureUnreadable
+                                         ? std::string("the viewer prints \"") + kRefusedTextureLine + "\""
                                                                                   : "the viewer says nothing";
             if (texture.faces > 0)
                 report.problems.push_back({report.folder + "/" + texture.file, texture.reason + "; " + effect + " and " +
