@@ -229,18 +229,17 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
     out.front = normalize(across(front.direction, out.up));
     out.right = cross(out.up, out.front);
 
-    if (eyes.found) {
-        // Slot 0's pivot is on the viewer's right: the eye on that side.
-        if (dot(eyes.eye[0].centre - eyes.eye[1].centre, out.right) < 0) {
-            std::swap(eyes.eye[0], eyes.eye[1]);
-            if (eyes.namedByOption)
-                result.warnings.push_back("--eyes names " + eyes.eye[1].found + " first, but " + eyes.eye[0].found +
-                                          " is the eye on the viewer's right (slot 0) once the head faces the camera");
-        }
-        for (int k = 0; k < kEyeCount; ++k)
-            if (!eyes.eye[k].copyOf.empty())
-                source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
+    // Slot 0's pivot is on the viewer's right: the eye on that side.
+    if (eyes.found && dot(eyes.eye[0].centre - eyes.eye[1].centre, out.right) < 0) {
+        std::swap(eyes.eye[0], eyes.eye[1]);
+        if (eyes.namedByOption)
+            result.warnings.push_back("--eyes names " + eyes.eye[1].found + " first, but " + eyes.eye[0].found +
+                                      " is the eye on the viewer's right (slot 0) once the head faces the camera");
     }
+    // In slot order now: a copied material is named by its slot.
+    for (int k = 0; k < kEyeCount; ++k)
+        if (!eyes.eye[k].copyOf.empty())
+            source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
     result.summary.push_back("up is the source's " + describe(out.up) + " (" + up.why + "), front its " +
                              describe(out.front) + " (" + front.why + ")");
     return out;
