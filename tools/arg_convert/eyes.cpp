@@ -396,6 +396,34 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
     return true;
 }
 
+// The two parts that --eyes names; false, with the names the source has, on
+// a name it lacks.
+bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
+                       std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount], bool& shared,
+                       std::string& label, ConvertResult& result) {
+    const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
+                                          namesAt(source, kNodes)};
+    const Named* named[kEyeCount] = {};
+    for (int k = 0; k < kEyeCount; ++k) {
+        Level level = kMaterials;
+        named[k] = lookUp(levels, options.eyes[k], level);
+        if (!named[k]) {
+            std::vector<int> all(source.materials.size());
+            std::iota(all.begin(), all.end(), 0);
+            std::string error = "--eyes: no material, mesh or node is named " + inQuotes(options.eyes[k]) +
+                                "; the materials are:" + materialList(source, all);
+            if (!levels[kMeshes].empty()) error += "\n  the meshes: " + nameList(levels[kMeshes]);
+            if (!levels[kNodes].empty()) error += "\n  the nodes: " + nameList(levels[kNodes]);
+            return failWith(result, ConvertFault::badUsage, error);
+        }
+        found[k] = std::string(kLevelNames[level]) + " " + inQuotes(named[k]->name);
+        eyes[k] = trianglesOf(source, named[k]->meshes);
+    }
+    shared = named[0]->meshes == named[1]->meshes;
+    label = shared ? found[0] : found[0] + " and " + found[1];
+    return true;
+}
+
 // The sphere that best fits the eye's corners (least squares), or its box
 // where no sphere fits.
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
@@ -461,26 +489,7 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     std::string found[kEyeCount], label;
     bool shared = false;
     if (options.haveEyes) {
-        const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
-                                              namesAt(source, kNodes)};
-        const Named* named[kEyeCount] = {};
-        for (int k = 0; k < kEyeCount; ++k) {
-            Level level = kMaterials;
-            named[k] = lookUp(levels, options.eyes[k], level);
-            if (!named[k]) {
-                std::vector<int> all(source.materials.size());
-                std::iota(all.begin(), all.end(), 0);
-                std::string error = "--eyes: no material, mesh or node is named " + inQuotes(options.eyes[k]) +
-                                    "; the materials are:" + materialList(source, all);
-                if (!levels[kMeshes].empty()) error += "\n  the meshes: " + nameList(levels[kMeshes]);
-                if (!levels[kNodes].empty()) error += "\n  the nodes: " + nameList(levels[kNodes]);
-                return failWith(result, ConvertFault::badUsage, error);
-            }
-            found[k] = std::string(kLevelNames[level]) + " " + inQuotes(named[k]->name);
-            parts[k] = trianglesOf(source, named[k]->meshes);
-        }
-        shared = named[0]->meshes == named[1]->meshes;
-        label = shared ? found[0] : found[0] + " and " + found[1];
+        if (!eyesNamedByOption(source, options, parts, found, shared, label, result)) return false;
         eyes.namedByOption = !shared;
     } else {
         bool any = false;
