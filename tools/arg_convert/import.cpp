@@ -152,6 +152,13 @@ private:
     Kind kinds_[3] = {{"position", "positions"}, {"normal", "normals"}, {"texture coordinate", "texture coordinates"}};
 };
 
+// NonFinite's message for the scene (only its positions: `positionsOnly`).
+std::string nonFiniteIn(const aiScene& scene, bool positionsOnly) {
+    NonFinite found;
+    found.check(scene, positionsOnly);
+    return found.message();
+}
+
 // A file as the importer reads it, ending the import when a loader keeps
 // reading at the end of the file: some loop there for ever on a cut file (a
 // PLY header of a few bytes does it). The importer turns the exception into
@@ -278,42 +285,45 @@ public:
     bool ok() const { return ok_; }
 
     void model(SourceModel& m, bool write) {
-        write ? put(m.folder) : get(m.folder);
-        write ? put(m.metadataUp) : get(m.metadataUp);
-        write ? put(m.metadataFront) : get(m.metadataFront);
+        // One field each way: put when writing, get when reading.
+        auto field = [&](auto& value) { write ? put(value) : get(value); };
+        auto bytes = [&](auto& items) { write ? putBytes(items) : getBytes(items); };
+        field(m.folder);
+        field(m.metadataUp);
+        field(m.metadataFront);
         uint64_t materials = m.materials.size(), meshes = m.meshes.size();
-        write ? put(materials) : get(materials);
+        field(materials);
         if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
         for (SourceMaterial& material : m.materials) {
             if (!ok_) return;
-            write ? put(material.name) : get(material.name);
-            write ? put(material.diffuse) : get(material.diffuse);
-            write ? put(material.texture) : get(material.texture);
-            write ? put(material.embedded) : get(material.embedded);
-            write ? putBytes(material.embeddedData) : getBytes(material.embeddedData);
-            write ? put(material.embeddedWidth) : get(material.embeddedWidth);
-            write ? put(material.embeddedHeight) : get(material.embeddedHeight);
-            write ? put(material.faces) : get(material.faces);
-            write ? put(material.hasUvs) : get(material.hasUvs);
-            write ? put(material.wrap) : get(material.wrap);
+            field(material.name);
+            field(material.diffuse);
+            field(material.texture);
+            field(material.embedded);
+            bytes(material.embeddedData);
+            field(material.embeddedWidth);
+            field(material.embeddedHeight);
+            field(material.faces);
+            field(material.hasUvs);
+            field(material.wrap);
         }
-        write ? put(meshes) : get(meshes);
+        field(meshes);
         if (!write && ok_ && meshes < kMostItems) m.meshes.resize(size_t(meshes));
         for (SourceMesh& mesh : m.meshes) {
             if (!ok_) return;
-            write ? put(mesh.material) : get(mesh.material);
-            write ? put(mesh.name) : get(mesh.name);
+            field(mesh.material);
+            field(mesh.name);
             uint64_t nodes = mesh.nodes.size();
-            write ? put(nodes) : get(nodes);
+            field(nodes);
             if (!write && ok_) {
                 if (nodes >= kMostNodes) ok_ = false;
                 else mesh.nodes.resize(size_t(nodes));
             }
-            for (std::string& node : mesh.nodes) write ? put(node) : get(node);
-            write ? put(mesh.hasUvs) : get(mesh.hasUvs);
-            write ? put(mesh.storedNormals) : get(mesh.storedNormals);
-            write ? putBytes(mesh.vertices) : getBytes(mesh.vertices);
-            write ? putBytes(mesh.indices) : getBytes(mesh.indices);
+            for (std::string& node : mesh.nodes) field(node);
+            field(mesh.hasUvs);
+            field(mesh.storedNormals);
+            bytes(mesh.vertices);
+            bytes(mesh.indices);
         }
     }
 
@@ -369,24 +379,19 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                            aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
                            aiProcess_TransformUVCoords;
-    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
-    if (!scene || !scene->mRootNode) {
+    auto unread = [&](const aiScene* scene) {
+        if (scene && scene->mRootNode) return false;
         error = importError(importer, path);
-        return nullptr;
-    }
-    NonFinite read;
-    read.check(*scene, false);
-    error = read.message();
+        return true;
+    };
+    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    if (unread(scene)) return nullptr;
+    error = nonFiniteIn(*scene, false);
     if (!error.empty() || hasNoTriangles(*scene)) return nullptr;
     scene = importer.ApplyPostProcessing(steps);
-    if (!scene || !scene->mRootNode) {
-        error = importError(importer, path);
-        return nullptr;
-    }
+    if (unread(scene)) return nullptr;
     // Node transforms baked into the positions can still overflow.
-    NonFinite placed;
-    placed.check(*scene, true);
-    error = placed.message();
+    error = nonFiniteIn(*scene, true);
     if (!error.empty()) {
         error += " once the node transforms are applied";
         return nullptr;
