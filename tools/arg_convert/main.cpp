@@ -174,34 +174,36 @@ std::string closing() {
            "     files as they were\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using std::to_string;
-    ToolCommandLine cli(kProgram, introduction(), closing(), 22);
+// What the command line gives, before it is checked.
+struct CommandLine {
     ConvertOptions options;
     std::vector<std::string> positional;
     std::string eyes, fileVersion, up, front;
     bool keepOrigin = false;
-    CLI::App& app = cli.app;
+    CLI::Option* scale = nullptr;
+};
+
+void declareOptions(CLI::App& app, CommandLine& line) {
+    using std::to_string;
+    ConvertOptions& options = line.options;
     const std::string eyeSlots = "0 and " + to_string(kEyeCount - 1);
     const std::string ownSlots = to_string(kFirstFreeSlot) + " to " + to_string(kSharedSlot - 1);
     const std::string side = to_string(kMaxTextureSide);
-    app.add_option("--eyes", eyes,
+    app.add_option("--eyes", line.eyes,
                    "the parts A and B (materials, meshes or nodes) are\n"
                    "the eyes (slots " + eyeSlots + "); a name that holds a comma\n"
                    "is quoted (\"iris, left\",B) or has a backslash before\n"
                    "the comma (iris\\, left,B)")
         ->type_name("A,B");
     app.add_flag("--no-eyes", options.noEyes, "no part is an eye, even if named so");
-    app.add_option("--up", up, "the source's up: +x, -x, +y, -y, +z or -z")->type_name("AXIS");
-    app.add_option("--front", front, "the source's front, the way the face looks")->type_name("AXIS");
-    CLI::Option* scale = addNumberOption(app, "--scale", options.scale, {"a positive number", CLI::PositiveNumber},
-                                         "multiply positions by F instead of fitting them\n"
-                                         "(the eyes then stay off their pivots, and the\n"
-                                         "source's axes are kept unless --up or --front)");
-    scale->type_name("F");
-    app.add_flag("--no-centre,--no-center", keepOrigin, "keep the source's origin and axes (as --scale does)");
+    app.add_option("--up", line.up, "the source's up: +x, -x, +y, -y, +z or -z")->type_name("AXIS");
+    app.add_option("--front", line.front, "the source's front, the way the face looks")->type_name("AXIS");
+    line.scale = addNumberOption(app, "--scale", options.scale, {"a positive number", CLI::PositiveNumber},
+                                 "multiply positions by F instead of fitting them\n"
+                                 "(the eyes then stay off their pivots, and the\n"
+                                 "source's axes are kept unless --up or --front)");
+    line.scale->type_name("F");
+    app.add_flag("--no-centre,--no-center", line.keepOrigin, "keep the source's origin and axes (as --scale does)");
     app.add_flag("--merge-materials", options.mergeMaterials,
                  "with more than " + to_string(kTextureSlots - kFirstFreeSlot) + " different materials besides the eyes: the\n" +
                      to_string(kSharedSlot - kFirstFreeSlot) + " with the most faces keep slots " + ownSlots + ", and all\n"
@@ -223,44 +225,48 @@ int main(int argc, char** argv) {
                  "use no texture file outside the source's folder\n"
                  "(such a material is drawn in its colour); without\n"
                  "it each one is used and named in a warning");
-    app.add_option("--file-version", fileVersion, "file version to write (default " + to_string(kNewestVersion) + ")")
+    app.add_option("--file-version", line.fileVersion, "file version to write (default " + to_string(kNewestVersion) + ")")
         ->type_name("VERSION")
         ->option_text(to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]));
-    app.add_option("paths", positional);
-    if (std::optional<int> status = cli.parse(argc, argv)) return *status;
+    app.add_option("paths", line.positional);
+}
 
+// Completes the options from what was given; the usage error, if any.
+std::string checkOptions(const CLI::App& app, CommandLine& line) {
+    ConvertOptions& options = line.options;
     if (app.count("--file-version")) {
         bool known = false;
         for (uint32_t version : kFileVersions)
-            if (fileVersion == std::to_string(version)) {
+            if (line.fileVersion == std::to_string(version)) {
                 options.version = version;
                 known = true;
             }
         if (!known)
-            return cli.usageError("--file-version: the file version is " + std::to_string(kFileVersions[0]) +
-                                  " or " + std::to_string(kFileVersions[1]));
+            return "--file-version: the file version is " + std::to_string(kFileVersions[0]) + " or " +
+                   std::to_string(kFileVersions[1]);
     }
     if (app.count("--eyes")) {
-        if (!splitEyeNames(eyes, options.eyes))
-            return cli.usageError("--eyes needs two names: --eyes A,B (a comma in a name: \"A,1\",B or A\\,1,B)");
+        if (!splitEyeNames(line.eyes, options.eyes))
+            return "--eyes needs two names: --eyes A,B (a comma in a name: \"A,1\",B or A\\,1,B)";
         options.haveEyes = true;
     }
-    if (options.noEyes && options.haveEyes) return cli.usageError("--eyes and --no-eyes contradict each other");
-    for (auto [given, option, out] : {std::tuple{&up, "--up", &options.up}, {&front, "--front", &options.front}}) {
+    if (options.noEyes && options.haveEyes) return "--eyes and --no-eyes contradict each other";
+    for (auto [given, option, out] :
+         {std::tuple{&line.up, "--up", &options.up}, {&line.front, "--front", &options.front}}) {
         if (!app.count(option)) continue;
         *out = axisNamed(*given);
-        if (!out->known()) return cli.usageError(std::string(option) + " needs an axis: +x, -x, +y, -y, +z or -z");
+        if (!out->known()) return std::string(option) + " needs an axis: +x, -x, +y, -y, +z or -z";
     }
-    if (options.up.known() && options.up.axis == options.front.axis)
-        return cli.usageError("--up and --front need two different axes");
-    options.haveScale = scale->count() > 0;
-    options.centre = !keepOrigin;
-    if (positional.size() != 2) return cli.usageError("needs an input mesh and an output folder");
-    const std::string& input = positional[0];
-    const std::string& outdir = positional[1];
+    if (options.up.known() && options.up.axis == options.front.axis) return "--up and --front need two different axes";
+    options.haveScale = line.scale->count() > 0;
+    options.centre = !line.keepOrigin;
+    if (line.positional.size() != 2) return "needs an input mesh and an output folder";
+    return "";
+}
 
+int convertFile(const FaultReporter& report, const std::string& input, const std::string& outdir,
+                const ConvertOptions& options) {
     // The importer opens the file itself, and would wait for ever on a FIFO.
-    const FaultReporter& report = cli.report();
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
     if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
     std::fclose(probe);
@@ -274,4 +280,16 @@ int main(int argc, char** argv) {
     if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
     for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
     return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ToolCommandLine cli(kProgram, introduction(), closing(), 22);
+    CommandLine line;
+    declareOptions(cli.app, line);
+    if (std::optional<int> status = cli.parse(argc, argv)) return *status;
+    const std::string usage = checkOptions(cli.app, line);
+    if (!usage.empty()) return cli.usageError(usage);
+    return convertFile(cli.report(), line.positional[0], line.positional[1], line.options);
 }
