@@ -60,11 +60,11 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
     }
 
     const std::string modelPath = folder.pathOf(kModelFileName);
+    removeUnusedSlotFiles(folder, plan.slots.size(), result);
     if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit()) {
         failWith(result, ConvertFault::cannotWrite, folder.error());
         return result;
     }
-    removeUnusedSlotFiles(outdir, plan.slots.size(), result);
     result.faces = model.mesh.geometry.numFaces;
     result.vertices = model.mesh.geometry.numVertices;
     char line[256];

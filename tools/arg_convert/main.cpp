@@ -2,6 +2,7 @@
 // any format that the Open Asset Import Library reads.
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "tools/arg_convert/images.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -83,6 +85,29 @@ bool splitEyeNames(const std::string& text, std::string names[2]) {
         }
     }
     return count == 2;
+}
+
+// The largest size of a position of the source, for a scale to be checked against.
+double largestCoordinate(const SourceModel& source) {
+    double largest = 0;
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& vertex : mesh.vertices)
+            for (float coordinate : vertex.position) largest = std::max(largest, double(std::fabs(coordinate)));
+    return largest;
+}
+
+// The file of the folder that the conversion would replace or remove and that
+// the source itself is made of (the input, or a texture it names); empty when none.
+std::string sourceFileInTheWay(const std::string& input, const SourceModel& source, const std::string& outdir) {
+    std::vector<std::string> sourceFiles = {input};
+    for (const SourceMaterial& m : source.materials)
+        if (!m.embedded && !m.texture.empty()) sourceFiles.push_back(resolveTexturePath(m.texture, source.folder));
+    std::vector<std::string> written = {kModelFileName};
+    written.insert(written.end(), std::begin(textureFileNames), std::end(textureFileNames));
+    for (const std::string& name : written)
+        for (const std::string& file : sourceFiles)
+            if (!file.empty() && isSameFile(outdir + "/" + name, file)) return outdir + "/" + name;
+    return {};
 }
 
 std::string helpText() {
@@ -179,6 +204,8 @@ std::string helpText() {
            "                      use no texture file outside the source's folder\n"
            "                      (such a material is drawn in its colour); without\n"
            "                      it each one is used and named in a warning\n"
+           "  --memory-limit GB   memory the import may take (default " + number(kImportMemoryGb) + ")\n"
+           "  --time-limit S      seconds the import may take (default " + number(kImportSeconds) + ")\n"
            "  --file-version " + versions + "\n"
            "                      file version to write (default " + to_string(kNewestVersion) + ")\n"
            "  --help              this text\n"
@@ -196,8 +223,11 @@ std::string helpText() {
            "     that it crashes or loops on (it runs in a process of its own); no\n"
            "     triangles, too many positions or materials; positions, normals or\n"
            "     texture coordinates that are not finite (inf or NaN), counted and\n"
-           "     located in the message: such a mesh is refused, no faces are dropped\n"
-           "  2  bad usage, or --eyes names a part that the input does not have\n"
+           "     located in the message: such a mesh is refused, no faces are dropped;\n"
+           "     an import that passes --memory-limit or --time-limit\n"
+           "  2  bad usage, or --eyes names a part that the input does not have;\n"
+           "     OUTDIR is empty, or would replace or remove a file of the source;\n"
+           "     --scale takes the positions past what a float holds\n"
            "  3  INPUT cannot be read\n"
            "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
            "     given); the files are written under temporary names and put in\n"
@@ -211,7 +241,8 @@ int main(int argc, char** argv) {
     ToolCommandLine cli(kProgram, helpText());
     ConvertOptions options;
     std::vector<std::string> positional;
-    std::string eyes, scale, fileVersion, up, front;
+    std::string eyes, scale, fileVersion, up, front, memoryLimit, timeLimit;
+    ImportLimits limits;
     bool keepOrigin = false;
     CLI::App& app = cli.app;
     app.add_option("--eyes", eyes)->type_name("A,B");
@@ -226,6 +257,8 @@ int main(int argc, char** argv) {
     app.add_flag("--keep-normals", options.keepNormals);
     app.add_flag("--no-outside-textures", options.noOutsideTextures);
     app.add_option("--file-version", fileVersion)->type_name("VERSION");
+    app.add_option("--memory-limit", memoryLimit)->type_name("GB");
+    app.add_option("--time-limit", timeLimit)->type_name("S");
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
 
@@ -260,10 +293,20 @@ int main(int argc, char** argv) {
             return cli.usageError("--scale needs a positive number");
         options.haveScale = true;
     }
+    for (auto [given, option, out] : {std::tuple{&memoryLimit, "--memory-limit", &limits.memoryGb},
+                                      {&timeLimit, "--time-limit", &limits.seconds}}) {
+        if (!app.count(option)) continue;
+        char* end = nullptr;
+        *out = std::strtod(given->c_str(), &end);
+        if (end == given->c_str() || *end != '\0' || !std::isfinite(*out) || *out <= 0)
+            return cli.usageError(std::string(option) + " needs a positive number");
+    }
     options.centre = !keepOrigin;
     if (positional.size() != 2) return cli.usageError("needs an input mesh and an output folder");
     const std::string& input = positional[0];
     const std::string& outdir = positional[1];
+    // An empty name would be taken as the working directory.
+    if (outdir.empty()) return cli.usageError("the output folder is an empty name (. names the current folder)");
 
     // The importer opens the file itself, and would wait for ever on a FIFO.
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
@@ -276,10 +319,16 @@ int main(int argc, char** argv) {
 
     SourceModel source;
     std::string error;
-    if (!importModel(input, source, error)) {
+    if (!importModel(input, source, error, limits)) {
         std::fprintf(stderr, "%s: %s: cannot import: %s\n", kProgram, input.c_str(), error.c_str());
         return kExitBadData;
     }
+    // Centred and turned, a position may grow by up to twice its largest coordinate.
+    if (options.haveScale && !(largestCoordinate(source) * options.scale * 2 <= FLT_MAX))
+        return cli.usageError("--scale " + scale + ": the source's positions times it pass the largest number a position holds");
+    if (const std::string inTheWay = sourceFileInTheWay(input, source, outdir); !inTheWay.empty())
+        return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
+                              "choose another output folder");
     const std::string name = std::filesystem::path(input).stem().string();
     ConvertResult result = convertModel(source, options, outdir, name);
     for (const std::string& warning : result.warnings)

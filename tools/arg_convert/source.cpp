@@ -333,8 +333,8 @@ private:
 // them all and fail in their own words, so the model is left empty and
 // reported as having no triangles.
 bool hasNoTriangles(const aiScene& scene) {
-    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
-        for (unsigned f = 0; f < scene.mMeshes[m]->mNumFaces; ++f)
+    for (unsigned m = 0; scene.mMeshes && m < scene.mNumMeshes; ++m)
+        for (unsigned f = 0; scene.mMeshes[m] && scene.mMeshes[m]->mFaces && f < scene.mMeshes[m]->mNumFaces; ++f)
             if (scene.mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
     return true;
 }
@@ -359,28 +359,24 @@ static bool importInThisProcess(const std::string& path, SourceModel& model, std
     importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
     auto importError = [&] {
         error = importer.GetErrorString();
-        // A file of points or lines alone fails the validation; read as it
-        // stands (through the same guarded file access) it says so.
-        const aiScene* raw = importer.ReadFile(path, 0);
-        if (raw && raw->mRootNode && hasNoTriangles(*raw)) {
-            error.clear();
-            return true;
-        }
-        if (error.empty()) error = importer.GetErrorString();
         if (error.empty()) error = "the importer read no scene";
         return false;
     };
-    // The post-processing trusts its input: indices out of range, or a
-    // polygon larger than its format allows, would take it outside its
-    // tables. So the scene is validated (the importer's own check, then
-    // ours for numbers that are not finite) before any step runs on it.
-    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    // The file is read once, failed or not. A file of points or lines alone
+    // fails the validation, so it is told apart as it stands; the
+    // post-processing trusts its input (indices out of range, or a polygon
+    // larger than its format allows, would take it outside its tables), so
+    // the scene is then validated (the importer's own check, then ours for
+    // numbers that are not finite) before any step runs on it.
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene || !scene->mRootNode) return importError();
+    if (hasNoTriangles(*scene)) return true;
+    scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode) return importError();
     NonFinite read;
     read.check(*scene, false);
     error = read.message();
     if (!error.empty()) return false;
-    if (hasNoTriangles(*scene)) return true;
     scene = importer.ApplyPostProcessing(steps);
     if (!scene || !scene->mRootNode) return importError();
     // Node transforms baked into the positions can still overflow.
@@ -436,13 +432,14 @@ static bool importInThisProcess(const std::string& path, SourceModel& model, std
     return true;
 }
 
-bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+bool importModel(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits) {
     // The importer's own loaders can crash on a broken file before anything
     // of ours sees it: it runs in a child process, which hands the model
     // back through a pipe, so a crash there is a refused file here.
     int ends[2];
     if (::pipe(ends) != 0) return importInThisProcess(path, model, error);
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(ends[0]);
@@ -450,6 +447,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         return importInThisProcess(path, model, error);
     }
     if (child == 0) {
+        limitImportChild(parent, limits);
         // A crash here ends this process alone, whatever handlers the parent
         // has (a sanitizer's, a fuzzer's).
         for (int fault : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(fault, SIG_DFL);
@@ -467,6 +465,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         ::_exit(sent ? 0 : 1);
     }
     ::close(ends[1]);
+    const ImportWatch watch(child, limits);
     std::FILE* in = ::fdopen(ends[0], "rb");
     bool ok = false;
     ModelPipe pipe(in);
@@ -480,6 +479,11 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (std::string refused = watch.refusal(status); !refused.empty()) {
+        model = SourceModel();
+        error = refused;
+        return false;
     }
     if (WIFSIGNALED(status)) {
         model = SourceModel();

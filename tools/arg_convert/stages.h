@@ -157,8 +157,8 @@ bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& pl
 // mirrors (every other repeat is mirrored), none where it is clamped.
 float repeatShift(float low, TextureWrap wrap);
 // Removes the textures of slots from `slotsUsed` on, left by an earlier
-// conversion into the same folder; only the viewer's own file names.
-void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result);
+// conversion into the same folder, with the commit; only the viewer's own file names.
+void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult& result);
 
 // mesh.cpp: the faces, vertices and texture entries of the model; returns the scale.
 double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model);

@@ -116,7 +116,11 @@ Image withRepeats(const SourceModel& source, const SlotPlan& plan, int index, co
     Image tile = resized(image, std::min(image.width, std::max(1, 2 * kMaxTextureSide / repeats[0])),
                          std::min(image.height, std::max(1, 2 * kMaxTextureSide / repeats[1])));
     Image out = repeated(tile, repeats, m.wrap[0] == TextureWrap::mirror, m.wrap[1] == TextureWrap::mirror);
-    out = resized(out, powerOfTwoSide(repeats[0] * image.width), powerOfTwoSide(repeats[1] * image.height));
+    // Repeats of a wide image pass the int range long before they pass the largest side.
+    const auto side = [&](int axis, int length) {
+        return powerOfTwoSide(int(std::min<int64_t>(int64_t(repeats[axis]) * length, kMaxTextureSide)));
+    };
+    out = resized(out, side(0, image.width), side(1, image.height));
     const std::string times = std::to_string(repeats[0]) + "x" + std::to_string(repeats[1]);
     described += ", repeated " + times;
     if (m.wrap[0] == TextureWrap::mirror || m.wrap[1] == TextureWrap::mirror) described += " (mirrored)";
@@ -261,15 +265,8 @@ bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& pl
     return true;
 }
 
-void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result) {
-    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s) {
-        const std::filesystem::path file = std::filesystem::path(outdir) / textureFileNames[s];
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) continue;
-        if (std::filesystem::remove(file, error))
-            result.summary.push_back("removed " + file.string() + ", of a slot this model does not use");
-        else
-            result.warnings.push_back(file.string() + " is of a slot this model does not use, but cannot be removed: " +
-                                      error.message());
-    }
+void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult& result) {
+    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s)
+        if (folder.removeOnCommit(textureFileNames[s]))
+            result.summary.push_back("removed " + folder.pathOf(textureFileNames[s]) + ", of a slot this model does not use");
 }

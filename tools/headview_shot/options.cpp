@@ -13,6 +13,7 @@
 #include "model/view_pose.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
+#include "tools/headview_shot/connect_timeout.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ std::string helpText() {
            "  3  FOLDER or FOLDER/" + kModelFileName + " cannot be read\n"
            "  4  OUT.png cannot be written (an earlier file of that name is left\n"
            "     as it was)\n"
-           "  5  no X display or no usable OpenGL\n";
+           "  5  no X display or no usable OpenGL\n"
+           "  6  the X display did not answer within " + std::to_string(kXConnectSeconds) + " s\n";
 }
 
 bool parseNumber(const std::string& text, float& value) {

@@ -10,6 +10,7 @@ constexpr const char* kProgram = "headview-shot";
 // Exit statuses of its own, listed in the help text beside the shared ones.
 constexpr int kExitIncomplete = 1;  // picture written, but the folder does not show completely
 constexpr int kExitNoDisplay = 5;
+constexpr int kExitXTimeout = 6;  // the X server did not answer in time
 
 struct Options {
     std::string folder;

@@ -13,6 +13,7 @@
 #include "app/renderer.h"
 #include "app/scene.h"
 #include "tools/common/offscreen_framebuffer.h"
+#include "tools/headview_shot/connect_timeout.h"
 #include "tools/headview_shot/diagnosis.h"
 
 ShotDisplay::~ShotDisplay() {
@@ -32,6 +33,7 @@ bool ShotDisplay::open(const Options& options) {
         setenv("DISPLAY", ownServer_->display().c_str(), 1);
     }
     const char* name = std::getenv("DISPLAY");
+    const ConnectTimeout timeout(ownServer_ ? nullptr : name);
     for (int attempt = 0; attempt < 20 && !connection_; ++attempt) {
         connection_ = XOpenDisplay(nullptr);
         if (!connection_) usleep(100 * 1000);
