@@ -102,9 +102,7 @@ std::string sourceFileInTheWay(const std::string& input, const SourceModel& sour
     std::vector<std::string> sourceFiles = {input};
     for (const SourceMaterial& m : source.materials)
         if (!m.embedded && !m.texture.empty()) sourceFiles.push_back(resolveTexturePath(m.texture, source.folder));
-    std::vector<std::string> written = {kModelFileName};
-    written.insert(written.end(), std::begin(textureFileNames), std::end(textureFileNames));
-    for (const std::string& name : written)
+    for (const char* name : folderFileNames())
         for (const std::string& file : sourceFiles)
             if (!file.empty() && isSameFile(outdir + "/" + name, file)) return outdir + "/" + name;
     return {};

@@ -14,6 +14,7 @@
 #include "tools/arg_export/exporter.h"
 #include "tools/arg_export/options.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ int main(int argc, char** argv) {
     }
 
     const std::string modelPath = options.folder + "/" + kModelFileName;
+    // The export never takes the place of a file it reads.
+    for (const char* input : folderFileNames())
+        if (isSameFile(options.output, options.folder + "/" + input)) {
+            std::fprintf(stderr, "%s: %s is %s/%s, which the export reads: choose another output\n", kProgram,
+                         options.output.c_str(), options.folder.c_str(), input);
+            return kExitUsage;
+        }
     std::error_code fsError;
     if (!std::filesystem::is_regular_file(modelPath, fsError)) {
         std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgram, modelPath.c_str(),
