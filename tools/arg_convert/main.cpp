@@ -230,7 +230,8 @@ std::string helpText() {
            "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
            "     given); the files are written under temporary names and put in\n"
            "     place only when all are complete, so OUTDIR keeps its earlier\n"
-           "     files as they were\n";
+           "     files as they were; or another program kept writing OUTDIR for\n"
+           "     " + to_string(kFolderLockWaitSeconds) + " s (one writer at a time: a second one waits)\n";
 }
 
 }  // namespace
