@@ -101,7 +101,9 @@ void onEndingSignal(int signal) {
     ::raise(signal);
 }
 
-void registerScratch(const std::string& path, ScratchKind kind) {
+// Once, before the first scratch file or folder is made, so that none is
+// ever made without the handler in place.
+void installCleanup() {
     static const bool installed = [] {
         for (int signal : kEndingSignals) {
             struct sigaction current {};
@@ -118,6 +120,10 @@ void registerScratch(const std::string& path, ScratchKind kind) {
         return true;
     }();
     (void)installed;
+}
+
+void registerScratch(const std::string& path, ScratchKind kind) {
+    installCleanup();
     if (path.size() >= sizeof scratches[0].path) return;  // left to the next writer's clean-up
     for (Scratch& scratch : scratches) {
         if (scratch.kind != kFree) continue;
@@ -221,6 +227,7 @@ void FolderWriter::unlock() {
 bool FolderWriter::makeFolder() {
     if (folderMade_) return error_.empty();
     folderMade_ = true;
+    installCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
     if (missing_ == Missing::refuse) return lockFolder();
@@ -374,10 +381,12 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
+        // Named for the signal handler before it exists, so that no moment leaves it behind.
+        registerScratch(temporary, kFile);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) forgetScratch(temporary);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
     }
-    registerScratch(temporary, kFile);
     pending_.push_back({temporary, final});
     // The data must be on the disk before a rename can make it the file
     // that readers find.
