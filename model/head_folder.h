@@ -4,6 +4,8 @@
 // values; the tools write, explain and picture folders by the same ones.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The model file, read from the working directory.
@@ -16,6 +18,13 @@ inline constexpr const char* textureFileNames[kTextureSlots] = {
     "3ds_tez1.tga", "3ds_tez2.tga", "3ds_tez3.tga", "3ds_tez4.tga",
     "3ds_tez5.tga", "3ds_tez6.tga", "3ds_tez7.tga", "3ds_tez0.tga",
 };
+
+// Every file the viewer reads from a folder: the model, then the textures.
+constexpr std::array<const char*, 1 + kTextureSlots> folderFileNames() {
+    std::array<const char*, 1 + kTextureSlots> names{kModelFileName};
+    for (int slot = 0; slot < kTextureSlots; ++slot) names[std::size_t(slot) + 1] = textureFileNames[slot];
+    return names;
+}
 
 // Texture name a face binds: its material index plus one, as an 8-bit value,
 // so material index 256 binds the first eye's texture name again, and 255 binds name 0.

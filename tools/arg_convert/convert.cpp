@@ -44,6 +44,6 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
                                                     std::to_string(kMaxPositions) + " positions");
         return result;
     }
-    writeFolder(folder, model, outdir, plan, scale, result);
+    writeFolder(folder, model, plan, scale, result);
     return result;
 }

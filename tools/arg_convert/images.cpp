@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "io/regular_file.h"
+#include "model/budgets.h"
 #include "textures/tga_writer.h"
 
 namespace {
@@ -67,6 +68,16 @@ bool takeDecoded(unsigned char* data, int width, int height, int channels, Image
     return true;
 }
 
+// An image is judged by its header before it is decoded: a small file may
+// declare gigabytes of pixels. A header the decoder cannot read is left to
+// the decoding, which tells why.
+bool withinPixelBudget(int known, int width, int height, std::string& error) {
+    if (!known || int64_t(width) * height <= kMaxDecodedPixels) return true;
+    error = "its header declares " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixels, more than the " + std::to_string(kMaxDecodedPixels) + " an image may have";
+    return false;
+}
+
 }  // namespace
 
 bool decodeImageFile(const std::string& path, Image& image, std::string& error) {
@@ -77,6 +88,8 @@ bool decodeImageFile(const std::string& path, Image& image, std::string& error) 
         return false;
     }
     int width = 0, height = 0, channels = 0;
+    const int known = stbi_info_from_file(file.get(), &width, &height, &channels);
+    if (!withinPixelBudget(known, width, height, error)) return false;
     unsigned char* data = stbi_load_from_file(file.get(), &width, &height, &channels, 0);
     return takeDecoded(data, width, height, channels, image, error);
 }
@@ -87,6 +100,8 @@ bool decodeImageMemory(const uint8_t* bytes, size_t size, Image& image, std::str
         return false;
     }
     int width = 0, height = 0, channels = 0;
+    const int known = stbi_info_from_memory(bytes, int(size), &width, &height, &channels);
+    if (!withinPixelBudget(known, width, height, error)) return false;
     unsigned char* data = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 0);
     return takeDecoded(data, width, height, channels, image, error);
 }

@@ -21,6 +21,7 @@ struct Image {
 
 // Decodes JPEG, PNG, TGA, BMP and the other formats stb_image reads; keeps
 // an alpha channel only where the image has one that is not all opaque.
+// An image whose header declares more than kMaxDecodedPixels is refused unread.
 bool decodeImageFile(const std::string& path, Image& image, std::string& error);
 bool decodeImageMemory(const uint8_t* data, size_t size, Image& image, std::string& error);
 

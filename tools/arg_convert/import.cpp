@@ -336,8 +336,8 @@ private:
 // them all and fail in their own words, so the model is left empty and
 // reported as having no triangles.
 bool hasNoTriangles(const aiScene& scene) {
-    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
-        for (unsigned f = 0; f < scene.mMeshes[m]->mNumFaces; ++f)
+    for (unsigned m = 0; scene.mMeshes && m < scene.mNumMeshes; ++m)
+        for (unsigned f = 0; scene.mMeshes[m] && scene.mMeshes[m]->mFaces && f < scene.mMeshes[m]->mNumFaces; ++f)
             if (scene.mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
     return true;
 }
@@ -353,24 +353,21 @@ void setUp(Assimp::Importer& importer, const std::string& path) {
     importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
 }
 
-// Why the import failed; none (empty) when the file holds points or lines
-// alone: it fails the validation, and read as it stands (through the same
-// guarded file access) says so.
-std::string importError(Assimp::Importer& importer, const std::string& path) {
+// Why the import failed, in the importer's words.
+std::string importError(Assimp::Importer& importer) {
     std::string error = importer.GetErrorString();
-    const aiScene* raw = importer.ReadFile(path, 0);
-    if (raw && raw->mRootNode && hasNoTriangles(*raw)) return {};
-    if (error.empty()) error = importer.GetErrorString();
     if (error.empty()) error = "the importer read no scene";
     return error;
 }
 
-// The post-processing trusts its input: indices out of range, or a polygon
+// The file is read once, failed or not. A file of points or lines alone
+// fails the validation, so it is told apart as it stands. The
+// post-processing trusts its input: indices out of range, or a polygon
 // larger than its format allows, would take it outside its tables. So the
-// scene is validated (the importer's own check, then ours for numbers that
-// are not finite) before any step runs on it. Returns the processed scene;
-// null with `error` set on a failure, or with it empty for a file of points
-// or lines alone.
+// scene is then validated (the importer's own check, then ours for numbers
+// that are not finite) before any step runs on it. Returns the processed
+// scene; null with `error` set on a failure, or with it empty for a file of
+// points or lines alone.
 const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error) {
     // Points and lines stay (their faces are skipped when copied), so that a
     // file of nothing else is reported as having no triangles. Normals are
@@ -381,13 +378,19 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
                            aiProcess_TransformUVCoords;
     auto unread = [&](const aiScene* scene) {
         if (scene && scene->mRootNode) return false;
-        error = importError(importer, path);
+        error = importError(importer);
         return true;
     };
-    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (unread(scene)) return nullptr;
+    if (hasNoTriangles(*scene)) {
+        error.clear();
+        return nullptr;
+    }
+    scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
     if (unread(scene)) return nullptr;
     error = nonFiniteIn(*scene, false);
-    if (!error.empty() || hasNoTriangles(*scene)) return nullptr;
+    if (!error.empty()) return nullptr;
     scene = importer.ApplyPostProcessing(steps);
     if (unread(scene)) return nullptr;
     // Node transforms baked into the positions can still overflow.
@@ -461,13 +464,14 @@ bool importInThisProcess(const std::string& path, SourceModel& model, std::strin
 
 }  // namespace
 
-bool importModel(const std::string& path, SourceModel& model, std::string& error) {
+bool importModel(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits) {
     // The importer's own loaders can crash on a broken file before anything
     // of ours sees it: it runs in a child process, which hands the model
     // back through a pipe, so a crash there is a refused file here.
     int ends[2];
     if (::pipe(ends) != 0) return importInThisProcess(path, model, error);
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(ends[0]);
@@ -475,6 +479,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         return importInThisProcess(path, model, error);
     }
     if (child == 0) {
+        limitImportChild(parent, limits);
         // A crash here ends this process alone, whatever handlers the parent
         // has (a sanitizer's, a fuzzer's).
         for (int fault : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(fault, SIG_DFL);
@@ -492,6 +497,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         ::_exit(sent ? 0 : 1);
     }
     ::close(ends[1]);
+    const ImportWatch watch(child, limits);
     std::FILE* in = ::fdopen(ends[0], "rb");
     bool ok = false;
     ModelPipe pipe(in);
@@ -505,6 +511,11 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (std::string refused = watch.refusal(status); !refused.empty()) {
+        model = SourceModel();
+        error = refused;
+        return false;
     }
     if (WIFSIGNALED(status)) {
         model = SourceModel();

@@ -2,6 +2,8 @@
 // any format that the Open Asset Import Library reads.
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,12 @@
 #include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
+#include "tools/arg_convert/texture_paths.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/number_option.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -85,6 +89,27 @@ bool splitEyeNames(const std::string& text, std::string names[2]) {
         }
     }
     return count == 2;
+}
+
+// The largest size of a position of the source, for a scale to be checked against.
+double largestCoordinate(const SourceModel& source) {
+    double largest = 0;
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& vertex : mesh.vertices)
+            for (float coordinate : vertex.position) largest = std::max(largest, double(std::fabs(coordinate)));
+    return largest;
+}
+
+// The file of the folder that the conversion would replace or remove and that
+// the source itself is made of (the input, or a texture it names); empty when none.
+std::string sourceFileInTheWay(const std::string& input, const SourceModel& source, const std::string& outdir) {
+    std::vector<std::string> sourceFiles = {input};
+    for (const SourceMaterial& m : source.materials)
+        if (!m.embedded && !m.texture.empty()) sourceFiles.push_back(resolveTexturePath(m.texture, source.folder));
+    for (const char* name : folderFileNames())
+        for (const std::string& file : sourceFiles)
+            if (!file.empty() && isSameFile(outdir + "/" + name, file)) return outdir + "/" + name;
+    return {};
 }
 
 std::string introduction() {
@@ -165,13 +190,17 @@ std::string closing() {
            "     that it crashes or loops on (it runs in a process of its own); no\n"
            "     triangles, too many positions or materials; positions, normals or\n"
            "     texture coordinates that are not finite (inf or NaN), counted and\n"
-           "     located in the message: such a mesh is refused, no faces are dropped\n"
-           "  2  bad usage, or --eyes names a part that the input does not have\n"
+           "     located in the message: such a mesh is refused, no faces are dropped;\n"
+           "     an import that passes --memory-limit or --time-limit\n"
+           "  2  bad usage, or --eyes names a part that the input does not have;\n"
+           "     OUTDIR is empty, or would replace or remove a file of the source;\n"
+           "     --scale takes the positions past what a float holds\n"
            "  3  INPUT cannot be read\n"
            "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
            "     given); the files are written under temporary names and put in\n"
            "     place only when all are complete, so OUTDIR keeps its earlier\n"
-           "     files as they were\n";
+           "     files as they were; or another program kept writing OUTDIR for\n"
+           "     " + to_string(kFolderLockWaitSeconds) + " s (one writer at a time: a second one waits)\n";
 }
 
 // What the command line gives, before it is checked.
@@ -179,6 +208,7 @@ struct CommandLine {
     ConvertOptions options;
     std::vector<std::string> positional;
     std::string eyes, fileVersion, up, front;
+    ImportLimits limits;
     bool keepOrigin = false;
     CLI::Option* scale = nullptr;
 };
@@ -225,6 +255,12 @@ void declareOptions(CLI::App& app, CommandLine& line) {
                  "use no texture file outside the source's folder\n"
                  "(such a material is drawn in its colour); without\n"
                  "it each one is used and named in a warning");
+    addNumberOption(app, "--memory-limit", line.limits.memoryGb, {"a positive number", CLI::PositiveNumber},
+                    "memory the import may take (default " + number(kImportMemoryGb) + ")")
+        ->type_name("GB");
+    addNumberOption(app, "--time-limit", line.limits.seconds, {"a positive number", CLI::PositiveNumber},
+                    "seconds the import may take (default " + number(kImportSeconds) + ")")
+        ->type_name("S");
     app.add_option("--file-version", line.fileVersion, "file version to write (default " + to_string(kNewestVersion) + ")")
         ->type_name("VERSION")
         ->option_text(to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]));
@@ -261,11 +297,16 @@ std::string checkOptions(const CLI::App& app, CommandLine& line) {
     options.haveScale = line.scale->count() > 0;
     options.centre = !line.keepOrigin;
     if (line.positional.size() != 2) return "needs an input mesh and an output folder";
+    // An empty name would be taken as the working directory.
+    if (line.positional[1].empty()) return "the output folder is an empty name (. names the current folder)";
     return "";
 }
 
-int convertFile(const FaultReporter& report, const std::string& input, const std::string& outdir,
-                const ConvertOptions& options) {
+int convertFile(const ToolCommandLine& cli, const CommandLine& line) {
+    const FaultReporter& report = cli.report();
+    const ConvertOptions& options = line.options;
+    const std::string& input = line.positional[0];
+    const std::string& outdir = line.positional[1];
     // The importer opens the file itself, and would wait for ever on a FIFO.
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
     if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
@@ -273,7 +314,15 @@ int convertFile(const FaultReporter& report, const std::string& input, const std
 
     SourceModel source;
     std::string error;
-    if (!importModel(input, source, error)) return report.fail(Fault::badData, input + ": cannot import: " + error);
+    if (!importModel(input, source, error, line.limits))
+        return report.fail(Fault::badData, input + ": cannot import: " + error);
+    // Centred and turned, a position may grow by up to twice its largest coordinate.
+    if (options.haveScale && !(largestCoordinate(source) * options.scale * 2 <= FLT_MAX))
+        return cli.usageError("--scale " + line.scale->results().back() +
+                              ": the source's positions times it pass the largest number a position holds");
+    if (const std::string inTheWay = sourceFileInTheWay(input, source, outdir); !inTheWay.empty())
+        return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
+                              "choose another output folder");
     const std::string name = std::filesystem::path(input).stem().string();
     ConvertResult result = convertModel(source, options, outdir, name);
     for (const std::string& warning : result.warnings) report.warn(input, warning);
@@ -291,5 +340,5 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
     const std::string usage = checkOptions(cli.app, line);
     if (!usage.empty()) return cli.usageError(usage);
-    return convertFile(cli.report(), line.positional[0], line.positional[1], line.options);
+    return convertFile(cli, line);
 }

@@ -103,7 +103,11 @@ Image withRepeats(const SourceModel& source, const SlotPlan& plan, int index, co
     Image tile = resized(image, std::min(image.width, std::max(1, 2 * kMaxTextureSide / repeats[0])),
                          std::min(image.height, std::max(1, 2 * kMaxTextureSide / repeats[1])));
     Image out = repeated(tile, repeats, m.wrap[0] == TextureWrap::mirror, m.wrap[1] == TextureWrap::mirror);
-    out = resized(out, powerOfTwoSide(repeats[0] * image.width), powerOfTwoSide(repeats[1] * image.height));
+    // Repeats of a wide image pass the int range long before they pass the largest side.
+    const auto side = [&](int axis, int length) {
+        return powerOfTwoSide(int(std::min<int64_t>(int64_t(repeats[axis]) * length, kMaxTextureSide)));
+    };
+    out = resized(out, side(0, image.width), side(1, image.height));
     const std::string times = std::to_string(repeats[0]) + "x" + std::to_string(repeats[1]);
     described += ", repeated " + times;
     if (m.wrap[0] == TextureWrap::mirror || m.wrap[1] == TextureWrap::mirror) described += " (mirrored)";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+
 struct SourceVertex {
     float position[3] = {};
     float normal[3] = {};

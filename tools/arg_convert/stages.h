@@ -166,8 +166,8 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model);
 // ---- 11. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
 
 // ---- 12. write (write.cpp)
-// Adds the model file to the folder, puts every file in place, removes the
-// textures of slots from the plan's count on that an earlier conversion
-// left, and puts the summary's first line.
-bool writeFolder(FolderWriter& folder, const Model& model, const std::string& outdir, const SlotPlan& plan,
-                 double scale, ConvertResult& result);
+// Adds the model file to the folder and puts every file in place, removing
+// with the same commit the textures of slots from the plan's count on that
+// an earlier conversion left; puts the summary's first line.
+bool writeFolder(FolderWriter& folder, const Model& model, const SlotPlan& plan, double scale,
+                 ConvertResult& result);

@@ -2,7 +2,6 @@
 // in place together, the textures an earlier conversion left for slots this
 // model does not use removed, and the summary's first line.
 #include <cstdio>
-#include <filesystem>
 
 #include "model/file_layout.h"
 #include "model/head_folder.h"
@@ -13,28 +12,22 @@
 
 namespace {
 
-// Only the viewer's own file names are removed.
-void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result) {
-    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s) {
-        const std::filesystem::path file = std::filesystem::path(outdir) / textureFileNames[s];
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) continue;
-        if (std::filesystem::remove(file, error))
-            result.summary.push_back("removed " + file.string() + ", of a slot this model does not use");
-        else
-            result.warnings.push_back(file.string() + " is of a slot this model does not use, but cannot be removed: " +
-                                      error.message());
-    }
+// Only the viewer's own file names are removed, by the commit, so that a
+// second writer of the folder never sees them half gone.
+void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult& result) {
+    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s)
+        if (folder.removeOnCommit(textureFileNames[s]))
+            result.summary.push_back("removed " + folder.pathOf(textureFileNames[s]) + ", of a slot this model does not use");
 }
 
 }  // namespace
 
-bool writeFolder(FolderWriter& folder, const Model& model, const std::string& outdir, const SlotPlan& plan,
-                 double scale, ConvertResult& result) {
+bool writeFolder(FolderWriter& folder, const Model& model, const SlotPlan& plan, double scale,
+                 ConvertResult& result) {
     const std::string modelPath = folder.pathOf(kModelFileName);
+    removeUnusedSlotFiles(folder, plan.slots.size(), result);
     if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit())
         return failWith(result, ConvertFault::cannotWrite, folder.error());
-    removeUnusedSlotFiles(outdir, plan.slots.size(), result);
     result.faces = model.mesh.geometry.numFaces;
     result.vertices = model.mesh.geometry.numVertices;
     char line[256];

@@ -33,9 +33,10 @@ class StagingFolder {
 public:
     explicit StagingFolder(const std::string& parent) {
         std::string pattern = parent + "/.arg-export-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        if (::mkdtemp(pattern.data())) removeOnSignal(path_ = pattern, true);
     }
     ~StagingFolder() {
+        forgetOnSignal(path_);
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }

@@ -55,7 +55,7 @@ std::string closing() {
         "Exit status:\n"
         "  0  OUT is written (warnings are on standard error)\n"
         "  1  the model does not load, or the viewer draws no face of it\n"
-        "  2  bad usage, or no format for OUT's extension\n"
+        "  2  bad usage, or no format for OUT's extension, or OUT is a file of FOLDER\n"
         "  3  FOLDER/" + std::string(kModelFileName) + " cannot be read\n"
         "  4  OUT or a texture beside it cannot be written\n";
 }

@@ -13,6 +13,7 @@
 #include "tools/arg_export/summary.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ int runArgExport(int argc, char** argv) {
         return kExitOk;
     }
     const ExportRequest& request = options.request;
+    // The export never takes the place of a file it reads.
+    for (const char* input : folderFileNames())
+        if (isSameFile(request.output, request.folder + "/" + input))
+            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + request.folder + "/" + input +
+                                                                     ", which the export reads: choose another output");
     Model model;
     if (const int status = loadModel(request.folder, model); status != kExitOk) return status;
 

@@ -1,19 +1,30 @@
 #include "tools/common/folder_writer.h"
 
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "io/regular_file.h"
 
 namespace {
+
+// The commit's journal, beside the files it names.
+constexpr const char* kJournalName = ".folder-writer.journal";
 
 // Writes all of `size` bytes, going on after a short write or a signal.
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -33,7 +44,153 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// ---- What a signal removes on the way out ----
+// A fixed table, so that the handler touches no allocator and calls only
+// what a signal handler may (unlink, rmdir, the getdents system call).
+
+enum ScratchKind : int { kFree = 0, kFile = 1, kFolderWithFiles = 2, kEmptyFolder = 3 };
+struct Scratch {
+    char path[4096];
+    volatile sig_atomic_t kind;
+};
+constexpr int kScratches = 64;
+Scratch scratches[kScratches];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+void removeFilesIn(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(8) char buffer[8192];
+    // Entries removed while the folder is read may hide others: read it again
+    // until it is empty, a few times at most.
+    for (int pass = 0; pass < 8; ++pass) {
+        ::lseek(fd, 0, SEEK_SET);
+        bool removed = false;
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && ::unlinkat(fd, name, 0) == 0)
+                    removed = true;
+                at += entry->d_reclen;
+            }
+        }
+        if (!removed) break;
+    }
+    ::close(fd);
+}
+
+void onEndingSignal(int signal) {
+    for (int i = kScratches - 1; i >= 0; --i) {
+        const int kind = scratches[i].kind;
+        if (kind == kFile) ::unlink(scratches[i].path);
+        if (kind == kFolderWithFiles) removeFilesIn(scratches[i].path);
+        if (kind == kFolderWithFiles || kind == kEmptyFolder) ::rmdir(scratches[i].path);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Once, before the first scratch file or folder is made, so that none is
+// ever made without the handler in place.
+void installCleanup() {
+    static const bool installed = [] {
+        for (int signal : kEndingSignals) {
+            struct sigaction current {};
+            // A program that handles or ignores the signal keeps its own way.
+            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction cleanup {};
+            cleanup.sa_handler = onEndingSignal;
+            sigemptyset(&cleanup.sa_mask);
+            for (int other : kEndingSignals) sigaddset(&cleanup.sa_mask, other);
+            ::sigaction(signal, &cleanup, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+void registerScratch(const std::string& path, ScratchKind kind) {
+    installCleanup();
+    if (path.size() >= sizeof scratches[0].path) return;  // left to the next writer's clean-up
+    for (Scratch& scratch : scratches) {
+        if (scratch.kind != kFree) continue;
+        std::memcpy(scratch.path, path.c_str(), path.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        scratch.kind = kind;
+        return;
+    }
+}
+
+void forgetScratch(const std::string& path) {
+    for (Scratch& scratch : scratches)
+        if (scratch.kind != kFree && path == scratch.path) {
+            scratch.kind = kFree;
+            return;
+        }
+}
+
+// The signals that would end the process, held back while a commit runs.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : kEndingSignals) sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
+
+// ".NAME.PID-N.part": a writer's temporary file.
+bool isTemporaryName(const std::string& name) {
+    const std::string end = ".part";
+    if (name.size() < 2 + end.size() || name[0] != '.' || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    size_t at = name.size() - end.size();
+    const auto digitsBefore = [&] {
+        const size_t last = at;
+        while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
+        return at < last;
+    };
+    if (!digitsBefore() || at == 0 || name[--at] != '-' || !digitsBefore() || at == 0) return false;
+    return name[--at] == '.' && at > 0;
+}
+
+bool isRegularEntry(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    const int syncErrno = errno;
+    ::close(fd);
+    errno = syncErrno;
+    return synced;
+}
+
 }  // namespace
+
+void removeOnSignal(const std::string& path, bool folder) { registerScratch(path, folder ? kFolderWithFiles : kFile); }
+void forgetOnSignal(const std::string& path) { forgetScratch(path); }
 
 FolderWriter::FolderWriter(std::string folder, Missing missing)
     : folder_(folder.empty() ? std::string(".") : std::move(folder)), missing_(missing) {}
@@ -42,6 +199,8 @@ FolderWriter::~FolderWriter() {
     removeTemporaries();
     // A folder made for files that never came is no folder of ours either.
     if (madeHere_ && !committed_) ::rmdir(folder_.c_str());
+    forgetScratch(folder_);
+    unlock();
 }
 
 std::string FolderWriter::pathOf(const std::string& name) const { return folder_ + "/" + name; }
@@ -53,15 +212,25 @@ bool FolderWriter::fail(const std::string& path, const char* what, const std::st
 }
 
 void FolderWriter::removeTemporaries() {
-    for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
+    for (const Pending& file : pending_) {
+        ::unlink(file.temporary.c_str());
+        forgetScratch(file.temporary);
+    }
     pending_.clear();
 }
 
+void FolderWriter::unlock() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
 bool FolderWriter::makeFolder() {
-    if (folderMade_) return true;
+    if (folderMade_) return error_.empty();
+    folderMade_ = true;
+    installCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
-    if (missing_ == Missing::refuse) return folderMade_ = true;
+    if (missing_ == Missing::refuse) return lockFolder();
     const char* what = "cannot make the folder";
     std::error_code made;
     madeHere_ = std::filesystem::create_directories(folder_, made);
@@ -75,7 +244,124 @@ bool FolderWriter::makeFolder() {
         errno = ENOTDIR;
         return fail(folder_, what);
     }
-    folderMade_ = true;
+    if (madeHere_) registerScratch(folder_, kEmptyFolder);
+    return lockFolder();
+}
+
+bool FolderWriter::lockFolder() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kFolderLockWaitSeconds);
+    for (;;) {
+        // Without a folder to open, or a lock the file system keeps, the
+        // files are written unlocked and their own writes tell what fails.
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return true;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(fd);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                return fail(folder_, "cannot write",
+                            "another program is writing this folder (waited " +
+                                std::to_string(kFolderLockWaitSeconds) + " s for it)");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The writer waited for may have removed the folder it made: the
+        // lock must be on the folder that the name finds now.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(folder_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            lockFd_ = fd;
+            recover();
+            return true;
+        }
+        ::close(fd);
+        if (missing_ == Missing::refuse) return true;
+        std::error_code made;
+        if (std::filesystem::create_directories(folder_, made)) {
+            madeHere_ = true;
+            registerScratch(folder_, kEmptyFolder);
+        }
+        if (made) {
+            errno = made.value();
+            return fail(folder_, "cannot make the folder");
+        }
+    }
+}
+
+void FolderWriter::recover() {
+    // A journal is a commit that was decided: its renames and removals are done again.
+    const std::string journal = pathOf(kJournalName);
+    std::FILE* file = openRegularFile(journal.c_str(), "rb");
+    if (file) {
+        std::string text;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+        std::vector<std::string> fields;
+        for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+            fields.push_back(text.substr(start, end - start));
+        if (!fields.empty() && fields.back() == "E") {
+            for (size_t i = 0; i + 1 < fields.size();) {
+                if (fields[i] == "R" && i + 2 < fields.size()) {
+                    if (isRegularEntry(pathOf(fields[i + 1])))
+                        std::rename(pathOf(fields[i + 1]).c_str(), pathOf(fields[i + 2]).c_str());
+                    i += 3;
+                } else if (fields[i] == "D") {
+                    if (isRegularEntry(pathOf(fields[i + 1]))) ::unlink(pathOf(fields[i + 1]).c_str());
+                    i += 2;
+                } else {
+                    break;
+                }
+            }
+            syncFolder(folder_);
+        }
+        ::unlink(journal.c_str());
+    }
+    // Any temporary file left now is of a writer that never committed.
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+        std::vector<std::string> stray;
+        while (const dirent* entry = ::readdir(dir))
+            if (isTemporaryName(entry->d_name)) stray.push_back(entry->d_name);
+        ::closedir(dir);
+        for (const std::string& name : stray)
+            if (isRegularEntry(pathOf(name))) ::unlink(pathOf(name).c_str());
+    }
+}
+
+bool FolderWriter::writeJournal(std::string& journal) {
+    std::string text;
+    auto field = [&](const std::string& value) { text.append(value).push_back('\0'); };
+    auto nameOf = [&](const std::string& path) { return path.substr(folder_.size() + 1); };
+    for (const Pending& file : pending_) {
+        field("R");
+        field(nameOf(file.temporary));
+        field(nameOf(file.final));
+    }
+    for (const std::string& name : removals_) {
+        field("D");
+        field(name);
+    }
+    field("E");
+    const std::string temporary = pathOf(std::string(kJournalName) + "." + std::to_string(::getpid()) + "-0.part");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(pathOf(kJournalName), "cannot write");
+    const bool written = writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ::close(fd);
+    journal = pathOf(kJournalName);
+    if (!written || std::rename(temporary.c_str(), journal.c_str()) != 0 || !syncFolder(folder_)) {
+        if (!written) errno = writeErrno;
+        const int why = errno;
+        ::unlink(temporary.c_str());
+        ::unlink(journal.c_str());
+        journal.clear();
+        errno = why;
+        return fail(pathOf(kJournalName), "cannot write");
+    }
     return true;
 }
 
@@ -95,7 +381,10 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
+        // Named for the signal handler before it exists, so that no moment leaves it behind.
+        registerScratch(temporary, kFile);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) forgetScratch(temporary);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
     }
     pending_.push_back({temporary, final});
@@ -109,25 +398,44 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     return true;
 }
 
+bool FolderWriter::removeOnCommit(const std::string& name) {
+    if (!error_.empty() || !makeFolder() || !isRegularEntry(pathOf(name))) return false;
+    removals_.push_back(name);
+    return true;
+}
+
 bool FolderWriter::commit() {
-    if (!error_.empty()) return false;
+    if (!error_.empty() || !makeFolder()) return false;
+    const EndingSignalsHeld held;
+    std::string journal;
+    if (pending_.size() + removals_.size() > 1 && !writeJournal(journal)) return false;
+    auto failAndForget = [&](const std::string& path, const char* what) {
+        const int why = errno;
+        if (!journal.empty()) ::unlink(journal.c_str());  // what is left is not to be done again
+        errno = why;
+        return fail(path, what);
+    };
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (std::rename(pending_[i].temporary.c_str(), pending_[i].final.c_str()) != 0) {
             const std::string final = pending_[i].final;
+            for (size_t done = 0; done < i; ++done) forgetScratch(pending_[done].temporary);
             pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
-            return fail(final, "cannot put the new file in place");
+            return failAndForget(final, "cannot put the new file in place");
         }
     }
+    for (const Pending& file : pending_) forgetScratch(file.temporary);
     pending_.clear();
     committed_ = true;
+    for (const std::string& name : removals_)
+        if (isRegularEntry(pathOf(name)) && ::unlink(pathOf(name).c_str()) != 0 && errno != ENOENT)
+            return failAndForget(pathOf(name), "cannot remove");
+    removals_.clear();
     // The renames themselves survive a crash only once the folder is synced.
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(folder_, "cannot sync the folder");
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    const int syncErrno = errno;
-    ::close(fd);
-    errno = syncErrno;
-    return synced || fail(folder_, "cannot sync the folder");
+    if (!syncFolder(folder_)) return failAndForget(folder_, "cannot sync the folder");
+    if (!journal.empty()) ::unlink(journal.c_str());
+    forgetScratch(folder_);
+    unlock();
+    return true;
 }
 
 bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -137,4 +445,10 @@ bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
     const bool ok = folder.add(whole.filename().string(), bytes) && folder.commit();
     if (!ok) error = folder.error();
     return ok;
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }

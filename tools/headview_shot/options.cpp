@@ -10,6 +10,7 @@
 #include "textures/tga_header.h"
 #include "tools/common/cli.h"
 #include "tools/common/number_option.h"
+#include "tools/headview_shot/connect_timeout.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ std::string closing() {
            "  3  FOLDER or FOLDER/" + kModelFileName + " cannot be read\n"
            "  4  OUT.png cannot be written (an earlier file of that name is left\n"
            "     as it was)\n"
-           "  5  no X display or no usable OpenGL\n";
+           "  5  no X display or no usable OpenGL\n"
+           "  6  the X display did not answer within " + std::to_string(kXConnectSeconds) + " s\n";
 }
 
 bool parseSize(const std::string& text, int& width, int& height) {

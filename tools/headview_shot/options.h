@@ -10,6 +10,8 @@ constexpr const char* kProgram = "headview-shot";
 
 // The picture is written, but the folder does not show completely.
 constexpr int kExitIncomplete = kExitBadData;
+// The X display given did not answer in time.
+constexpr int kExitXTimeout = 6;
 
 struct Options {
     std::string folder;

@@ -13,6 +13,7 @@
 #include "app/scene.h"
 #include "tools/common/fault.h"
 #include "tools/display/offscreen_framebuffer.h"
+#include "tools/headview_shot/connect_timeout.h"
 #include "tools/headview_shot/diagnosis.h"
 
 ShotDisplay::~ShotDisplay() {
@@ -33,6 +34,7 @@ bool ShotDisplay::open(const Options& options) {
         setenv("DISPLAY", ownServer_->display().c_str(), 1);
     }
     const std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const ConnectTimeout timeout(ownServer_ ? nullptr : name.c_str());
     for (int attempt = 0; attempt < 20 && !connection_; ++attempt) {
         connection_ = XOpenDisplay(nullptr);
         if (!connection_) usleep(100 * 1000);
