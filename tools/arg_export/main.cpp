@@ -13,6 +13,7 @@
 #include "model/model.h"
 #include "tools/arg_export/exporter.h"
 #include "tools/arg_export/options.h"
+#include "tools/arg_export/web_page.h"
 #include "tools/common/exit_status.h"
 
 namespace {
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     request.camera = options.camera;
     request.posed = options.posed;
     request.pose = options.pose;
-    const ExportResult result = exportModel(model, model.mesh.geometry.numFaces, request);
+    const ExportResult result = request.format == kPageFormat ? exportPage(model, model.mesh.geometry.numFaces, request)
+                                                              : exportModel(model, model.mesh.geometry.numFaces, request);
     for (const std::string& warning : result.warnings)
         std::fprintf(stderr, "%s: %s: warning: %s\n", kProgram, options.folder.c_str(), warning.c_str());
     switch (result.fault) {
