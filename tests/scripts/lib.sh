@@ -135,7 +135,7 @@ check_installed_tree() {
         check "$program --help" answers_help "$prefix/bin/$program"
         check "$program --version" prints_version "$prefix/bin/$program"
     done
-    for program in README.md copyright docs/demo-head.png docs/own-head.png; do
+    for program in README.md copyright docs/demo-head.png docs/own-head.png docs/web-page.png; do
         check "share/doc/headview/$program is installed" test -s "$prefix/share/doc/headview/$program"
     done
     check "make-demo-head writes the demo folder" makes_demo "$prefix/bin/make-demo-head" "$work/demo"

@@ -80,6 +80,7 @@ Browser::Browser(const BrowserSetup& setup) {
                                       "--user-data-dir=" + profile_.file("profile")};
     if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
     if (!setup.webgl) args.push_back("--disable-webgl");
+    args.insert(args.end(), setup.flags.begin(), setup.flags.end());
     args.push_back("about:blank");
     const std::string log = profile_.file("browser.log");
     pid_ = fork();
@@ -226,7 +227,7 @@ bool Browser::open(const std::string& url) {
 }
 
 json Browser::evaluate(const std::string& expression) {
-    const json result = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});
+    const json result = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}});
     if (result.is_null()) return nullptr;
     if (result.contains("exceptionDetails")) {
         fail("exception in " + expression + ": " + result["exceptionDetails"].dump());

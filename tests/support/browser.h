@@ -18,6 +18,7 @@ struct BrowserSetup {
     int width = 1280;  // the viewport, in CSS pixels at a scale of 1
     int height = 1024;
     bool webgl = true;  // false starts it with --disable-webgl
+    std::vector<std::string> flags;  // more of the browser's own options
 };
 
 struct BrowserFrame {
