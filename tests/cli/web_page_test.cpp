@@ -67,8 +67,15 @@ std::string drawnExpression(int yaw, int pitch, const Canvas& canvas) {
 struct Comparison {
     long headPixels = 0;  // not the background in either picture
     long differing = 0;
+    long offEdges = 0;  // differing, and unlike the viewer's pixels next to it too
     int largest = 0;  // the largest channel difference
 };
+
+bool near(const uint8_t* a, const uint8_t* b) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a[c]) - int(b[c])) > kColourTolerance) return false;
+    return true;
+}
 
 Comparison compare(const Picture& viewer, const BrowserFrame& page) {
     Comparison out;
@@ -81,7 +88,17 @@ Comparison compare(const Picture& viewer, const BrowserFrame& page) {
             int most = 0;
             for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
             out.largest = std::max(out.largest, most);
-            if (most > kColourTolerance) ++out.differing;
+            if (most <= kColourTolerance) continue;
+            ++out.differing;
+            // An edge that the two rasterisers place a pixel apart is not a
+            // difference of colour.
+            bool shifted = false;
+            for (int dy = -1; dy <= 1 && !shifted; ++dy)
+                for (int dx = -1; dx <= 1 && !shifted; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    shifted = nx >= 0 && ny >= 0 && nx < viewer.width && ny < viewer.height && near(viewer.at(nx, ny), b);
+                }
+            if (!shifted) ++out.offEdges;
         }
     return out;
 }
@@ -156,9 +173,9 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
         ASSERT_EQ(viewer.width, page.width);
         ASSERT_EQ(viewer.height, page.height);
         const Comparison result = compare(viewer, page);
-        std::printf("%s, %s: %ld of %ld head pixels differ by more than %d (%.4f %%), largest difference %d\n",
+        std::printf("%s, %s: %ld of %ld head pixels differ by more than %d (%.4f %%), %ld off the edges\n",
                     GetParam().c_str(), pose.name, result.differing, result.headPixels, kColourTolerance,
-                    100.0 * double(result.differing) / double(std::max(1L, result.headPixels)), result.largest);
+                    100.0 * double(result.differing) / double(std::max(1L, result.headPixels)), result.offEdges);
         EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
         EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
         if (HasFailure()) {
@@ -228,6 +245,65 @@ TEST(WebPageControls, WithoutWebGlThePageSaysSo) {
     EXPECT_TRUE(contains(shown[0].get<std::string>(), "no WebGL")) << shown[0];
     EXPECT_EQ(shown[1], true);
     EXPECT_EQ(shown[2], "visible");
+}
+
+// A folder made byte by byte: a square whose 32-bit texture is cut off by
+// the alpha test on its left column and filtered towards the border at its
+// edges, an eye face with an 8-bit grey texture, and a face whose slot has no
+// texture entry, so that it is drawn by the light alone; a name that HTML
+// and the page's template must not take as their own.
+TEST(WebPageControls, AHandMadeFolderLooksTheSameAndKeepsItsName) {
+    TempDir dir;
+    const std::string name = "<i>&\"</script>{{data}}";
+    fixture::MeshFile mesh;
+    mesh.name = name;
+    mesh.faces = {fixture::meshFace(2, {0, 1, 2}, {0, 0, 1, 0, 1, 1}), fixture::meshFace(2, {0, 2, 3}, {0, 0, 1, 1, 0, 1}),
+                  fixture::meshFace(0, {4, 5, 6}, {0.1f, 0.2f, 0.9f, 0.3f, 0.5f, 0.8f}),
+                  fixture::meshFace(5, {7, 8, 9})};
+    mesh.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0},
+                     {10, 20, 40},    {60, 20, 40},   {35, 70, 40},
+                     {110, -60, 20},  {190, -60, 20}, {150, 40, 20}};
+    mesh.textureEntries = 3;
+    dir.write("head7.arg", fixture::meshFile(mesh).data());
+    Bytes grey = tgaHeader(kImageTypeGrey, 4, 2, 8);
+    for (int i = 0; i < 8; ++i) grey.u8(uint8_t(30 * i + 10));
+    dir.write("3ds_tez1.tga", grey.data());
+    dir.write("3ds_tez2.tga", solidTga(2, 2, 24, 128, 128, 128).data());
+    Bytes square = tgaHeader(kImageTypeTrueColour, 4, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) square.u8(200).u8(uint8_t(60 * y)).u8(uint8_t(60 * x)).u8(x == 0 ? 0 : 255);
+    dir.write("3ds_tez3.tga", square.data());
+    const std::string page = dir.file("page.html");
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {dir.path(), page});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(contains(exported.err, "untextured")) << exported.err;
+
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open("file://" + page + "#yaw=10&pitch=5")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(10, 5, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.title"), name);
+    EXPECT_EQ(browser.evaluate("document.querySelector('h1').textContent"), name);
+    const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    // Written, and exit status 1: the folder does not show completely.
+    const ToolRun shot = runTool(HEADVIEW_SHOT_BINARY, {dir.path(), dir.file("shot.png"), "--size",
+                                                        std::to_string(canvas.width) + "x" + std::to_string(canvas.height),
+                                                        "--yaw", "10", "--pitch", "5"});
+    EXPECT_EQ(shot.status, 1) << shot.err;
+    const Picture viewer = readPng(dir.file("shot.png"));
+    ASSERT_EQ(viewer.width, frame.width);
+    ASSERT_EQ(viewer.height, frame.height);
+    const Comparison result = compare(viewer, frame);
+    std::printf("hand-made folder: %ld of %ld pixels differ by more than %d, %ld of them off the edges\n",
+                result.differing, result.headPixels, kColourTolerance, result.offEdges);
+    EXPECT_GT(result.headPixels, 10000);
+    // Its edges are long for its few pixels: only its colours are held to the
+    // share, its edges to a pixel.
+    EXPECT_LT(double(result.offEdges), kMostDiffering * double(result.headPixels));
+    EXPECT_LT(double(result.differing), 0.005 * double(result.headPixels));
 }
 
 TEST(WebPageControls, AFolderTheViewerShowsBlueGivesNoPage) {
