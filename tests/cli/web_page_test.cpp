@@ -315,4 +315,26 @@ TEST(WebPageControls, AFolderTheViewerShowsBlueGivesNoPage) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("head.html")));
 }
 
+// --format html whatever the name; the page carries the licence; a page
+// that cannot be written leaves nothing and exits 4.
+TEST(WebPageControls, ChosenByNameCarriesTheLicenceAndFailsWholly) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    TempDir dir;
+    const ToolRun named = runTool(ARG_EXPORT_BINARY, {folder.folder, dir.file("page.out"), "--format", "html"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const std::vector<uint8_t> bytes = readWholeFile(dir.file("page.out"));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_TRUE(contains(text, "MIT License"));
+    EXPECT_TRUE(contains(text, "Copyright (c) the headview authors"));
+    // The same page as by its extension.
+    EXPECT_EQ(bytes, readWholeFile(folder.page));
+
+    const ToolRun nowhere = runTool(ARG_EXPORT_BINARY, {folder.folder, dir.file("missing/head.html")});
+    EXPECT_EQ(nowhere.status, 4);
+    EXPECT_TRUE(contains(nowhere.err, "cannot write")) << nowhere.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
 }  // namespace
