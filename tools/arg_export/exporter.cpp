@@ -24,6 +24,7 @@
 #include "model/view_pose.h"
 #include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
+#include "tools/arg_export/web_page.h"
 #include "tools/common/folder_writer.h"
 
 namespace {
@@ -196,6 +197,8 @@ std::string counted(int64_t count, const std::string& one, const std::string& ma
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+}  // namespace
+
 std::vector<std::string> otherSections(const Model& model) {
     const Mesh& mesh = model.mesh;
     return {counted(model.numAttributeSets, "attribute set", "attribute sets"),
@@ -204,6 +207,8 @@ std::vector<std::string> otherSections(const Model& model) {
             counted(mesh.numListEntries, "list entry", "list entries"),
             counted(mesh.numLabelEntries, "label entry", "label entries")};
 }
+
+namespace {
 
 std::string lowered(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -214,7 +219,7 @@ std::string lowered(std::string text) {
 
 std::vector<ExportFormat> exportFormats() {
     Assimp::Exporter exporter;
-    std::vector<ExportFormat> formats;
+    std::vector<ExportFormat> formats = {pageFormat()};
     for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
         formats.push_back({desc->id, desc->fileExtension, desc->description});
@@ -225,7 +230,8 @@ std::vector<ExportFormat> exportFormats() {
 std::string formatForPath(const std::string& path) {
     const std::string extension = lowered(std::filesystem::path(path).extension().string());
     static const std::map<std::string, std::string> kMain = {{".glb", "glb2"}, {".gltf", "gltf2"}, {".obj", "obj"},
-                                                             {".dae", "collada"}, {".ply", "ply"}, {".stl", "stl"}};
+                                                             {".dae", "collada"}, {".ply", "ply"}, {".stl", "stl"},
+                                                             {".html", kPageFormat}, {".htm", kPageFormat}};
     if (auto found = kMain.find(extension); found != kMain.end()) return found->second;
     if (extension.size() < 2) return "";
     for (const ExportFormat& format : exportFormats())
@@ -242,19 +248,7 @@ std::map<int, SlotImage> slotImages(const Model& model, const DrawnModel& drawn,
     for (const DrawnMesh& mesh : drawn.meshes) {
         const int name = mesh.textureName;
         if (images.count(name)) continue;
-        SlotImage& image = images[name];
-        const int slot = name - 1;
-        const std::string what = "faces of material index " + std::to_string(mesh.materialIndex) + " bind texture name " +
-                                 std::to_string(name);
-        if (slot < 0 || slot >= kTextureSlots)
-            image.fault = what + ", which no texture slot fills";
-        else if (slot >= model.mesh.numTextureEntries)
-            image.fault = what + ", but the model has " + counted(model.mesh.numTextureEntries, "texture entry", "texture entries") +
-                          ", so the viewer does not load " + textureFileNames[slot];
-        else {
-            image = readSlotImage(folder + "/" + textureFileNames[slot]);
-            if (!image.loaded) image.fault = std::string(textureFileNames[slot]) + ": " + image.fault;
-        }
+        images[name] = slotImageFor(model, folder, mesh.materialIndex, name);
     }
     return images;
 }

@@ -55,4 +55,7 @@ std::vector<ExportFormat> exportFormats();
 // The format id for an output file's extension, or empty.
 std::string formatForPath(const std::string& path);
 
+// The sections of the model that no export holds, with their counts.
+std::vector<std::string> otherSections(const Model& model);
+
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request);

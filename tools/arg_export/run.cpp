@@ -11,6 +11,7 @@
 #include "tools/arg_export/exporter.h"
 #include "tools/arg_export/options.h"
 #include "tools/arg_export/summary.h"
+#include "tools/arg_export/web_page.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
@@ -57,7 +58,9 @@ int runArgExport(int argc, char** argv) {
     Model model;
     if (const int status = loadModel(request.folder, model); status != kExitOk) return status;
 
-    const ExportResult result = exportModel(model, model.mesh.geometry.numFaces, request);
+    const int32_t faces = model.mesh.geometry.numFaces;
+    const ExportResult result =
+        request.format == kPageFormat ? exportPage(model, faces, request) : exportModel(model, faces, request);
     const FaultReporter report(kProgram);
     for (const std::string& warning : result.warnings) report.warn(request.folder, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, request.folder, result.error);

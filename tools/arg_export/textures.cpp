@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "model/head_folder.h"
 #include "textures/tga_image.h"
 #include "tools/common/png.h"
 
@@ -17,6 +18,25 @@ SlotImage readSlotImage(const std::string& path) {
     image.channels = tga.header.depth / 8;
     image.pixels = std::move(tga.pixels);
     image.loaded = true;
+    return image;
+}
+
+SlotImage slotImageFor(const Model& model, const std::string& folder, int16_t materialIndex, int textureName) {
+    SlotImage image;
+    const int slot = textureName - 1;
+    const int entries = model.mesh.numTextureEntries;
+    const std::string what = "faces of material index " + std::to_string(materialIndex) + " bind texture name " +
+                             std::to_string(textureName);
+    if (slot < 0 || slot >= kTextureSlots) {
+        image.fault = what + ", which no texture slot fills";
+    } else if (slot >= entries) {
+        image.fault = what + ", but the model has " + std::to_string(entries) +
+                      (entries == 1 ? " texture entry" : " texture entries") + ", so the viewer does not load " +
+                      textureFileNames[slot];
+    } else {
+        image = readSlotImage(folder + "/" + textureFileNames[slot]);
+        if (!image.loaded) image.fault = std::string(textureFileNames[slot]) + ": " + image.fault;
+    }
     return image;
 }
 
