@@ -62,6 +62,85 @@ bool writePpm(const BrowserFrame& frame, const std::string& path) {
     return std::fclose(out) == 0;
 }
 
+// A fresh browser to the head on screen, and the page's own first frame,
+// against headview-shot of the same folder, in turns after a warm-up.
+bool timeStarts(const std::string& url, const std::string& shot, const std::string& folder, const std::string& out,
+                int runs) {
+    std::vector<double> startMs, openMs, shots;
+    for (int i = 0; i <= runs; ++i) {  // the first of each is a warm-up
+        const double begin = bench::now();
+        Browser browser;
+        if (!browser.open(url) || !browser.waitUntil(kDrawn, 60000)) {
+            std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
+            return false;
+        }
+        const double started = (bench::now() - begin) * 1000;
+        const double opened = std::stod(browser.evaluate("document.documentElement.dataset.firstFrameMs").get<std::string>());
+        const double shotTime = shotMs(shot, folder, out);
+        if (shotTime < 0) return false;
+        if (i == 0) continue;
+        startMs.push_back(started);
+        openMs.push_back(opened);
+        shots.push_back(shotTime);
+    }
+    const std::string note = "median of " + std::to_string(runs) + " runs each";
+    bench::printRow({"page start", "demo head, a fresh browser to the head on screen", bench::median(startMs),
+                     "headview-shot", bench::median(shots), 0, "ms", note + "; headview-shot from its fork to its PNG"});
+    bench::printRow({"page open", "demo head, opening the page to its first frame", bench::median(openMs),
+                     "headview-shot", bench::median(shots), 0, "ms", note + "; the page's own clock"});
+    return true;
+}
+
+// Steady frames: the pose changes every animation frame, so every frame is drawn afresh.
+bool timeFrames(const std::string& url, int frameSeconds) {
+    BrowserSetup unthrottled;
+    unthrottled.flags = {"--disable-gpu-vsync", "--disable-frame-rate-limit"};
+    Browser browser(unthrottled);
+    if (!browser.open(url + "#yaw=0&pitch=0") || !browser.waitUntil(kDrawn, 60000)) {
+        std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
+        return false;
+    }
+    const nlohmann::json frames = browser.evaluate(
+        "new Promise((done) => { let count = 0; const start = performance.now();"
+        " const step = () => { const t = performance.now() - start;"
+        "   if (t > " + std::to_string(frameSeconds * 1000) + ") { done([count, t]); return; }"
+        "   ++count; location.hash = 'yaw=' + (count % 61 - 30) + '&pitch=' + (count % 26 - 10);"
+        "   requestAnimationFrame(step); };"
+        " requestAnimationFrame(step); })");
+    if (!frames.is_array() || frames[0].get<double>() <= 0) {
+        std::fprintf(stderr, "page-bench: no frames: %s\n", browser.problem().c_str());
+        return false;
+    }
+    const double frameMs = frames[1].get<double>() / frames[0].get<double>();
+    bench::printRow({"page frame", "demo head, a frame while it turns", frameMs, "60 Hz display", 1000.0 / 60, 0, "ms",
+                     "mean of " + std::to_string(frames[0].get<int>()) + " frames, frame rate unthrottled"});
+
+    return true;
+}
+
+// The page's five poses as pictures, for the README.
+bool writePoses(const std::string& url, const std::string& poses) {
+    const struct { const char* name; int yaw, pitch; } kPoses[] = {
+        {"front", 0, 0}, {"left", -30, 0}, {"right", 30, 0}, {"up", 0, 15}, {"down", 0, -10}};
+    Browser still;
+    still.open(url);
+    const nlohmann::json box = still.evaluate(
+        "(() => { const r = document.getElementById('head').getBoundingClientRect(); return [r.y, r.height]; })()");
+    for (const auto& pose : kPoses) {
+        const std::string fields = "yaw=" + std::to_string(pose.yaw) + "&pitch=" + std::to_string(pose.pitch);
+        still.evaluate("location.hash = '" + fields + "'");
+        still.waitUntil("document.documentElement.dataset.drawn.startsWith('" + std::to_string(pose.yaw) + "," +
+                        std::to_string(pose.pitch) + ",')");
+        const BrowserFrame frame = still.capture(0, 0, kWidth, int(box[0].get<double>() + box[1].get<double>()));
+        if (!writePpm(frame, poses + "/page-" + pose.name + ".ppm")) return false;
+    }
+    if (!still.ok()) {
+        std::fprintf(stderr, "page-bench: %s\n", still.problem().c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,71 +158,7 @@ int main(int argc, char** argv) {
     bench::printRow({"page size", "demo head, the page against its folder", mib(double(std::filesystem::file_size(page))),
                      "folder", mib(folderBytes(folder)), 1.5, "MiB", "one HTML file, textures as base64 PNG"});
 
-    std::vector<double> startMs, openMs, shots;
-    for (int i = 0; i <= runs; ++i) {  // the first of each is a warm-up
-        const double begin = bench::now();
-        Browser browser;
-        if (!browser.open(url) || !browser.waitUntil(kDrawn, 60000)) {
-            std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
-            return 1;
-        }
-        const double started = (bench::now() - begin) * 1000;
-        const double opened = std::stod(browser.evaluate("document.documentElement.dataset.firstFrameMs").get<std::string>());
-        const double shotTime = shotMs(shot, folder, out);
-        if (shotTime < 0) return 1;
-        if (i == 0) continue;
-        startMs.push_back(started);
-        openMs.push_back(opened);
-        shots.push_back(shotTime);
-    }
-    const std::string note = "median of " + std::to_string(runs) + " runs each";
-    bench::printRow({"page start", "demo head, a fresh browser to the head on screen", bench::median(startMs),
-                     "headview-shot", bench::median(shots), 0, "ms", note + "; headview-shot from its fork to its PNG"});
-    bench::printRow({"page open", "demo head, opening the page to its first frame", bench::median(openMs),
-                     "headview-shot", bench::median(shots), 0, "ms", note + "; the page's own clock"});
-
-    // Steady frames: the pose changes every animation frame, so every frame is drawn afresh.
-    BrowserSetup unthrottled;
-    unthrottled.flags = {"--disable-gpu-vsync", "--disable-frame-rate-limit"};
-    Browser browser(unthrottled);
-    if (!browser.open(url + "#yaw=0&pitch=0") || !browser.waitUntil(kDrawn, 60000)) {
-        std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
-        return 1;
-    }
-    const nlohmann::json frames = browser.evaluate(
-        "new Promise((done) => { let count = 0; const start = performance.now();"
-        " const step = () => { const t = performance.now() - start;"
-        "   if (t > " + std::to_string(frameSeconds * 1000) + ") { done([count, t]); return; }"
-        "   ++count; location.hash = 'yaw=' + (count % 61 - 30) + '&pitch=' + (count % 26 - 10);"
-        "   requestAnimationFrame(step); };"
-        " requestAnimationFrame(step); })");
-    if (!frames.is_array() || frames[0].get<double>() <= 0) {
-        std::fprintf(stderr, "page-bench: no frames: %s\n", browser.problem().c_str());
-        return 1;
-    }
-    const double frameMs = frames[1].get<double>() / frames[0].get<double>();
-    bench::printRow({"page frame", "demo head, a frame while it turns", frameMs, "60 Hz display", 1000.0 / 60, 0, "ms",
-                     "mean of " + std::to_string(frames[0].get<int>()) + " frames, frame rate unthrottled"});
-
-    if (!poses.empty()) {
-        const struct { const char* name; int yaw, pitch; } kPoses[] = {
-            {"front", 0, 0}, {"left", -30, 0}, {"right", 30, 0}, {"up", 0, 15}, {"down", 0, -10}};
-        Browser still;
-        still.open(url);
-        const nlohmann::json box = still.evaluate(
-            "(() => { const r = document.getElementById('head').getBoundingClientRect(); return [r.y, r.height]; })()");
-        for (const auto& pose : kPoses) {
-            const std::string fields = "yaw=" + std::to_string(pose.yaw) + "&pitch=" + std::to_string(pose.pitch);
-            still.evaluate("location.hash = '" + fields + "'");
-            still.waitUntil("document.documentElement.dataset.drawn.startsWith('" + std::to_string(pose.yaw) + "," +
-                            std::to_string(pose.pitch) + ",')");
-            const BrowserFrame frame = still.capture(0, 0, kWidth, int(box[0].get<double>() + box[1].get<double>()));
-            if (!writePpm(frame, poses + "/page-" + pose.name + ".ppm")) return 1;
-        }
-        if (!still.ok()) {
-            std::fprintf(stderr, "page-bench: %s\n", still.problem().c_str());
-            return 1;
-        }
-    }
+    if (!timeStarts(url, shot, folder, out, runs) || !timeFrames(url, frameSeconds)) return 1;
+    if (!poses.empty() && !writePoses(url, poses)) return 1;
     return 0;
 }

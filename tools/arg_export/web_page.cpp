@@ -127,6 +127,67 @@ ExportFormat pageFormat() {
     return {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)"};
 }
 
+namespace {
+
+// The slot image of a mesh's texture name as an entry of `textures`, once
+// per name: its index there, or -1 when the slot has no image (drawn
+// untextured, as the viewer does, with a warning).
+int pageTexture(const Model& model, const std::string& folder, const DrawnMesh& mesh, json& textures,
+                std::map<int, int>& textureIndex, ExportResult& result) {
+    if (auto known = textureIndex.find(mesh.textureName); known != textureIndex.end()) return known->second;
+    const SlotImage image = slotImageFor(model, folder, mesh.materialIndex, mesh.textureName);
+    if (!image.loaded) {
+        result.warnings.push_back(image.fault + "; the page draws material index " +
+                                  std::to_string(mesh.materialIndex) + " untextured, as the viewer does");
+        return textureIndex[mesh.textureName] = -1;
+    }
+    const std::vector<uint8_t> png = encodePng(image);
+    textures.push_back({{"file", textureFileNames[mesh.textureName - 1]}, {"width", image.width},
+                        {"height", image.height}, {"png", base64(png.data(), png.size())}});
+    ++result.embeddedTextures;
+    return textureIndex[mesh.textureName] = int(textures.size()) - 1;
+}
+
+// One drawn mesh for the page: its corners and 16-bit indices where they
+// reach, else 32-bit ones, in base64.
+json meshJson(const DrawnMesh& mesh, int texture) {
+    const bool narrow = mesh.vertices.size() <= 65536;
+    std::string indices;
+    if (narrow) {
+        std::vector<uint16_t> small(mesh.indices.begin(), mesh.indices.end());
+        indices = base64(small.data(), small.size() * sizeof(uint16_t));
+    } else {
+        indices = base64(mesh.indices.data(), mesh.indices.size() * sizeof(uint32_t));
+    }
+    return {{"materialIndex", mesh.materialIndex},
+            {"eye", mesh.eye},
+            {"texture", texture},
+            {"vertices", base64(mesh.vertices.data(), mesh.vertices.size() * sizeof(DrawnVertex))},
+            {"indices", indices},
+            {"indexBits", narrow ? 16 : 32},
+            {"indexCount", mesh.indices.size()}};
+}
+
+// The template filled: the script inline, the licence, the title and the data.
+std::string assembledPage(const std::string& title, const json& data) {
+    std::string dataText = data.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Inside a script element nothing may close it.
+    replaceAll(dataText, "</", "<\\/");
+    std::string script = textOf(kPageScript, kPageScriptSize);
+    replaceAll(script, "</script", "<\\/script");
+
+    std::string licence = textOf(kLicence, kLicenceSize);
+    replaceAll(licence, "--", "- -");  // inside an HTML comment
+    std::string page = textOf(kPageHtml, kPageHtmlSize);
+    replaceAll(page, "<script src=\"head.js\"></script>", "<script>\n" + script + "</script>");
+    return filled(page, {{"licence", licence},
+                         {"version", HEADVIEW_VERSION},
+                         {"title", escapedHtml(title)},
+                         {"data", dataText}});
+}
+
+}  // namespace
+
 std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result) {
     result.notExported = otherSections(model);
     const DrawnModel drawn = drawnGeometry(model, faceCount, nullptr);
@@ -149,69 +210,25 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
     std::map<int, int> textureIndex;  // texture name -> index in `textures`, -1 without an image
     json meshes = json::array();
     for (const DrawnMesh& mesh : drawn.meshes) {
+        const int texture = pageTexture(model, request.folder, mesh, textures, textureIndex, result);
         MeshSummary summary;
         summary.materialIndex = mesh.materialIndex;
         summary.textureName = mesh.textureName;
         summary.faces = int64_t(mesh.indices.size() / 3);
         summary.vertices = int64_t(mesh.vertices.size());
-        if (!textureIndex.count(mesh.textureName)) {
-            const SlotImage image = slotImageFor(model, request.folder, mesh.materialIndex, mesh.textureName);
-            if (image.loaded) {
-                textureIndex[mesh.textureName] = int(textures.size());
-                const std::vector<uint8_t> png = encodePng(image);
-                textures.push_back({{"file", textureFileNames[mesh.textureName - 1]}, {"width", image.width},
-                                    {"height", image.height}, {"png", base64(png.data(), png.size())}});
-                ++result.embeddedTextures;
-            } else {
-                textureIndex[mesh.textureName] = -1;
-                result.warnings.push_back(image.fault + "; the page draws material index " +
-                                          std::to_string(mesh.materialIndex) + " untextured, as the viewer does");
-            }
-        }
-        const int texture = textureIndex[mesh.textureName];
         if (texture >= 0) {
             const json& entry = textures[size_t(texture)];
             summary.texture = entry["file"].get<std::string>() + " " + std::to_string(entry["width"].get<int>()) + "x" +
                               std::to_string(entry["height"].get<int>()) + " as an embedded PNG";
         }
         summary.plain = texture < 0;
-
-        const bool narrow = mesh.vertices.size() <= 65536;
-        std::string indices;
-        if (narrow) {
-            std::vector<uint16_t> small(mesh.indices.begin(), mesh.indices.end());
-            indices = base64(small.data(), small.size() * sizeof(uint16_t));
-        } else {
-            indices = base64(mesh.indices.data(), mesh.indices.size() * sizeof(uint32_t));
-        }
-        meshes.push_back({{"materialIndex", mesh.materialIndex},
-                          {"eye", mesh.eye},
-                          {"texture", texture},
-                          {"vertices", base64(mesh.vertices.data(), mesh.vertices.size() * sizeof(DrawnVertex))},
-                          {"indices", indices},
-                          {"indexBits", narrow ? 16 : 32},
-                          {"indexCount", mesh.indices.size()}});
+        meshes.push_back(meshJson(mesh, texture));
         result.vertices += summary.vertices;
         result.meshes.push_back(summary);
     }
-
     const std::string title = titleOf(model, request.folder);
-    const json data = {{"name", title}, {"view", viewJson()}, {"scene", sceneJson()},
-                       {"textures", textures}, {"meshes", meshes}};
-    std::string dataText = data.dump(-1, ' ', false, json::error_handler_t::replace);
-    // Inside a script element nothing may close it.
-    replaceAll(dataText, "</", "<\\/");
-    std::string script = textOf(kPageScript, kPageScriptSize);
-    replaceAll(script, "</script", "<\\/script");
-
-    std::string licence = textOf(kLicence, kLicenceSize);
-    replaceAll(licence, "--", "- -");  // inside an HTML comment
-    std::string page = textOf(kPageHtml, kPageHtmlSize);
-    replaceAll(page, "<script src=\"head.js\"></script>", "<script>\n" + script + "</script>");
-    return filled(page, {{"licence", licence},
-                         {"version", HEADVIEW_VERSION},
-                         {"title", escapedHtml(title)},
-                         {"data", dataText}});
+    return assembledPage(title, {{"name", title}, {"view", viewJson()}, {"scene", sceneJson()},
+                                 {"textures", textures}, {"meshes", meshes}});
 }
 
 ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request) {
