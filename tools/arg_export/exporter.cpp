@@ -71,12 +71,6 @@ constexpr const char* kCameraNode = "camera";
 // is its left eye.
 const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 
-// Formats that keep neither the node tree nor materials: the geometry goes
-// in where the viewer draws it at rest (eyes tilted), without textures.
-bool isFlatFormat(const std::string& format) {
-    return format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
-}
-
 // A material is named for its index; the node and mesh of its faces by a
 // name without spaces (Collada's ids hold none) that no exporter gives its
 // own records.
@@ -204,36 +198,6 @@ std::vector<std::string> otherSections(const Model& model) {
             counted(mesh.numLabelEntries, "label entry", "label entries")};
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
-
-std::vector<ExportFormat> exportFormats() {
-    Assimp::Exporter exporter;
-    std::vector<ExportFormat> formats;
-    for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
-        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
-        formats.push_back({desc->id, desc->fileExtension, desc->description});
-    }
-    return formats;
-}
-
-std::string formatForPath(const std::string& path) {
-    const std::string extension = lowered(std::filesystem::path(path).extension().string());
-    static const std::map<std::string, std::string> kMain = {{".glb", "glb2"}, {".gltf", "gltf2"}, {".obj", "obj"},
-                                                             {".dae", "collada"}, {".ply", "ply"}, {".stl", "stl"}};
-    if (auto found = kMain.find(extension); found != kMain.end()) return found->second;
-    if (extension.size() < 2) return "";
-    for (const ExportFormat& format : exportFormats())
-        if ("." + lowered(format.extension) == extension) return format.id;
-    return "";
-}
-
-namespace {
-
 // The images of the slots that the drawn meshes bind, by texture name, as
 // the viewer loads them: as many slots as the model has texture entries.
 std::map<int, SlotImage> slotImages(const Model& model, const DrawnModel& drawn, const std::string& folder) {
@@ -290,7 +254,10 @@ void placeTexture(const DrawnMesh& mesh, const SlotImage& image, bool embed, con
         ++result.embeddedTextures;
     } else {
         const std::string file = output.stem().string() + "_" + slotStem + ".png";
-        parts.texturePaths[mesh.textureName] = file;
+        // A .mtl reader takes a name that starts with '-' for an option and
+        // drops leading spaces: "./" keeps the name whole.
+        const bool guarded = file[0] == '-' || std::isspace(static_cast<unsigned char>(file[0]));
+        parts.texturePaths[mesh.textureName] = (guarded ? "./" : "") + file;
         result.textureFiles.push_back((output.parent_path() / file).string());
         parts.besideOutput.push_back({file, png});
     }
@@ -341,7 +308,7 @@ void addMeshes(const DrawnModel& drawn, const Pose* pose, std::map<int, SlotImag
         summary.plain = withTextures && !image;
         if (image) summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " + std::to_string(image->width) +
                                      "x" + std::to_string(image->height) + " as " +
-                                     (embed ? "an embedded PNG" : parts.texturePaths[mesh.textureName]);
+                                     (embed ? "an embedded PNG" : std::filesystem::path(parts.texturePaths[mesh.textureName]).filename().string());
         const unsigned meshIndex = unsigned(parts.meshes.size());
         parts.materials.push_back(materialOf(mesh.materialIndex, image, image ? parts.texturePaths[mesh.textureName] : ""));
         parts.meshes.push_back(meshOf(mesh, meshIndex));
@@ -420,7 +387,8 @@ std::string writeScene(const aiScene& scene, const ExportRequest& request, const
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
     ExportResult result;
     result.notExported = otherSections(model);
-    const bool flat = isFlatFormat(request.format);
+    const ExportFormat* format = formatById(request.format);
+    const bool flat = format && format->flat;
     const Pose rest;
     const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
     const DrawnModel drawn = drawnGeometry(model, faceCount, pose);

@@ -10,12 +10,13 @@
 
 #include "model/model.h"
 #include "tools/arg_export/drawn.h"
+#include "tools/arg_export/formats.h"
 #include "tools/common/fault.h"
 
 struct ExportRequest {
     std::string folder;
     std::string output;
-    std::string format;  // the exporter's format id
+    std::string format;  // an id of exportFormats() (formats.h)
     bool camera = false;
     bool posed = false;
     Pose pose;
@@ -43,16 +44,5 @@ struct ExportResult {
     int64_t skippedFaces = 0;
     std::vector<std::string> notExported;  // the model's other sections, with their counts
 };
-
-// The exporter's format ids with their file extension and description.
-struct ExportFormat {
-    std::string id;
-    std::string extension;
-    std::string description;
-};
-std::vector<ExportFormat> exportFormats();
-
-// The format id for an output file's extension, or empty.
-std::string formatForPath(const std::string& path);
 
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request);
