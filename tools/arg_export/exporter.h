@@ -33,7 +33,7 @@ struct MeshSummary {
 };
 
 struct ExportResult {
-    Fault fault = Fault::none;  // badData or cannotWrite, told in `error`
+    Fault fault = Fault::none;  // badData (no face, the exporter crashed) or cannotWrite, told in `error`
     std::string error;
     std::vector<std::string> warnings;
     std::vector<MeshSummary> meshes;
@@ -46,3 +46,8 @@ struct ExportResult {
 };
 
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request);
+
+// Called in the exporter's child process just before it writes OUT as
+// `staged`, in the staging folder; the tests make the exporter crash or
+// hang there. Null in arg-export.
+extern void (*beforeExporterWrites)(const std::string& staged);

@@ -46,6 +46,12 @@ std::string introduction() {
         "\n"
         "Not exported: the attribute sets, the node tree, the value, list and\n"
         "label entries; the summary counts them.\n"
+        "\n"
+        "The exporter runs in a process of its own and writes into a hidden\n"
+        "folder beside OUT (.arg-export-PID-XXXXXX); the files take their places\n"
+        "only when all are written. The folder goes when arg-export ends, on\n"
+        "SIGINT, SIGTERM and SIGHUP too; one that a kill left is removed by the\n"
+        "next export beside it.\n"
         "\n";
 }
 
@@ -54,8 +60,11 @@ std::string closing() {
         "\n"
         "Exit status:\n"
         "  0  OUT is written (warnings are on standard error)\n"
-        "  1  the model does not load, or the viewer draws no face of it\n"
-        "  2  bad usage, or no format for OUT's extension\n"
+        "  1  the model does not load, the viewer draws no face of it, or the\n"
+        "     exporter crashed (nothing is written then)\n"
+        "  2  bad usage, no format for OUT's extension, or a name for OUT that\n"
+        "     the names of the files written beside it cannot carry (a newline,\n"
+        "     a backslash)\n"
         "  3  FOLDER/" + std::string(kModelFileName) + " cannot be read\n"
         "  4  OUT or a texture beside it cannot be written\n";
 }
