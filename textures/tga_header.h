@@ -28,6 +28,10 @@ constexpr uint64_t kMaxTexturePixelBytes = uint64_t(256) << 20;
 constexpr int kCommonMaxTextureSide = 16384;
 static_assert(kMaxTexturePixelBytes == 256u << 20, "tgaHeaderFault names the ceiling in its text");
 
+// The descriptor's origin bit: set, the file stores its top row first. The
+// loader ignores it and takes the first stored row for t = 0.
+constexpr uint8_t kTgaTopToBottom = 0x20;
+
 constexpr uint8_t kTgaTrueColour = 2;
 constexpr uint8_t kTgaGrey = 3;
 

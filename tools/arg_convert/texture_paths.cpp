@@ -31,7 +31,11 @@ fs::path followIgnoringCase(fs::path base, const std::vector<std::string>& parts
         const std::string& part = parts[i];
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            base = base.parent_path();
+            // The real folder's parent, as the system finds it: "." has
+            // none by its name, and a link's target has its own.
+            std::error_code error;
+            const fs::path real = fs::canonical(base, error);
+            base = (error ? base : real).parent_path();
             continue;
         }
         base = findEntry(base, part);

@@ -25,31 +25,11 @@
 #include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
 #include "tools/arg_export/web_page.h"
+#include "tools/common/child_work.h"
 #include "tools/common/folder_writer.h"
+#include "tools/common/scratch_folder.h"
 
 namespace {
-
-// A scratch folder beside the output, removed with what is left in it.
-class StagingFolder {
-public:
-    explicit StagingFolder(const std::string& parent) {
-        std::string pattern = parent + "/.arg-export-XXXXXX";
-        if (::mkdtemp(pattern.data())) removeOnSignal(path_ = pattern, true);
-    }
-    ~StagingFolder() {
-        forgetOnSignal(path_);
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     std::FILE* file = openRegularFile(path.c_str(), "rb");
@@ -72,12 +52,6 @@ constexpr const char* kCameraNode = "camera";
 // Sides as the head has them: it faces the camera (+z), so the pivot at +x
 // is its left eye.
 const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
-
-// Formats that keep neither the node tree nor materials: the geometry goes
-// in where the viewer draws it at rest (eyes tilted), without textures.
-bool isFlatFormat(const std::string& format) {
-    return format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
-}
 
 // A material is named for its index; the node and mesh of its faces by a
 // name without spaces (Collada's ids hold none) that no exporter gives its
@@ -210,37 +184,6 @@ std::vector<std::string> otherSections(const Model& model) {
 
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
-
-std::vector<ExportFormat> exportFormats() {
-    Assimp::Exporter exporter;
-    std::vector<ExportFormat> formats = {pageFormat()};
-    for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
-        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
-        formats.push_back({desc->id, desc->fileExtension, desc->description});
-    }
-    return formats;
-}
-
-std::string formatForPath(const std::string& path) {
-    const std::string extension = lowered(std::filesystem::path(path).extension().string());
-    static const std::map<std::string, std::string> kMain = {{".glb", "glb2"}, {".gltf", "gltf2"}, {".obj", "obj"},
-                                                             {".dae", "collada"}, {".ply", "ply"}, {".stl", "stl"},
-                                                             {".html", kPageFormat}, {".htm", kPageFormat}};
-    if (auto found = kMain.find(extension); found != kMain.end()) return found->second;
-    if (extension.size() < 2) return "";
-    for (const ExportFormat& format : exportFormats())
-        if ("." + lowered(format.extension) == extension) return format.id;
-    return "";
-}
-
-namespace {
-
 // The images of the slots that the drawn meshes bind, by texture name, as
 // the viewer loads them: as many slots as the model has texture entries.
 std::map<int, SlotImage> slotImages(const Model& model, const DrawnModel& drawn, const std::string& folder) {
@@ -285,7 +228,10 @@ void placeTexture(const DrawnMesh& mesh, const SlotImage& image, bool embed, con
         ++result.embeddedTextures;
     } else {
         const std::string file = output.stem().string() + "_" + slotStem + ".png";
-        parts.texturePaths[mesh.textureName] = file;
+        // A .mtl reader takes a name that starts with '-' for an option and
+        // drops leading spaces: "./" keeps the name whole.
+        const bool guarded = file[0] == '-' || std::isspace(static_cast<unsigned char>(file[0]));
+        parts.texturePaths[mesh.textureName] = (guarded ? "./" : "") + file;
         result.textureFiles.push_back((output.parent_path() / file).string());
         parts.besideOutput.push_back({file, png});
     }
@@ -336,7 +282,7 @@ void addMeshes(const DrawnModel& drawn, const Pose* pose, std::map<int, SlotImag
         summary.plain = withTextures && !image;
         if (image) summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " + std::to_string(image->width) +
                                      "x" + std::to_string(image->height) + " as " +
-                                     (embed ? "an embedded PNG" : parts.texturePaths[mesh.textureName]);
+                                     (embed ? "an embedded PNG" : std::filesystem::path(parts.texturePaths[mesh.textureName]).filename().string());
         const unsigned meshIndex = unsigned(parts.meshes.size());
         parts.materials.push_back(materialOf(mesh.materialIndex, image, image ? parts.texturePaths[mesh.textureName] : ""));
         parts.meshes.push_back(meshOf(mesh, meshIndex));
@@ -378,16 +324,10 @@ void assemble(aiScene& scene, SceneParts& parts) {
     if (!parts.textures.empty()) handOver(parts.textures, scene.mNumTextures, scene.mTextures);
 }
 
-// The exporter writes its files (OUT and any it names beside it, such as
-// .mtl or .bin) into a staging folder beside OUT; they, and the textures,
-// take their places only when every one is complete, so a failed export
-// leaves the files there before as they were. Empty, or the reason it failed.
-std::string writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts) {
-    const std::filesystem::path output(request.output);
-    const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
-    StagingFolder stage(folder);
-    if (!stage.ok()) return request.output + ": cannot write: " + std::strerror(errno);
-    const std::string staged = stage.path() + "/" + output.filename().string();
+// What the exporter's child process does: the scene's files written into
+// the staging folder as `staged`. Empty, or the reason it failed.
+std::string exportInto(const aiScene& scene, const ExportRequest& request, const std::string& staged) {
+    if (beforeExporterWrites) beforeExporterWrites(staged);
     Assimp::Exporter exporter;
     if (exporter.Export(&scene, request.format, staged) != AI_SUCCESS)
         return request.output + ": " + exporter.GetErrorString();
@@ -397,25 +337,60 @@ std::string writeScene(const aiScene& scene, const ExportRequest& request, const
         if (!addGltfCamera(staged, request.format == "glb2", kCameraNode, camera, error))
             return request.output + ": " + error;
     }
-    FolderWriter writer(folder, FolderWriter::Missing::refuse);
-    for (const auto& entry : std::filesystem::directory_iterator(stage.path())) {
-        std::vector<uint8_t> bytes;
-        if (!readWhole(entry.path().string(), bytes))
-            return entry.path().string() + ": cannot read back: " + std::strerror(errno);
-        if (!writer.add(entry.path().filename().string(), bytes)) return writer.error();
-    }
-    for (const auto& [name, bytes] : parts.besideOutput)
-        if (!writer.add(name, bytes)) return writer.error();
-    if (!writer.commit()) return writer.error();
     return "";
+}
+
+// The exporter writes its files (OUT and any it names beside it, such as
+// .mtl or .bin) into a staging folder beside OUT, in a child process, so
+// that a crash of the exporter is a refusal here; they, and the textures,
+// take their places only when every one is complete, so a failed export
+// leaves the files there before as they were. Sets the result's fault.
+void writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts, ExportResult& result) {
+    const std::filesystem::path output(request.output);
+    const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
+    auto fail = [&](Fault fault, const std::string& error) {
+        result.fault = fault;
+        result.error = error;
+    };
+    ScratchFolder stage(folder, ".arg-export");
+    if (!stage.ok()) return fail(Fault::cannotWrite, request.output + ": cannot write: " + stage.error());
+    const std::string staged = stage.path() + "/" + output.filename().string();
+    const ChildOutcome done = runInChild([&] { return exportInto(scene, request, staged); },
+                                         [&](pid_t child) { stage.setWorker(child); });
+    stage.setWorker(0);
+    if (!done.started)
+        return fail(Fault::cannotWrite, request.output + ": cannot write: no process for the exporter (" + done.reason + ")");
+    if (done.signal != 0)
+        return fail(Fault::badData, "the exporter crashed while writing " + request.output + " (" + done.reason +
+                                        "); nothing was written");
+    if (!done.finished)
+        return fail(Fault::badData, "the exporter stopped while writing " + request.output + " (" + done.reason +
+                                        "); nothing was written");
+    if (!done.text.empty()) return fail(Fault::cannotWrite, done.text);
+    FolderWriter writer(folder, FolderWriter::Missing::refuse);
+    std::error_code listed;
+    for (std::filesystem::directory_iterator it(stage.path(), listed), end; !listed && it != end; it.increment(listed)) {
+        std::vector<uint8_t> bytes;
+        if (!readWhole(it->path().string(), bytes))
+            return fail(Fault::cannotWrite, it->path().string() + ": cannot read back: " + std::strerror(errno));
+        if (!writer.add(it->path().filename().string(), bytes)) return fail(Fault::cannotWrite, writer.error());
+    }
+    if (listed)
+        return fail(Fault::cannotWrite, stage.path() + ": cannot read back: " + listed.message());
+    for (const auto& [name, bytes] : parts.besideOutput)
+        if (!writer.add(name, bytes)) return fail(Fault::cannotWrite, writer.error());
+    if (!writer.commit()) fail(Fault::cannotWrite, writer.error());
 }
 
 }  // namespace
 
+void (*beforeExporterWrites)(const std::string&) = nullptr;
+
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
     ExportResult result;
     result.notExported = otherSections(model);
-    const bool flat = isFlatFormat(request.format);
+    const ExportFormat* format = formatById(request.format);
+    const bool flat = format && format->flat;
     const Pose rest;
     const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
     const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
@@ -439,7 +414,6 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     addMeshes(drawn, pose, images, request, withTextures, *scene->mRootNode, parts, result);
     if (request.camera) addCamera(*scene, parts);
     assemble(*scene, parts);
-    result.error = writeScene(*scene, request, parts);
-    if (!result.error.empty()) result.fault = Fault::cannotWrite;
+    writeScene(*scene, request, parts, result);
     return result;
 }

@@ -1,6 +1,5 @@
 #include "tools/arg_export/options.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,8 +24,9 @@ std::string introduction() {
         "\n"
         "Writes what the viewer draws of the model folder FOLDER (" + std::string(kModelFileName) + " and\n"
         "its 3ds_tez*.tga textures) to OUT, in the format that OUT's extension\n"
-        "names: .glb and .gltf (glTF 2), .obj (with .mtl), .dae (Collada), .ply,\n"
-        ".stl, or any other that the Open Asset Import Library writes.\n"
+        "names: .glb and .gltf (glTF 2), .obj (with .mtl), .dae (Collada), .ply\n"
+        "or .stl. These are the formats whose files arg-convert reads back; no\n"
+        "other is written, but for the web page below.\n"
         "\n"
         ".html (or --format html) writes one web page that opens from disk in a\n"
         "browser with WebGL and shows the head as the viewer does, its faces and\n"
@@ -52,6 +52,12 @@ std::string introduction() {
         "\n"
         "Not exported: the attribute sets, the node tree, the value, list and\n"
         "label entries; the summary counts them.\n"
+        "\n"
+        "The exporter runs in a process of its own and writes into a hidden\n"
+        "folder beside OUT (.arg-export-PID-XXXXXX); the files take their places\n"
+        "only when all are written. The folder goes when arg-export ends, on\n"
+        "SIGINT, SIGTERM and SIGHUP too; one that a kill left is removed by the\n"
+        "next export beside it.\n"
         "\n";
 }
 
@@ -60,26 +66,37 @@ std::string closing() {
         "\n"
         "Exit status:\n"
         "  0  OUT is written (warnings are on standard error)\n"
-        "  1  the model does not load, or the viewer draws no face of it\n"
-        "  2  bad usage, or no format for OUT's extension, or OUT is a file of FOLDER\n"
+        "  1  the model does not load, the viewer draws no face of it, or the\n"
+        "     exporter crashed (nothing is written then)\n"
+        "  2  bad usage, no format for OUT's extension, or a name for OUT that\n"
+        "     the names of the files written beside it cannot carry (a newline,\n"
+        "     a backslash)\n"
         "  3  FOLDER/" + std::string(kModelFileName) + " cannot be read\n"
         "  4  OUT or a texture beside it cannot be written\n";
 }
 
-// The exporter's format for OUT: the one --format names, else the one of
-// its extension. Empty, with the usage error reported in `status`, when none.
+// The format for OUT: the one --format names, else the one of its
+// extension; false, with the usage error reported in `status`, when there
+// is none or OUT's name is one the format cannot carry.
 bool chooseFormat(const ToolCommandLine& cli, ExportRequest& request, int& status) {
+    const ExportFormat* format = nullptr;
     if (request.format.empty()) {
-        request.format = formatForPath(request.output);
-        if (!request.format.empty()) return true;
-        status = cli.usageError("no export format has the extension of '" + request.output +
-                                "'; name one with --format");
+        format = formatForPath(request.output);
+        if (!format) {
+            status = cli.usageError("no export format has the extension of '" + request.output +
+                                    "'; name one with --format (see --list-formats)");
+            return false;
+        }
+        request.format = format->id;
+    } else if (!(format = formatById(request.format))) {
+        status = cli.usageError("--format: no export format is named '" + request.format +
+                                "' (see --list-formats)");
         return false;
     }
-    const std::vector<ExportFormat> formats = exportFormats();
-    if (std::any_of(formats.begin(), formats.end(), [&](const ExportFormat& f) { return f.id == request.format; }))
-        return true;
-    status = cli.usageError("--format: no export format is named '" + request.format + "' (see --list-formats)");
+    const std::string problem = nameProblem(*format, request.output);
+    if (problem.empty()) return true;
+    status = cli.usageError("'" + request.output + "': its name holds " + problem + ", which the names of the files " +
+                            request.format + " writes beside it cannot carry");
     return false;
 }
 
@@ -91,10 +108,11 @@ int parseOptions(int argc, char** argv, ExportOptions& options) {
     ExportRequest& request = options.request;
     std::vector<std::string> positional;
     app.add_option("--format", request.format,
-                   "write this exporter format (see --list-formats)\n"
-                   "whatever OUT's extension")
+                   "write this format (see --list-formats) whatever\n"
+                   "OUT's extension")
         ->type_name("ID");
-    app.add_flag("--list-formats", options.listFormats, "list the exporter's formats: id, extension, name");
+    app.add_flag("--list-formats", options.listFormats, "list the formats arg-export writes: id, extension,\n"
+                 "what goes in");
     app.add_flag("--camera", request.camera,
                  "add the viewer's fixed camera (its distance, the\n"
                  "head's tilt, the field of view) as the node \"camera\"");

@@ -22,7 +22,7 @@ const char* const kProgram = "arg-export";
 
 void listFormats() {
     for (const ExportFormat& format : exportFormats())
-        std::printf("%-10s .%-6s %s\n", format.id.c_str(), format.extension.c_str(), format.description.c_str());
+        std::printf("%-10s .%-6s %s\n", format.id, format.extension, format.description);
 }
 
 // The folder's model, loaded as the viewer loads it; an exit status when it

@@ -123,10 +123,6 @@ std::string filled(const std::string& page, const std::map<std::string, std::str
 
 }  // namespace
 
-ExportFormat pageFormat() {
-    return {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)"};
-}
-
 namespace {
 
 // The slot image of a mesh's texture name as an entry of `textures`, once

@@ -10,10 +10,7 @@
 
 #include "model/model.h"
 #include "tools/arg_export/exporter.h"
-
-// The format id of the page, and the extensions that choose it.
-constexpr const char* kPageFormat = "html";
-ExportFormat pageFormat();
+#include "tools/arg_export/formats.h"
 
 // The page's text: the template with the title, the licence, the script and
 // the data filled in. `result` gets the summary and the warnings; on a fault

@@ -139,6 +139,11 @@ void judgeTextures(ModelReport& report) {
             else
                 report.notes.push_back(what + ": " + texture.reason + "; " + effect + ", but no face uses it");
         }
+        if (texture.loaded && texture.accepted && texture.storedTopToBottom && texture.faces > 0) {
+            ++report.texturesUpsideDown;
+            report.notes.push_back(what + ": stored top-to-bottom, so the viewer shows it upside down on " +
+                                   plural(texture.faces, "face", "faces"));
+        }
         report.textures.push_back(texture);
     }
 }

@@ -70,6 +70,7 @@ Json texturesJson(const ModelReport& r) {
         each["opened"] = t.opened;
         each["fileSize"] = t.present ? Json(t.fileSize) : Json(nullptr);
         each["header"] = t.headerComplete ? headerJson(t.header) : Json(nullptr);
+        each["storedTopToBottom"] = t.storedTopToBottom;
         each["accepted"] = t.accepted;
         each["reason"] = t.accepted ? Json(nullptr) : Json(t.reason);
         each["notes"] = t.notes;
@@ -117,6 +118,7 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
     j["problems"] = problems;
     j["notes"] = r.notes;
     j["displaysCompletely"] = r.problems.empty();
+    if (!r.folder.empty()) j["texturesShownUpsideDown"] = r.texturesUpsideDown;
     return j;
 }
 
@@ -139,8 +141,8 @@ void printLoad(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "file ends early: at offset %" PRId64 ", inside %s\n", r.fileSize,
                      describeLocation(*r.truncation).c_str());
     }
-    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, r.name.c_str(),
-                 r.magic.c_str());
+    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, printable(r.name).c_str(),
+                 printable(r.magic).c_str());
     std::fprintf(out, "bytes read: %" PRId64 " asked for, %" PRId64 " delivered", r.bytesRequested,
                  r.bytesDelivered);
     if (r.trailingBytes > 0) std::fprintf(out, ", %" PRId64 " after the mesh ignored", r.trailingBytes);
@@ -183,7 +185,7 @@ void printMesh(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "  %6d: %8" PRId64 " faces, texture name %d", m.materialIndex, m.faces, m.textureName);
         if (m.slot >= 0) std::fprintf(out, ", slot %d", m.slot);
         if (!m.file.empty()) std::fprintf(out, ", %s", m.file.c_str());
-        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", m.entryName.c_str());
+        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", printable(m.entryName).c_str());
         else if (m.textureName != 0) std::fprintf(out, ", no texture entry");
         if (m.eye) std::fprintf(out, ", eye");
         std::fprintf(out, "\n");
@@ -221,7 +223,10 @@ void printVerdict(const ModelReport& r, std::FILE* out) {
     for (const Problem& problem : r.problems)
         std::fprintf(out, "problem: %s: %s\n", problem.file.c_str(), problem.text.c_str());
     for (const std::string& note : r.notes) std::fprintf(out, "note: %s\n", note.c_str());
-    if (r.problems.empty())
+    if (r.problems.empty() && r.texturesUpsideDown > 0)
+        std::fprintf(out, "verdict: the folder displays completely; %d %s upside down (see the notes)\n",
+                     r.texturesUpsideDown, r.texturesUpsideDown == 1 ? "texture shows" : "textures show");
+    else if (r.problems.empty())
         std::fprintf(out, "verdict: %s\n", r.folder.empty() ? "the model file is complete and every face can be drawn"
                                                           : "the folder displays completely");
     else

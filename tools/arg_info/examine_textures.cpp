@@ -51,8 +51,10 @@ void noteAccepted(TextureFile& texture, const std::string& path) {
         texture.notes.push_back("its " + plural(h.idLength, "image-ID byte is", "image-ID bytes are") +
                                 " read as pixels: the viewer reads pixels from offset " +
                                 std::to_string(kTgaPixelOffset));
-    if (h.descriptor & 0x20)
-        texture.notes.push_back("its top-left origin flag is ignored: the first stored row is t = 0");
+    if (texture.storedTopToBottom)
+        texture.notes.push_back("it is stored top-to-bottom (the origin bit 0x20 of its descriptor is set), but the "
+                                "viewer ignores the bit and takes the first stored row for the bottom (t = 0), so it "
+                                "shows the image upside down");
     if (h.depth == 32) {
         const double share = shareTransparent(path, h);
         char cutoff[16];
@@ -97,6 +99,7 @@ TextureFile examineTexture(const std::string& path) {
     texture.opened = image.openError == 0;
     texture.headerComplete = image.headerComplete;
     texture.header = image.header;
+    texture.storedTopToBottom = texture.headerComplete && (image.header.descriptor & kTgaTopToBottom) != 0;
     const TgaHeader& h = texture.header;
     const int64_t pixelBytes = texture.fileSize - kTgaPixelOffset;
     if (!texture.opened) {

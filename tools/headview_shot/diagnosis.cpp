@@ -37,10 +37,12 @@ std::map<int, int> namesWithoutImage() {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     std::map<int, int> missing;
     for (const auto& [name, faces] : facesByName) {
-        GLint width = 0;
+        // An image with either side 0 holds no texel: both are asked.
+        GLint width = 0, height = 0;
         glBindTexture(GL_TEXTURE_2D, GLuint(name));
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        if (width == 0) missing[name] = faces;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        if (width == 0 || height == 0) missing[name] = faces;
     }
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     return missing;
