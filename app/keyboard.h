@@ -1,7 +1,7 @@
 // The user's controls: Esc ends the program, the arrows turn the head.
 #pragma once
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 
 constexpr int kEscapeKey = 27;
 

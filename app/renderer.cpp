@@ -22,16 +22,16 @@ void drawFace(const Face& face, const MeshGeometry& geometry) {
 void loadHeadMatrix() {
     glLoadIdentity();
     glTranslated(0, 0, -kCameraDistance);
-    glRotatef(float(kHeadTilt), 1, 0, 0);
-    glRotatef(-headYaw, 0, 1, 0);
-    glRotatef(-headPitch, 1, 0, 0);
+    glRotatef(float(kHeadTilt), float(kPitchAxis.x), float(kPitchAxis.y), float(kPitchAxis.z));
+    glRotatef(-headYaw, float(kYawAxis.x), float(kYawAxis.y), float(kYawAxis.z));
+    glRotatef(-headPitch, float(kPitchAxis.x), float(kPitchAxis.y), float(kPitchAxis.z));
 }
 
 void multiplyEyeMatrix(const EyePivot& eye) {
     glTranslated(eye.x, eye.y, eye.z);
-    glRotated(headYaw * kEyeYawRatio, 0, 1, 0);
-    glRotated(headPitch * kEyePitchRatio, 1, 0, 0);
-    glRotated(eye.tilt, 0, 1, 1);
+    glRotated(eyeYawFor(headYaw), kYawAxis.x, kYawAxis.y, kYawAxis.z);
+    glRotated(eyePitchFor(headPitch), kPitchAxis.x, kPitchAxis.y, kPitchAxis.z);
+    glRotated(eye.tilt, kEyeTiltAxis.x, kEyeTiltAxis.y, kEyeTiltAxis.z);
     glTranslated(-eye.x, -eye.y, -eye.z);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model.h"
 
 // Faces drawn from the start of the face table; set after a successful load.

@@ -6,6 +6,7 @@
 #include "app/renderer.h"
 #include "app/texture_table.h"
 #include "io/file_stream.h"
+#include "model/scene_light.h"
 
 Model headModel;
 float headYaw = 0.0f;
@@ -43,11 +44,10 @@ bool initScene() {
 }
 
 void setFixedState() {
-    const GLfloat ambient0[] = {0.5f, 0.5f, 0.5f, 0.0f};
-    const GLfloat specular2[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glClearColor(0, 0, 1, 1);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
-    glLightfv(GL_LIGHT2, GL_SPECULAR, specular2);
+    glClearColor(kClearColour[0], kClearColour[1], kClearColour[2], kClearColour[3]);
+    // Light 0's ambient and light 2's specular colour; the rest keep OpenGL's defaults.
+    glLightfv(GL_LIGHT0, GL_AMBIENT, kSceneLights[0].ambient);
+    glLightfv(GL_LIGHT2, GL_SPECULAR, kSceneLights[2].specular);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);

@@ -1,7 +1,7 @@
 // Start-up: the window, the fixed OpenGL state, the model and the view state.
 #pragma once
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model.h"
 
 constexpr const char* kWindowTitle =

@@ -10,7 +10,7 @@ void loadTextures() {
     for (int i = 0; i < headModel.mesh.numTextureEntries && i < kTextureSlots; ++i) {
         TextureLoader loader;
         if (loader.loadTexture(textureFileNames[i]) == kTextureUnreadable) {
-            std::fputs("bad tga\n", stdout);
+            std::printf("%s\n", kRefusedTextureLine);
             std::fflush(stdout);
         }
     }

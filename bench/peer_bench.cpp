@@ -318,6 +318,93 @@ std::vector<double> steadyFrames(const Program& program, double seconds, const s
     return values;
 }
 
+// What was measured of each program, in the order of the programs.
+struct Measured {
+    std::vector<std::vector<double>> startMs, memory, pngMs, frameTimes;
+};
+
+// Start to the head on screen and memory then, the PNG written, and steady
+// frames, each in turns after a warm-up; false when a run fails.
+bool measure(const std::vector<Program>& programs, const std::vector<Picture>& references, const std::string& out,
+             const std::string& work, const std::string& log, int runs, int pngRuns, double frameSeconds,
+             int frameRounds, Measured& measured) {
+    const size_t count = programs.size();
+    measured.startMs.resize(count);
+    measured.memory.resize(count);
+    measured.pngMs.resize(count);
+    measured.frameTimes.resize(count);
+    for (size_t p = 0; p < count; ++p) timeToHead(programs[p], references[p], log);
+    for (int i = 0; i < runs; ++i)
+        for (size_t p = 0; p < count; ++p) {
+            Shown shown = timeToHead(programs[p], references[p], log);
+            if (shown.ms < 0) return false;
+            measured.startMs[p].push_back(shown.ms);
+            measured.memory[p].push_back(shown.peakMiB);
+        }
+    for (size_t p = 0; p < count; ++p) timeToPng(programs[p], out, log);
+    for (int i = 0; i < pngRuns; ++i)
+        for (size_t p = 0; p < count; ++p) {
+            double ms = timeToPng(programs[p], out, log);
+            if (ms < 0) return false;
+            measured.pngMs[p].push_back(ms);
+        }
+    // Frames in rounds, in turns, so that a change in the machine's load
+    // falls on every program alike.
+    for (int round = 0; round < frameRounds; ++round)
+        for (size_t p = 0; p < count; ++p) {
+            std::vector<double> times = steadyFrames(programs[p], frameSeconds, work, log);
+            measured.frameTimes[p].insert(measured.frameTimes[p].end(), times.begin(), times.end());
+        }
+    for (const std::vector<double>& times : measured.frameTimes)
+        if (times.empty()) return false;
+    return true;
+}
+
+void printRows(const std::vector<Program>& programs, const Measured& m, int runs, int pngRuns, int frameRounds) {
+    // The smaller peer's memory is the one the target is set against.
+    size_t smaller = 1;
+    for (size_t p = 1; p < programs.size(); ++p)
+        if (bench::median(m.memory[p]) < bench::median(m.memory[smaller])) smaller = p;
+    const std::string starts = "median of " + std::to_string(runs) + " starts each";
+    for (size_t p = 1; p < programs.size(); ++p) {
+        const std::string& peer = programs[p].name;
+        bench::printRow({"peer start", "demo head, to the head on screen", bench::median(m.startMs[0]), peer,
+                         bench::median(m.startMs[p]), 1.0 / 3, "ms", starts});
+        bench::printRow({"peer memory", "demo head, peak when the head shows", bench::median(m.memory[0]), peer,
+                         bench::median(m.memory[p]), p == smaller ? 0.65 : 0, "MiB",
+                         starts + (p == smaller ? "; the smaller peer" : "")});
+        bench::printRow({"peer PNG", "demo head, 1280 by 1024 PNG written", bench::median(m.pngMs[0]), peer,
+                         bench::median(m.pngMs[p]), 0, "ms", "median of " + std::to_string(pngRuns) + " runs each"});
+        bench::printRow({"peer frame", "demo head, steady frame", bench::median(m.frameTimes[0]), peer,
+                         bench::median(m.frameTimes[p]), 0, "ms",
+                         "median of " + std::to_string(m.frameTimes[0].size()) + " and " +
+                             std::to_string(m.frameTimes[p].size()) + " frames in " + std::to_string(frameRounds) +
+                             " rounds (GALLIUM_HUD)"});
+    }
+}
+
+// The viewer and each peer given, in windows of the viewer's size: the
+// viewer reads its folder from the working directory, the peers the exported
+// file through its camera; all write the same PNG file.
+std::vector<Program> programsFor(const std::string& headview, const std::string& shot, const std::string& demo,
+                                 const std::string& f3d, const std::string& view3dscene, const std::string& glb,
+                                 const std::string& work, const std::string& out) {
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string commaSize = std::to_string(kWidth) + "," + std::to_string(kHeight);
+    std::vector<Program> programs{{"headview", {headview}, {shot, demo, out}, demo}};
+    if (!f3d.empty())
+        programs.push_back({"f3d",
+                            {f3d, "--resolution", commaSize, "--camera-index", "0", glb},
+                            {f3d, "--resolution", commaSize, "--camera-index", "0", "--output", out, glb},
+                            work});
+    if (!view3dscene.empty())
+        programs.push_back({"view3dscene",
+                            {view3dscene, glb, "--geometry", size + "+0+0", "-H", "--no-sound", "--no-limit-fps"},
+                            {view3dscene, glb, "--geometry", size, "--no-sound", "--screenshot", "0", out},
+                            work});
+    return programs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,23 +424,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "peer-bench: no X display\n");
         return 2;
     }
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string commaSize = std::to_string(kWidth) + "," + std::to_string(kHeight);
     const std::string out = work + "/out.png";
-    std::vector<Program> programs{{"headview", {headview}, {shot, demo, out}, demo}};
-    // The viewer reads its folder from the working directory, the peers the
-    // exported file; all write the same PNG file.
-    // Each peer in a window of the viewer's size, through the exported camera.
-    if (!f3d.empty())
-        programs.push_back({"f3d",
-                            {f3d, "--resolution", commaSize, "--camera-index", "0", glb},
-                            {f3d, "--resolution", commaSize, "--camera-index", "0", "--output", out, glb},
-                            work});
-    if (!view3dscene.empty())
-        programs.push_back({"view3dscene",
-                            {view3dscene, glb, "--geometry", size + "+0+0", "-H", "--no-sound", "--no-limit-fps"},
-                            {view3dscene, glb, "--geometry", size, "--no-sound", "--screenshot", "0", out},
-                            work});
+    const std::vector<Program> programs = programsFor(headview, shot, demo, f3d, view3dscene, glb, work, out);
     const std::string log = work + "/peers.log";
 
     // Reference pictures, and where the head lies in each.
@@ -368,56 +440,9 @@ int main(int argc, char** argv) {
         std::printf("info\tpicture\t%s\t%d,%d\t%d,%d\t%.3f\n", program.name.c_str(), box[0], box[1], box[2], box[3],
                     overlap(box, ourBox));
     }
-
-    // Start to the head on screen and memory then, in turns after a warm-up each.
-    const size_t count = programs.size();
-    std::vector<std::vector<double>> startMs(count), memory(count), pngMs(count);
-    for (size_t p = 0; p < count; ++p) timeToHead(programs[p], references[p], log);
-    for (int i = 0; i < runs; ++i)
-        for (size_t p = 0; p < count; ++p) {
-            Shown shown = timeToHead(programs[p], references[p], log);
-            if (shown.ms < 0) return 1;
-            startMs[p].push_back(shown.ms);
-            memory[p].push_back(shown.peakMiB);
-        }
-    for (size_t p = 0; p < count; ++p) timeToPng(programs[p], out, log);
-    for (int i = 0; i < pngRuns; ++i)
-        for (size_t p = 0; p < count; ++p) {
-            double ms = timeToPng(programs[p], out, log);
-            if (ms < 0) return 1;
-            pngMs[p].push_back(ms);
-        }
-    // Frames in rounds, in turns, so that a change in the machine's load
-    // falls on every program alike.
-    std::vector<std::vector<double>> frameTimes(count);
-    for (int round = 0; round < frameRounds; ++round)
-        for (size_t p = 0; p < count; ++p) {
-            std::vector<double> times = steadyFrames(programs[p], frameSeconds, work, log);
-            frameTimes[p].insert(frameTimes[p].end(), times.begin(), times.end());
-        }
-    for (const std::vector<double>& times : frameTimes)
-        if (times.empty()) return 1;
-
-    // The smaller peer's memory is the one the target is set against.
-    size_t smaller = 1;
-    for (size_t p = 1; p < count; ++p)
-        if (bench::median(memory[p]) < bench::median(memory[smaller])) smaller = p;
-    const std::string starts = "median of " + std::to_string(runs) + " starts each";
-    for (size_t p = 1; p < count; ++p) {
-        const std::string& peer = programs[p].name;
-        bench::printRow({"peer start", "demo head, to the head on screen", bench::median(startMs[0]), peer,
-                         bench::median(startMs[p]), 1.0 / 3, "ms", starts});
-        bench::printRow({"peer memory", "demo head, peak when the head shows", bench::median(memory[0]), peer,
-                         bench::median(memory[p]), p == smaller ? 0.65 : 0, "MiB",
-                         starts + (p == smaller ? "; the smaller peer" : "")});
-        bench::printRow({"peer PNG", "demo head, 1280 by 1024 PNG written", bench::median(pngMs[0]), peer,
-                         bench::median(pngMs[p]), 0, "ms", "median of " + std::to_string(pngRuns) + " runs each"});
-        bench::printRow({"peer frame", "demo head, steady frame", bench::median(frameTimes[0]), peer,
-                         bench::median(frameTimes[p]), 0, "ms",
-                         "median of " + std::to_string(frameTimes[0].size()) + " and " +
-                             std::to_string(frameTimes[p].size()) + " frames in " + std::to_string(frameRounds) +
-                             " rounds (GALLIUM_HUD)"});
-    }
+    Measured measured;
+    if (!measure(programs, references, out, work, log, runs, pngRuns, frameSeconds, frameRounds, measured)) return 1;
+    printRows(programs, measured, runs, pngRuns, frameRounds);
     XCloseDisplay(display);
     return 0;
 }

@@ -21,7 +21,7 @@ build=$root/build-bench
 work=$build/bench-work
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_BENCH=ON -DHEADVIEW_TESTS=OFF >/dev/null
 targets=(frame-bench load-bench startup-bench peer-bench headview-probe minimal-glut first-frame-floor
-         headview headview-shot make-demo-head arg-export)
+         headview headview-shot make-demo-head arg-export page-bench)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 rm -rf "$work"
@@ -29,6 +29,8 @@ mkdir -p "$work/demo"
 "$build/bin/make-demo-head" "$work/demo" >/dev/null
 # The same head for the peers: glTF with the viewer's camera.
 "$build/bin/arg-export" "$work/demo" "$work/head.glb" --camera >/dev/null
+# And as the web page, for headless Chromium.
+"$build/bin/arg-export" "$work/demo" "$work/head.html" >/dev/null
 
 peers=()
 for peer in f3d view3dscene; do
@@ -41,11 +43,13 @@ if [ $mode = smoke ]; then
     load_args=(--runs 1 --sizes 10000,1000000)
     start_args=(--runs 1 --memory-runs 1 --scale-sizes 10000 --scale-runs 1)
     peer_args=(--runs 1 --png-runs 1 --frame-seconds 1 --frame-rounds 1)
+    page_args=(--runs 1 --frame-seconds 1)
 else
     frame_args=(--frames 100 --warmup 10 --sizes 10000,100000,300000,1000000)
     load_args=(--runs 9 --sizes 10000,100000,300000,1000000)
     start_args=(--runs 20 --memory-runs 3 --scale-sizes 10000,100000,300000,1000000 --scale-runs 5)
     peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 3)
+    page_args=(--runs 7 --frame-seconds 3 --poses "$work")
 fi
 
 results=$work/results.tsv
@@ -57,6 +61,7 @@ demo_sizes=$(cd "$work/demo" && [ -e head7.arg ] &&
     du -b head7.arg *.tga 2>/dev/null | awk '$2 == "head7.arg" { m = $1 } $2 != "head7.arg" { t += $1 }
         END { printf "head7.arg %.1f MiB, textures %.1f MiB", m / 1048576, t / 1048576 }') || demo_sizes="none"
 LOAD_ARGS="${load_args[*]}" START_ARGS="${start_args[*]}" PEER_ARGS="${peer_args[*]} ${peers[*]}" \
+PAGE_ARGS="${page_args[*]}" \
 in_xvfb bash -c '
     set -euo pipefail
     bin=$1 work=$2
@@ -67,6 +72,7 @@ in_xvfb bash -c '
         --floor "$bin/bench/first-frame-floor" --demo "$work/demo" --work "$work" $START_ARGS
     "$bin/bench/peer-bench" --work "$work" --demo "$work/demo" --glb "$work/head.glb" \
         --headview "$bin/bin/headview" --shot "$bin/bin/headview-shot" $PEER_ARGS
+    "$bin/bench/page-bench" --page "$work/head.html" --folder "$work/demo" --shot "$bin/bin/headview-shot" $PAGE_ARGS
 ' _ "$build" "$work" --demo "$work/demo" "${frame_args[@]}" >"$results"
 rm -f "$work"/*.arg "$work"/memory-*/head7.arg "$work"/*.bin
 load_end=$(cut -d ' ' -f 1 /proc/loadavg)
@@ -109,6 +115,14 @@ sentences() {
             printf "- Memory, %s: the viewer holds %.2f of what %s holds.\n", $3, r, $5
         else if ($2 == "peer PNG")
             printf "- PNG, %s: headview-shot takes %.2f of the time %s takes.\n", $3, r, $5
+        else if ($2 == "page size")
+            printf "- Page, %s: the one HTML file holds %.2f times the bytes of the folder it shows (%.1f against %.1f MiB), its textures as base64 PNG included.\n", $3, r, $4, $6
+        else if ($2 == "page start")
+            printf "- Page start, %s: %.0f ms, %.2f times headview-shot'"'"'s run from its fork to its PNG (%.0f ms); the desktop viewer'"'"'s own start to the head on screen is the peer start row'"'"'s first figure.\n", $3, $4, r, $6
+        else if ($2 == "page open")
+            printf "- Page open, %s: in a browser already running, %.0f ms from the navigation to the page'"'"'s first frame of the head, %.2f times headview-shot'"'"'s run.\n", $3, $4, r
+        else if ($2 == "page frame")
+            printf "- Page frame, %s: %.1f ms on Chromium'"'"'s software renderer (SwiftShader, no GPU), %.2f times a 60 Hz display'"'"'s frame; the viewer'"'"'s frame on Mesa is the peer frame row'"'"'s first figure.\n", $3, $4, r
         else if ($2 == "peer frame")
             printf "- Frame, %s: the viewer'"'"'s frame takes %.2f times %s'"'"'s.\n", $3, r, $5
         else if ($3 ~ /before the first frame/)
@@ -198,6 +212,15 @@ if [ $mode = smoke ]; then
     exit 0
 fi
 
+# The page's five poses, as the browser shows them, for the README.
+if [ -e "$work/page-front.ppm" ]; then
+    for pose in front left right up down; do
+        convert "$work/page-$pose.ppm" -crop 600x660+340+198 +repage "$work/page-$pose.png"
+    done
+    montage "$work"/page-{front,left,right,up,down}.png -tile 5x1 -geometry 300x330+2+2 -background '#222' \
+        -depth 8 "$root/docs/web-page.png"
+fi
+
 # The peers' pictures, small, for the document.
 for program in headview f3d view3dscene; do
     [ -e "$work/peer-$program.ppm" ] && convert "$work/peer-$program.ppm" -resize 400x "$root/docs/peers-$program.png"
@@ -216,6 +239,8 @@ doc=$root/docs/benchmarks.md
     echo "- Demo folder (made by make-demo-head): $demo_sizes"
     echo "- Peers: f3d $(version_of f3d), view3dscene $(version_of view3dscene) (Debian packages), reading the demo head" \
         "exported by \`arg-export FOLDER head.glb --camera\`"
+    echo "- Web page: \`arg-export FOLDER head.html\` of the demo folder in headless Chromium $(version_of chromium)" \
+        "(SwiftShader, no GPU), driven over the DevTools protocol"
     echo "- Command: \`bench/run.sh\`"
     echo "- Date: $started"
     busy

@@ -134,60 +134,43 @@ bool makeScaleFolder(const std::string& folder, const std::string& demo, int32_t
     return writeModelFile(model, folder + "/" + kModelFileName);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    bench::Options options(argc, argv);
-    std::string viewer = options.text("viewer", "");
-    std::string minimal = options.text("minimal", "");
-    std::string floorProgram = options.text("floor", "");
-    std::string demo = options.text("demo", "");
-    std::string work = options.text("work", "");
-    std::string item = options.text("item", "demo head");
-    int runs = options.number("runs", 20);
-    int memoryRuns = options.number("memory-runs", 3);
-    int32_t faces = options.counts("faces", "1000000").at(0);
-    std::vector<int32_t> scaleSizes = options.counts("scale-sizes", "");
-    int scaleRuns = options.number("scale-runs", 3);
-    if (viewer.empty() || minimal.empty() || floorProgram.empty() || demo.empty() || work.empty()) {
-        std::fprintf(stderr, "usage: startup-bench --viewer BIN --minimal BIN --floor BIN --demo DIR --work DIR\n");
-        return 2;
-    }
-    std::string report = work + "/probe-report.txt";
+// What every part of the run shares: the programs, the folders and the
+// count of failures.
+struct Run {
+    std::string floorProgram, demo, work, item, report;
+    std::vector<std::string> viewer, minimal, floor;
     int failures = 0;
 
     // The floor's tables, written from the viewer's own set-up in the folder.
-    auto tablesFor = [&](const std::string& folder, const std::string& tables) {
+    std::vector<std::string> floorFor(const std::string& folder, const std::string& tables) {
         if (runChild({floorProgram, "--tables", tables}, folder) != 0) {
             std::fprintf(stderr, "startup-bench: cannot write the floor's tables for %s\n", folder.c_str());
             ++failures;
         }
-        return std::vector<std::string>{floorProgram, tables};
-    };
-    const std::vector<std::string> viewerRun{viewer}, minimalRun{minimal};
-    const std::vector<std::string> floorRun = tablesFor(demo, work + "/demo-tables.bin");
-    const long differing = differingPixels(viewerRun, floorRun, demo, work);
-    if (differing != 0) ++failures;
+        return {floorProgram, tables};
+    }
+};
 
-    // Time to the first frame, in turns, after one warm-up each (disk and
-    // shader caches).
-    const std::vector<std::string>* programs[3] = {&viewerRun, &minimalRun, &floorRun};
-    for (const auto* program : programs) runProbe(*program, demo, report, 1);
+// Time to the first frame, in turns, after one warm-up each (disk and shader
+// caches), and where the time goes. Returns the minimal program's median.
+double timeFirstFrames(Run& run, int runs, long differing) {
+    const std::vector<std::string>* programs[3] = {&run.viewer, &run.minimal, &run.floor};
+    for (const auto* program : programs) runProbe(*program, run.demo, run.report, 1);
     std::vector<double> times[3], steps[3][kSteps];
     for (int i = 0; i < runs; ++i) {
         for (int which = 0; which < 3; ++which) {
-            Probe probe = runProbe(*programs[which], demo, report, 1);
-            if (probe.seconds < 0) ++failures;
+            Probe probe = runProbe(*programs[which], run.demo, run.report, 1);
+            if (probe.seconds < 0) ++run.failures;
             times[which].push_back(probe.seconds * 1e3);
             for (int step = 0; step < kSteps; ++step) steps[which][step].push_back(probe.steps[step] * 1e3);
         }
     }
     const double ours = bench::median(times[0]), minimalMs = bench::median(times[1]);
     const std::string starts = "median of " + std::to_string(runs) + " starts each";
-    bench::printRow({"first frame", item, ours, "minimal GLUT program", minimalMs, 0, "ms", starts});
-    bench::printRow({"first frame", item, ours, "first-frame floor: same state, textures, frame from memory",
+    bench::printRow({"first frame", run.item, ours, "minimal GLUT program", minimalMs, 0, "ms", starts});
+    bench::printRow({"first frame", run.item, ours, "first-frame floor: same state, textures, frame from memory",
                      bench::median(times[2]), 1.25, "ms", starts + "; " + pictureNote(differing)});
-    // Where the time goes: the median moment of each step, from the fork.
+    // The median moment of each step, from the fork.
     const char* const stepNames[kSteps] = {"window created", "model loaded (floor: tables mapped)",
                                            "textures loaded (floor: uploaded from memory)", "first frame begun",
                                            "first frame swapped"};
@@ -203,22 +186,25 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     std::fflush(stdout);
+    return minimalMs;
+}
 
-    // The first frame of generated models of growing size, with the demo's
-    // textures, against the floor for the same folder.
-    for (int32_t size : scaleSizes) {
-        std::string folder = work + "/scale-" + std::to_string(size);
-        if (!makeScaleFolder(folder, demo, size)) {
+// The first frame of generated models of growing size, with the demo's
+// textures, against the floor for the same folder.
+void timeScaledModels(Run& run, const std::vector<int32_t>& sizes, int runs, double minimalMs) {
+    for (int32_t size : sizes) {
+        std::string folder = run.work + "/scale-" + std::to_string(size);
+        if (!makeScaleFolder(folder, run.demo, size)) {
             std::fprintf(stderr, "startup-bench: cannot make %s\n", folder.c_str());
-            ++failures;
+            ++run.failures;
             continue;
         }
-        const std::vector<std::string> sizeFloor = tablesFor(folder, folder + "/tables.bin");
+        const std::vector<std::string> sizeFloor = run.floorFor(folder, folder + "/tables.bin");
         std::vector<double> viewerMs, floorMs;
-        runProbe(viewerRun, folder, report, 1);
-        for (int i = 0; i < scaleRuns; ++i) {
-            viewerMs.push_back(runProbe(viewerRun, folder, report, 1).seconds * 1e3);
-            floorMs.push_back(runProbe(sizeFloor, folder, report, 1).seconds * 1e3);
+        runProbe(run.viewer, folder, run.report, 1);
+        for (int i = 0; i < runs; ++i) {
+            viewerMs.push_back(runProbe(run.viewer, folder, run.report, 1).seconds * 1e3);
+            floorMs.push_back(runProbe(sizeFloor, folder, run.report, 1).seconds * 1e3);
         }
         double v = bench::median(viewerMs), f = bench::median(floorMs);
         std::printf("info\tscale\tfirst\t%d\t%.3f\t%.4f\t%.3f\n", size, v, (v - minimalMs) * 1e3 / size, f);
@@ -226,9 +212,11 @@ int main(int argc, char** argv) {
         std::remove((folder + "/tables.bin").c_str());
         std::remove((folder + "/" + kModelFileName).c_str());
     }
+}
 
-    // Peak memory with a large model, in a folder of its own without textures.
-    std::string big = work + "/memory-" + std::to_string(faces);
+// Peak memory with a large model, in a folder of its own without textures.
+bool measureMemory(Run& run, int32_t faces, int runs) {
+    std::string big = run.work + "/memory-" + std::to_string(faces);
     mkdir(big.c_str(), 0755);
     double tablesMiB = 0;
     {
@@ -238,13 +226,13 @@ int main(int argc, char** argv) {
         const std::string path = big + "/" + kModelFileName;
         if (!writeModelFile(model, path)) {
             std::fprintf(stderr, "startup-bench: cannot write %s\n", path.c_str());
-            return 1;
+            return false;
         }
     }
     std::vector<double> viewerPeak, setUpPeak, minimalPeak;
-    for (int i = 0; i < memoryRuns; ++i) {
-        Probe a = runProbe(viewerRun, big, report, 3), b = runProbe(minimalRun, big, report, 3);
-        if (a.peakMiB < 0 || b.peakMiB < 0) ++failures;
+    for (int i = 0; i < runs; ++i) {
+        Probe a = runProbe(run.viewer, big, run.report, 3), b = runProbe(run.minimal, big, run.report, 3);
+        if (a.peakMiB < 0 || b.peakMiB < 0) ++run.failures;
         viewerPeak.push_back(a.peakMiB);
         setUpPeak.push_back(a.setUpPeakMiB);
         minimalPeak.push_back(b.peakMiB);
@@ -252,11 +240,43 @@ int main(int argc, char** argv) {
     double minimalMiB = bench::median(minimalPeak);
     char note[160];
     std::snprintf(note, sizeof note, "tables %.1f MiB + minimal program %.1f MiB; median of %d", tablesMiB,
-                  minimalMiB, memoryRuns);
+                  minimalMiB, runs);
     std::string model = bench::withCommas(faces) + " faces";
     bench::printRow({"memory", model + ", peak after 3 frames", bench::median(viewerPeak),
                      "tables + minimal GLUT program", tablesMiB + minimalMiB, 1.10, "MiB", note});
     bench::printRow({"memory", model + ", peak before the first frame", bench::median(setUpPeak),
                      "tables + minimal GLUT program", tablesMiB + minimalMiB, 0, "MiB", note});
-    return failures ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::Options options(argc, argv);
+    Run run;
+    const std::string viewer = options.text("viewer", ""), minimal = options.text("minimal", "");
+    run.floorProgram = options.text("floor", "");
+    run.demo = options.text("demo", "");
+    run.work = options.text("work", "");
+    run.item = options.text("item", "demo head");
+    int runs = options.number("runs", 20);
+    int memoryRuns = options.number("memory-runs", 3);
+    int32_t faces = options.counts("faces", "1000000").at(0);
+    std::vector<int32_t> scaleSizes = options.counts("scale-sizes", "");
+    int scaleRuns = options.number("scale-runs", 3);
+    if (viewer.empty() || minimal.empty() || run.floorProgram.empty() || run.demo.empty() || run.work.empty()) {
+        std::fprintf(stderr, "usage: startup-bench --viewer BIN --minimal BIN --floor BIN --demo DIR --work DIR\n");
+        return 2;
+    }
+    run.report = run.work + "/probe-report.txt";
+    run.viewer = {viewer};
+    run.minimal = {minimal};
+    run.floor = run.floorFor(run.demo, run.work + "/demo-tables.bin");
+    const long differing = differingPixels(run.viewer, run.floor, run.demo, run.work);
+    if (differing != 0) ++run.failures;
+
+    const double minimalMs = timeFirstFrames(run, runs, differing);
+    timeScaledModels(run, scaleSizes, scaleRuns, minimalMs);
+    if (!measureMemory(run, faces, memoryRuns)) return 1;
+    return run.failures ? 1 : 0;
 }

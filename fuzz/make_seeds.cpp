@@ -12,20 +12,9 @@
 
 using namespace fixture;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
-        return 2;
-    }
-    const std::string out = argv[1];
-    const std::string models = out + "/model";
-    const std::string textures = out + "/tga";
-    const std::string meshes = out + "/mesh";
-    mkdir(out.c_str(), 0755);
-    mkdir(models.c_str(), 0755);
-    mkdir(textures.c_str(), 0755);
-    mkdir(meshes.c_str(), 0755);
+namespace {
 
+bool writeModelSeeds(const std::string& models) {
     bool ok = true;
     for (uint32_t version : {65537u, 65538u}) {
         HeadRecipe recipe;
@@ -40,7 +29,11 @@ int main(int argc, char** argv) {
         }
     }
     ok &= modelHeader(kWide).writeTo(models + "/header-only.arg");
+    return ok;
+}
 
+bool writeTextureSeeds(const std::string& textures) {
+    bool ok = true;
     struct Image { const char* name; uint8_t type; uint16_t width, height; uint8_t depth; };
     const Image images[] = {
         {"rgb-2x2", kImageTypeTrueColour, 2, 2, 24},
@@ -57,7 +50,27 @@ int main(int argc, char** argv) {
     ok &= rampTga(withImageId, 5 + 12).writeTo(textures + "/with-image-id.tga");
     // Over the pixel ceiling by the header alone.
     ok &= tgaHeader(kImageTypeTrueColour, 32768, 32768, 32).raw({1, 2, 3, 4}).writeTo(textures + "/huge-32768.tga");
+    return ok;
+}
 
+// A glTF whose nodes each hold the next one twice, `levels` deep, over one
+// triangle: a few hundred bytes that become 2^levels triangles.
+std::string instancingGltf(int levels) {
+    std::string nodes;
+    for (int level = 0; level < levels; ++level)
+        nodes += "{\"children\":[" + std::to_string(level + 1) + "," + std::to_string(level + 1) + "]},";
+    nodes += "{\"mesh\":0}";
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes +
+           "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+           "\"buffers\":[{\"byteLength\":36,\"uri\":\"data:application/octet-stream;base64,"
+           "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA\"}],"
+           "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+           "\"min\":[0,0,0],\"max\":[1,1,0]}]}";
+}
+
+bool writeMeshSeeds(const std::string& meshes) {
+    bool ok = true;
     // The format byte picks obj, ply, stl or gltf in the fuzzer's order.
     enum Format : uint8_t { kObj, kPly, kStl, kGltf };
     const std::string plyHeader =
@@ -102,6 +115,28 @@ int main(int argc, char** argv) {
     for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) countPly.f32(v);
     countPly.u8(255).i32(0).i32(1).i32(2);
     ok &= countPly.writeTo(meshes + "/list-count-255.ply");
+    // Instancing that doubles per level: the shape of a small file that
+    // grows without bound in memory.
+    const std::string instancing = instancingGltf(12);
+    Bytes instanced;
+    instanced.u8(kGltf).u8(0).raw(std::vector<uint8_t>(instancing.begin(), instancing.end()));
+    ok &= instanced.writeTo(meshes + "/instancing-12.gltf");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const std::string out = argv[1];
+    mkdir(out.c_str(), 0755);
+    for (const char* folder : {"/model", "/tga", "/mesh"}) mkdir((out + folder).c_str(), 0755);
+    bool ok = writeModelSeeds(out + "/model");
+    ok = writeTextureSeeds(out + "/tga") && ok;
+    ok = writeMeshSeeds(out + "/mesh") && ok;
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", out.c_str());
         return 1;

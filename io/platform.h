@@ -12,9 +12,12 @@
 
 namespace platform {
 
+// ---- Files and folders ----
+
 // A new file, for writing only, in binary mode, not handed to child
-// processes; -1 with errno EEXIST when the name is taken.
-int createNewFile(const char* path);
+// processes; -1 with errno EEXIST when the name is taken, unless `replace`,
+// which empties a file of that name instead.
+int createNewFile(const char* path, bool replace = false);
 // Puts what was written to the descriptor on the disk (fsync).
 bool syncFile(int fd);
 // Makes the renames in a folder survive a crash, where the system can.
@@ -24,6 +27,37 @@ bool replaceFile(const char* from, const char* to);
 // Makes a new folder from a path ending in "XXXXXX", as mkdtemp does; false
 // with errno when none can be made.
 bool makeUniqueFolder(std::string& pattern);
+// Whether the path names a regular file itself (a link is not one).
+bool isPlainFile(const char* path);
+// Whether the path names a folder (links followed).
+bool isFolder(const char* path);
+// Whether two paths name one existing file (links followed).
+bool sameFile(const char* a, const char* b);
+// unlink and rmdir (an empty folder), false with errno.
+bool removeFile(const char* path);
+bool removeEmptyFolder(const char* path);
+
+// This process's id, and whether a process of that id still runs.
+long processId();
+bool processRuns(long id);
+
+// ---- One writer of a folder at a time ----
+
+// A lock that writers of one folder take in turn; what it holds is the
+// system's. Released by unlockFolder, or by the process's end.
+struct FolderLock {
+    intptr_t handle = -1;
+};
+enum class LockTry {
+    locked,       // held, on the folder the path names now
+    busy,         // another holds it
+    replaced,     // the folder the lock was taken on is no longer the path's
+    unsupported,  // no folder to lock, or no lock the file system keeps
+};
+LockTry tryLockFolder(const char* path, FolderLock& lock);
+void unlockFolder(FolderLock& lock);
+
+// ---- Streams over memory ----
 
 // The bytes behind a read-only C stream: it reads them as a file holding
 // them, and seeks past the end as such a file allows. Must outlive the stream.
@@ -33,19 +67,65 @@ struct ByteSource {
 };
 std::FILE* openByteSource(ByteSource& source);
 
+// ---- The program ended from outside ----
+
+// `cleanup` runs when the program is ended from outside (SIGINT, SIGTERM or
+// SIGHUP; on Windows Ctrl-C, Ctrl-Break or its console closing), children
+// of ours still running ended first (endChildOnEnding); then the program
+// ends as it would have. Where the program ignores or handles the signal
+// itself, it keeps its own way. `cleanup` may only call what a signal
+// handler may, such as the removals below; the last one named runs first.
+void cleanUpOnEnding(void (*cleanup)());
+// A child process (its id) ended first should the program be ended, and
+// forgotten again once it has been waited for.
+void endChildOnEnding(long child);
+void forgetChildOnEnding(long child);
+// The ending held back in this thread while it lives (a commit, a change of
+// what the clean-up would remove), and delivered when it ends.
+class EndingHeld {
+public:
+    EndingHeld();
+    ~EndingHeld();
+    EndingHeld(const EndingHeld&) = delete;
+    EndingHeld& operator=(const EndingHeld&) = delete;
+
+private:
+    alignas(16) unsigned char saved_[128];
+};
+// Removals fit for such a clean-up: a file; a folder with the files in it
+// (no folders); an empty folder.
+void removeFileNow(const char* path);
+void removeFolderWithFilesNow(const char* path);
+void removeEmptyFolderNow(const char* path);
+
+// ---- Child processes ----
+
 // How a child process ended.
 struct ChildEnd {
-    bool started = false;  // false: no child could be made
-    bool crashed = false;  // ended by a fault of its own, not by returning
-    int status = 0;        // its exit status, when it did not crash
-    std::string fault;     // what ended it, for a message: "Segmentation fault"
+    bool started = false;      // false: no child could be made; `fault` says why
+    bool crashed = false;      // ended by a fault of its own, not by returning
+    bool outOfMemory = false;  // it asked for more memory than its limit
+    bool outOfTime = false;    // it was ended at its time limit
+    int status = 0;            // its exit status, when it did not crash
+    std::string fault;         // what ended it, for a message: "Segmentation fault"
+};
+struct ChildOptions {
+    double memoryBytes = 0;  // most memory the child may have; 0 for no limit
+    double seconds = 0;      // longest it may run; 0 for no limit
+    // Where no child can be a copy of this process (Windows): when true the
+    // program is started again, with its own command line, and comes to the
+    // same call as the child, so the call must be the program's only one
+    // and the same in every run; when false the task runs in this process
+    // there, and a crash of it is this process's.
+    bool restartsProgram = false;
 };
 // Runs `task` in a child process, which ends when it returns (status 0 for
 // true, 1 for false); what it writes to its stream reaches `receive` here,
 // which reads to the end. A crash of the child is a ChildEnd, not a crash
-// here. One such call per run of a program: on Windows the child is the
-// program started again, which runs `task` at its first call.
+// here. The child dies with this process and takes the default action of
+// every signal a crash or an ending raises, and is ended first should this
+// program be ended from outside.
 ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
-                           const std::function<void(std::FILE*)>& receive);
+                           const std::function<void(std::FILE*)>& receive, const ChildOptions& options = {});
 
 }  // namespace platform

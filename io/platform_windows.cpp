@@ -5,6 +5,7 @@
 #include "io/platform.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,8 +14,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
+#include <new>
+#include <thread>
 
 #include "io/regular_file.h"
 
@@ -90,8 +94,101 @@ FileKind kindOfHandle(HANDLE handle) {
     return FileKind::regular;
 }
 
+// Which file a handle is: its volume and its number there.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && high == other.high && low == other.low;
+    }
+};
+
+bool identityOf(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!GetFileInformationByHandle(handle, &information)) return false;
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+// The identity of what a path names, links followed.
+bool identityOfPath(const char* path, FileIdentity& identity) {
+    const HANDLE handle = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        setErrnoFromLastError();
+        return false;
+    }
+    const bool known = identityOf(handle, identity);
+    CloseHandle(handle);
+    return known;
+}
+
+// ---- What Ctrl-C, Ctrl-Break or the console's closing does first ----
+// The console calls the handler in a thread of its own while the program
+// goes on; the clean-up waits for what holds the ending back.
+
+constexpr int kCleanups = 8;
+std::atomic<void (*)()> cleanups[kCleanups];
+constexpr int kChildren = 8;
+std::atomic<long> children[kChildren];
+std::atomic<int> endingHeld{0};
+
+BOOL WINAPI onEnding(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    // The console closing leaves a few seconds in all.
+    for (int waited = 0; endingHeld.load() > 0 && waited < 2000; ++waited) Sleep(1);
+    for (std::atomic<long>& slot : children) {
+        const long child = slot.load();
+        if (child <= 0) continue;
+        if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(child))) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 2000);
+            CloseHandle(process);
+        }
+    }
+    for (int i = kCleanups - 1; i >= 0; --i)
+        if (void (*cleanup)() = cleanups[i].load()) cleanup();
+    // The next handler, the system's, ends the program.
+    return FALSE;
+}
+
+void installEndingHandler() {
+    static const bool installed = SetConsoleCtrlHandler(onEnding, TRUE) != 0;
+    (void)installed;
+}
+
 // The child's end of the import pipe, handed down in the environment.
 constexpr wchar_t kChildPipe[] = L"HEADVIEW_CHILD_PIPE";
+
+// A stream for reading and writing over a temporary file that goes away
+// with its handle.
+std::FILE* openScratchStream() {
+    wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"hvm", 0, name)) return nullptr;
+    const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DeleteFileW(name);
+        return nullptr;
+    }
+    return streamOf(handle, _O_RDWR, "w+b");
+}
+
+// The child's status when an allocation fails; it otherwise ends with 0 or 1
+// (3 is abort's).
+constexpr DWORD kOutOfMemoryStatus = 4;
+// The status a child ended at its time or memory limit is given.
+constexpr DWORD kEndedStatus = 0xE0000001u;
+constexpr DWORD kWatchMilliseconds = 20;
+
+// The memory a process holds for itself, or 0 when the system does not say.
+double privateBytes(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX counters {};
+    if (!K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+        return 0;
+    return double(counters.PrivateUsage);
+}
 
 const char* faultName(DWORD code) {
     switch (code) {
@@ -324,9 +421,9 @@ std::FILE* openRegularFile(const char* path, const char* mode) {
 
 namespace platform {
 
-int createNewFile(const char* path) {
+int createNewFile(const char* path, bool replace) {
     const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      replace ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         setErrnoFromLastError();
         return -1;
@@ -377,36 +474,176 @@ bool makeUniqueFolder(std::string& pattern) {
     return false;
 }
 
+bool isPlainFile(const char* path) {
+    const HANDLE handle = openToExamine(wide(path));
+    if (handle == INVALID_HANDLE_VALUE) {
+        setErrnoFromLastError();
+        return false;
+    }
+    const bool plain = kindOfHandle(handle) == FileKind::regular;
+    CloseHandle(handle);
+    return plain;
+}
+
+bool isFolder(const char* path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        setErrnoFromLastError();
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+bool sameFile(const char* a, const char* b) {
+    FileIdentity first, second;
+    return identityOfPath(a, first) && identityOfPath(b, second) && first == second;
+}
+
+bool removeFile(const char* path) {
+    if (DeleteFileW(wide(path).c_str())) return true;
+    setErrnoFromLastError();
+    return false;
+}
+
+bool removeEmptyFolder(const char* path) {
+    if (RemoveDirectoryW(wide(path).c_str())) return true;
+    setErrnoFromLastError();
+    return false;
+}
+
+long processId() { return long(GetCurrentProcessId()); }
+
+bool processRuns(long id) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    // A process that exists but is not ours to open runs all the same.
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+LockTry tryLockFolder(const char* path, FolderLock& lock) {
+    // No lock on a folder itself here: a mutex named for the folder's
+    // identity, which the system releases when its holder ends, however.
+    FileIdentity identity;
+    if (!identityOfPath(path, identity)) return LockTry::unsupported;
+    wchar_t suffix[64];
+    std::swprintf(suffix, 64, L"headview-folder-%08lx-%08lx%08lx", (unsigned long)identity.volume,
+                  (unsigned long)identity.high, (unsigned long)identity.low);
+    // Seen by every session where the system allows it, by this one otherwise.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, (std::wstring(L"Global\\") + suffix).c_str());
+    if (!mutex) mutex = CreateMutexW(nullptr, FALSE, (std::wstring(L"Local\\") + suffix).c_str());
+    if (!mutex) return LockTry::unsupported;
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return waited == WAIT_TIMEOUT ? LockTry::busy : LockTry::unsupported;
+    }
+    // The writer waited for may have removed the folder it made: the lock
+    // must be on the folder that the name finds now.
+    FileIdentity now;
+    if (!identityOfPath(path, now) || !(now == identity)) {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        return LockTry::replaced;
+    }
+    lock.handle = intptr_t(mutex);
+    return LockTry::locked;
+}
+
+void unlockFolder(FolderLock& lock) {
+    if (lock.handle == -1) return;
+    ReleaseMutex(HANDLE(lock.handle));
+    CloseHandle(HANDLE(lock.handle));
+    lock.handle = -1;
+}
+
+void cleanUpOnEnding(void (*cleanup)()) {
+    installEndingHandler();
+    for (std::atomic<void (*)()>& slot : cleanups) {
+        if (slot.load() == cleanup) return;
+        void (*none)() = nullptr;
+        if (slot.compare_exchange_strong(none, cleanup)) return;
+    }
+}
+
+void endChildOnEnding(long child) {
+    installEndingHandler();
+    for (std::atomic<long>& slot : children) {
+        long none = 0;
+        if (slot.compare_exchange_strong(none, child)) return;
+    }
+}
+
+void forgetChildOnEnding(long child) {
+    for (std::atomic<long>& slot : children) {
+        long was = child;
+        if (slot.compare_exchange_strong(was, 0)) return;
+    }
+}
+
+EndingHeld::EndingHeld() { ++endingHeld; }
+EndingHeld::~EndingHeld() { --endingHeld; }
+
+void removeFileNow(const char* path) { DeleteFileW(wide(path).c_str()); }
+
+void removeFolderWithFilesNow(const char* path) {
+    const std::wstring folder = wide(path);
+    WIN32_FIND_DATAW entry;
+    const HANDLE found = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (found != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + L"\\" + entry.cFileName).c_str());
+        } while (FindNextFileW(found, &entry));
+        FindClose(found);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+void removeEmptyFolderNow(const char* path) { RemoveDirectoryW(wide(path).c_str()); }
+
 std::FILE* openByteSource(ByteSource& source) {
     // No stream over memory here: the bytes go to a temporary file that
     // goes away with its handle, read as the file it is.
-    wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
-    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"hvm", 0, name)) return nullptr;
-    const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DeleteFileW(name);
-        return nullptr;
-    }
+    std::FILE* file = openScratchStream();
+    if (!file) return nullptr;
+    const HANDLE handle = HANDLE(_get_osfhandle(_fileno(file)));
     const uint8_t* data = source.bytes.data();
     size_t left = source.bytes.size();
     while (left > 0) {
         DWORD wrote = 0;
         const DWORD chunk = left > (1u << 30) ? (1u << 30) : DWORD(left);
         if (!WriteFile(handle, data, chunk, &wrote, nullptr) || wrote == 0) {
-            CloseHandle(handle);
+            std::fclose(file);
             return nullptr;
         }
         data += wrote;
         left -= wrote;
     }
     SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
-    return streamOf(handle, _O_RDONLY, "rb");
+    return file;
 }
 
 ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
-                           const std::function<void(std::FILE*)>& receive) {
+                           const std::function<void(std::FILE*)>& receive, const ChildOptions& options) {
     ChildEnd end;
+    if (!options.restartsProgram) {
+        // No copy of this process to run it in: here, through a scratch file.
+        std::FILE* stream = openScratchStream();
+        if (!stream) {
+            end.fault = "no scratch file for the child's work";
+            return end;
+        }
+        end.started = true;
+        const bool ok = task(stream);
+        if (std::fflush(stream) == 0 && std::fseek(stream, 0, SEEK_SET) == 0) receive(stream);
+        std::fclose(stream);
+        end.status = ok ? 0 : 1;
+        return end;
+    }
     wchar_t given[32];
     const DWORD givenLength = GetEnvironmentVariableW(kChildPipe, given, 32);
     if (givenLength > 0 && givenLength < 32) {
@@ -416,20 +653,25 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
         // Not even a debugger: the fault's code becomes the exit status.
         SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+        if (options.memoryBytes > 0) std::set_new_handler([] { _exit(int(kOutOfMemoryStatus)); });
         const HANDLE pipe = HANDLE(uintptr_t(std::wcstoull(given, nullptr, 10)));
         std::FILE* out = streamOf(pipe, _O_WRONLY, "wb");
         const bool ok = out && task(out);
         const bool sent = ok && std::fclose(out) == 0;
-        std::fflush(stderr);
+        std::fflush(nullptr);
         _exit(sent ? 0 : 1);
     }
 
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return end;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) {
+        setErrnoFromLastError();
+        end.fault = std::strerror(errno);
+        return end;
+    }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     // The child's standard output is nowhere (it would say again what this
-    // process said before the import); its errors are this process's.
+    // process said before the call); its errors are this process's.
     const HANDLE nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherited, OPEN_EXISTING, 0, nullptr);
     HANDLE errors = nullptr;
@@ -452,37 +694,76 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
     const bool made = programLength > 0 && programLength < 32768 &&
                       CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                                      nullptr, &startup, &child);
+    if (!made) setErrnoFromLastError();
     SetEnvironmentVariableW(kChildPipe, nullptr);
     CloseHandle(writeEnd);
     if (errors != nowhere) CloseHandle(errors);
     if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
     if (!made) {
+        end.fault = std::strerror(errno);
         CloseHandle(readEnd);
         return end;
     }
-    // In a job that ends it when this process ends, however that happens.
+    // In a job that ends it when this process ends, however that happens,
+    // and that refuses it more memory than its limit.
     const HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
                                                   JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+        if (options.memoryBytes > 0 && options.memoryBytes < 1e18) {
+            limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+            limits.ProcessMemoryLimit = SIZE_T(options.memoryBytes);
+        }
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
         AssignProcessToJobObject(job, child.hProcess);
     }
     ResumeThread(child.hThread);
     CloseHandle(child.hThread);
     end.started = true;
+    endChildOnEnding(long(child.dwProcessId));
+    // Ends the child at its time limit, or once it holds more memory than
+    // its limit where the job cannot refuse it that (Wine's jobs do not).
+    std::atomic<int> ended{0};  // 1 memory, 2 time
+    std::atomic<bool> stop{false};
+    std::thread watch;
+    if (options.seconds > 0 || options.memoryBytes > 0) {
+        watch = std::thread([&] {
+            const auto deadline = std::chrono::steady_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(options.seconds > 0 ? options.seconds : 0.0));
+            while (!stop.load()) {
+                if (WaitForSingleObject(child.hProcess, kWatchMilliseconds) != WAIT_TIMEOUT) return;
+                if (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+                    ended = 2;
+                } else if (options.memoryBytes > 0 && privateBytes(child.hProcess) > options.memoryBytes) {
+                    ended = 1;
+                }
+                if (ended.load()) {
+                    TerminateProcess(child.hProcess, kEndedStatus);
+                    return;
+                }
+            }
+        });
+    }
     std::FILE* in = streamOf(readEnd, _O_RDONLY, "rb");
     if (in) {
         receive(in);
         std::fclose(in);
     }
     WaitForSingleObject(child.hProcess, INFINITE);
+    stop = true;
+    if (watch.joinable()) watch.join();
+    forgetChildOnEnding(long(child.dwProcessId));
     DWORD code = 1;
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hProcess);
     if (job) CloseHandle(job);
-    if (code >= 0xC0000000u || code == 3) {
+    end.outOfMemory = ended.load() == 1 || (options.memoryBytes > 0 && code == kOutOfMemoryStatus);
+    end.outOfTime = ended.load() == 2;
+    if (ended.load()) {
+        end.status = 1;
+    } else if (code >= 0xC0000000u || code == 3) {
         end.crashed = true;
         const char* name = faultName(code);
         char text[64];

@@ -8,9 +8,10 @@ VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-m
 TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev help2man)
 # The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
 # build the Debian package and read its manual pages; real models to convert;
-# f3d renders exported models for comparison with the viewer's own frame.
+# f3d renders exported models for comparison with the viewer's own frame;
+# chromium shows arg-export's web page, headless, to its tests and benchmarks.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind
-               dpkg-dev man-db assimp-testmodels f3d)
+               dpkg-dev man-db assimp-testmodels f3d chromium)
 # The Windows build: the cross compiler (posix threads), Wine to run its
 # programs, zlib built for it, the installer maker, 7z to list the installer,
 # dpkg-dev for apt-get source; the header-only libraries are TOOL_PACKAGES' and

@@ -1,7 +1,7 @@
 # The one X server the scripts run their OpenGL programs on: Xvfb on a free
 # display. Sourced by test.sh, run.sh, bench/run.sh and fuzz/run.sh.
 #   in_xvfb COMMAND [ARG...]
-# The screen (the same as tools/common/x_server.h gives the tests) holds the
+# The screen (the same as tools/display/x_server.h gives the tests) holds the
 # viewer's 1280 by 1024 window with room to spare; -noreset keeps it up
 # between clients, for runs that start one program after another.
 in_xvfb() {

@@ -1,21 +1,10 @@
 #include "textures/texture_loader.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 #include "textures/tga_image.h"
 
 namespace {
 
 GLenum formatForDepth(int depth) { return depth == 32 ? GL_RGBA : depth == 24 ? GL_RGB : GL_LUMINANCE; }
-
-// The pixels in a buffer from malloc, for the callers that free them.
-uint8_t* copyToMalloc(const std::vector<uint8_t>& pixels) {
-    auto* copy = static_cast<uint8_t*>(std::malloc(pixels.empty() ? 1 : pixels.size()));
-    if (copy && !pixels.empty()) std::memcpy(copy, pixels.data(), pixels.size());
-    return copy;
-}
 
 }  // namespace
 
@@ -56,25 +45,4 @@ bool TextureLoader::isValidSize(int32_t dimension) {
     static GLint largest = 0;
     if (largest <= 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     return dimension >= 0 && (largest <= 0 || dimension <= largest);
-}
-
-uint8_t* TextureLoader::readPixels(FILE* file, uint32_t pixelCount, int depth) {
-    switch (depth) {
-    case 32: return readRgba(file, pixelCount);
-    case 24: return readRgb(file, pixelCount);
-    case 8: return readLuminance(file, pixelCount);
-    default: return nullptr;
-    }
-}
-
-uint8_t* TextureLoader::readRgba(FILE* file, uint32_t pixelCount) { return readAs(file, pixelCount, 32); }
-uint8_t* TextureLoader::readRgb(FILE* file, uint32_t pixelCount) { return readAs(file, pixelCount, 24); }
-uint8_t* TextureLoader::readLuminance(FILE* file, uint32_t pixelCount) { return readAs(file, pixelCount, 8); }
-
-uint8_t* TextureLoader::readAs(FILE* file, uint32_t pixelCount, int depth) {
-    std::vector<uint8_t> pixels;
-    if (!readTgaPixels(file, pixelCount, unsigned(depth) / 8u, pixels)) return nullptr;
-    uint8_t* copy = copyToMalloc(pixels);
-    if (copy) pixelFormat = formatForDepth(depth);
-    return copy;
 }

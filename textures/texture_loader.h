@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "textures/tga_header.h"
@@ -26,15 +25,6 @@ public:
     // A width or height that this OpenGL takes: at most its
     // GL_MAX_TEXTURE_SIZE, asked once per process.
     bool isValidSize(int32_t dimension);
-    // Reads and converts pixelCount pixels of the given depth in bits from
-    // the file's position, as loadTga does; the buffer comes from malloc, or null.
-    uint8_t* readPixels(FILE* file, uint32_t pixelCount, int depth);
-    uint8_t* readRgba(FILE* file, uint32_t pixelCount);
-    uint8_t* readRgb(FILE* file, uint32_t pixelCount);
-    uint8_t* readLuminance(FILE* file, uint32_t pixelCount);
 
     GLenum pixelFormat = GL_RGBA;
-
-private:
-    uint8_t* readAs(FILE* file, uint32_t pixelCount, int depth);
 };

@@ -13,6 +13,9 @@ constexpr long kTgaPixelOffset = 18;
 // The texture loader's results besides a texture name.
 constexpr int kTextureUnreadable = -1;  // cannot open, bad header or depth, too large
 constexpr int kTexturePixelsMissing = -2;  // pixel data short (or no memory for it)
+// The line the viewer prints on standard output for each texture that the
+// loader refuses (kTextureUnreadable), and the tools quote.
+constexpr const char* kRefusedTextureLine = "bad tga";
 
 // The most bytes of pixels a texture may need, as much as one model table
 // may: a header of a few bytes (or a sparse file) cannot make the loader
@@ -24,6 +27,10 @@ constexpr uint64_t kMaxTexturePixelBytes = uint64_t(256) << 20;
 // judge of texture files that has none to ask.
 constexpr int kCommonMaxTextureSide = 16384;
 static_assert(kMaxTexturePixelBytes == 256u << 20, "tgaHeaderFault names the ceiling in its text");
+
+// The descriptor's origin bit: set, the file stores its top row first. The
+// loader ignores it and takes the first stored row for t = 0.
+constexpr uint8_t kTgaTopToBottom = 0x20;
 
 constexpr uint8_t kTgaTrueColour = 2;
 constexpr uint8_t kTgaGrey = 3;

@@ -73,3 +73,17 @@ int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& r
     if (!readTgaPixels(file.get(), pixelCount, image.header.depth / 8u, image.pixels)) return kTexturePixelsMissing;
     return 0;
 }
+
+std::string tgaRefusal(const std::string& path, const TgaImage& image, int result) {
+    if (image.openError != 0) return "cannot be opened: " + whyNotOpened(path.c_str(), image.openError);
+    if (!image.headerComplete) return "shorter than the " + std::to_string(kTgaPixelOffset) + "-byte TGA header";
+    if (result == kTextureUnreadable) {
+        const char* fault = tgaHeaderFault(image.header);
+        return fault ? fault : "a side is larger than OpenGL takes";
+    }
+    if (result == kTexturePixelsMissing) return "its pixel data is shorter than its header says, or too large to hold";
+    if (image.header.width == 0 || image.header.height == 0)
+        return "the image is empty (" + std::to_string(image.header.width) + "x" + std::to_string(image.header.height) +
+               ")";
+    return "";
+}

@@ -36,6 +36,12 @@ struct TgaReadRules {
 // Nothing is allocated for a header that is refused.
 int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& rules = {});
 
+// Why the loader leaves the texture of `path` without an image, after
+// readTgaImage gave `result`: the one wording of each reason ("cannot be
+// opened: it is a FIFO", "shorter than the 18-byte TGA header", a header
+// fault, "the image is empty (0x2)", ...); empty when it gives an image.
+std::string tgaRefusal(const std::string& path, const TgaImage& image, int result);
+
 // Reads pixelCount pixels of bytesPerPixel bytes from the file's current
 // position, turning stored blue-first colours red first. False, with nothing
 // reserved, when the rest of the file cannot hold them or they would need

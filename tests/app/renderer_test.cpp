@@ -22,11 +22,14 @@
 #include "tests/support/gl_math.h"
 #include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"
-#include "tools/common/offscreen_framebuffer.h"
+#include "tools/display/offscreen_framebuffer.h"
 
 namespace {
 
 using namespace glmath;
+// The test states its own arithmetic, apart from the viewer's.
+using glmath::Vec3;
+using glmath::kPi;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;

@@ -2,6 +2,7 @@
 // the round trip: the folder it writes loads in the viewer's reader, keeps
 // the source's faces and positions, and shows in headview-shot.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stb_image_write.h>
 
 #include <filesystem>
@@ -101,6 +102,36 @@ TEST(ArgConvert, FindsTexturesByBackslashPathsInAnotherCase) {
         EXPECT_EQ(texture.width, 64) << file;
     }
     EXPECT_EQ(runTool(kArgInfo, {out.path()}).status, 0);
+}
+
+// "..", in a texture's path, leaves the model's real folder, as the system
+// takes it: from a relative folder ("." has no parent by its name) and from
+// a folder reached by a link (whose target has a parent of its own).
+TEST(ArgConvert, TexturePathsWithDotDotLeaveTheRealFolder) {
+    TempDir root;
+    writeText(root.file("real/models/scene.obj"), squareAndTriangleObj("skin", "skin"));
+    writeText(root.file("real/models/scene.mtl"), "newmtl skin\nKd 1 1 1\nmap_Kd ../textures/skin.jpg\n");
+    writeTwoColourJpeg(root.file("real/textures/skin.jpg"));
+    ASSERT_EQ(symlink(root.file("real/models").c_str(), root.file("linked").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string cwd, source;
+    } kCases[] = {
+        {"from the model's folder", root.file("real/models"), "scene.obj"},
+        {"from its parent", root.file("real"), "models/scene.obj"},
+        {"by the absolute path", root.path(), root.file("real/models/scene.obj")},
+        {"through a link to the folder", root.path(), root.file("linked/scene.obj")},
+        {"through a link, from the link", root.file("linked"), "scene.obj"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        const ToolRun run = runTool(kConvert, {c.source, out.file("folder")}, c.cwd);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(contains(run.err, "not found")) << run.err;
+        EXPECT_TRUE(contains(run.out, "texture " + root.file("real/textures/skin.jpg") + " (64x64)")) << run.out;
+        EXPECT_EQ(readTgaHeader(out.file("folder/3ds_tez3.tga")).width, 64);
+    }
 }
 
 TEST(ArgConvert, UntexturedMaterialsGetTheirDiffuseColour) {

@@ -3,6 +3,8 @@
 // the viewer's loader uploads, the round trip through arg-convert, and the
 // exported .glb in another renderer against headview-shot's picture.
 #include <GL/gl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -14,7 +16,9 @@
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
+#include <csignal>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -575,6 +579,12 @@ TEST(ArgExport, ReportsEachFailureWithItsStatus) {
         {"unknown option", {square.path(), out.file("a.glb"), "--shiny"}, 2, "--shiny"},
         {"unknown extension", {square.path(), out.file("a.nope")}, 2, "--format"},
         {"unknown format", {square.path(), out.file("a.glb"), "--format", "nope"}, 2, "no export format"},
+        // Formats the exporter library offers that arg-export does not read back.
+        {"pbrt by its extension", {square.path(), out.file("a.pbrt")}, 2, "no export format has the extension"},
+        {"FBX by its extension", {square.path(), out.file("a.fbx")}, 2, "no export format has the extension"},
+        {"X3D by its id", {square.path(), out.file("a.glb"), "--format", "x3d"}, 2, "no export format is named 'x3d'"},
+        {"glTF 1 by its id", {square.path(), out.file("a.gltf"), "--format", "gltf"}, 2, "no export format is named"},
+        {"binary STL by its id", {square.path(), out.file("a.stl"), "--format", "stlb"}, 2, "no export format is named"},
         {"no model", {out.file("nowhere"), out.file("a.glb")}, 3, "cannot read"},
         {"model does not load", {broken.path(), out.file("a.glb")}, 1, "does not load"},
         {"no face drawn", {none.path(), out.file("a.glb")}, 1, "draws no face"},
@@ -585,6 +595,157 @@ TEST(ArgExport, ReportsEachFailureWithItsStatus) {
         const ToolRun run = runTool(kExport, c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(contains(run.out + run.err, c.message)) << run.out << run.err;
+    }
+}
+
+// The formats arg-export lists, each read back by arg-convert. A format that
+// arg-convert does not read joins with a row that says so and a read-back
+// test of its own.
+struct ListedFormat {
+    const char* id;
+    const char* file;
+    bool flat;  // no materials: arg-convert finds no eyes by name
+};
+const ListedFormat kListedFormats[] = {{"glb2", "rig.glb", false}, {"gltf2", "rig.gltf", false},
+                                       {"obj", "rig.obj", false},  {"collada", "rig.dae", false},
+                                       {"ply", "rig.ply", true},   {"stl", "rig.stl", true}};
+
+TEST(ArgExport, EveryListedFormatIsReadBackByArgConvert) {
+    const ToolRun list = runTool(kExport, {"--list-formats"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> listed;
+    for (size_t at = 0; at < list.out.size();) {
+        const size_t end = list.out.find('\n', at);
+        const std::string line = list.out.substr(at, end - at);
+        listed.push_back(line.substr(0, line.find(' ')));
+        at = end == std::string::npos ? list.out.size() : end + 1;
+    }
+    // The web page is read back by a browser (web_page_test.cpp).
+    std::vector<std::string> tested = {"html"};
+    for (const ListedFormat& format : kListedFormats) tested.push_back(format.id);
+    EXPECT_EQ(listed, tested) << list.out;
+
+    TempDir folder;
+    writeRiggedFolder(folder, kWide);
+    const int64_t drawn = corners(drawnFaces(folder.path()));
+    for (const ListedFormat& format : kListedFormats) {
+        SCOPED_TRACE(format.id);
+        TempDir out;
+        const std::string file = out.file(format.file), again = out.file("again");
+        const ToolRun run = exportFolder(folder.path(), file, {"--format", format.id});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> args = {file, again};
+        if (!format.flat) args.insert(args.end(), {"--eyes", "material 0,material 1"});
+        const ToolRun convert = runTool(kConvert, args);
+        ASSERT_EQ(convert.status, 0) << convert.err;
+        int loaded = -1;
+        EXPECT_EQ(corners(drawnFaces(again, &loaded)), drawn);
+        EXPECT_EQ(loaded, 0);
+    }
+}
+
+// The names in a folder; with `hiddenOnly` those an export may leave beside
+// its output: staging folders, temporaries.
+std::vector<std::string> entriesOf(const std::string& folder, bool hiddenOnly = false) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!hiddenOnly || name[0] == '.') names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+std::vector<std::string> hiddenEntries(const std::string& folder) { return entriesOf(folder, true); }
+
+TEST(ArgExport, AnExporterThatCrashesIsAFailureWithNothingWritten) {
+    TempDir square, out;
+    writeSquareFolder(square);
+    for (const char* file : {"a.glb", "a.obj"}) {
+        SCOPED_TRACE(file);
+        const ToolRun run = runTool(ARG_EXPORT_CRASHING_BINARY, {square.path(), out.file(file)});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, "arg-export: " + square.path() + ": the exporter crashed while writing " +
+                                          out.file(file) + " (Segmentation fault); nothing was written"))
+            << run.err;
+        EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{});
+    }
+}
+
+// OUT's name goes into the names of the files beside it: one that those
+// names cannot carry is refused before anything is written, and one that a
+// reader could misread (an option's dash, leading spaces) still finds its
+// textures.
+TEST(ArgExport, OutNamesThatTheFormatCannotCarryAreRefusedAndTheRestKeepTheirTextures) {
+    TempDir folder;
+    writeRiggedFolder(folder, kWide);
+    const struct {
+        const char* name;
+        const char* holds;
+    } kRefused[] = {{"a\nb.obj", "a control character"}, {"a\rb.dae", "a control character"},
+                    {"a\\b.gltf", "a backslash"}, {"a\\b.obj", "a backslash"}};
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const ToolRun run = exportFolder(folder.path(), out.file(c.name));
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, std::string("its name holds ") + c.holds)) << run.err;
+        EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{});
+    }
+    for (const char* name : {"./-.obj", "./ lead.obj", "./-x y.obj", "./-.gltf", "./-.dae", "a\\b.glb"}) {
+        SCOPED_TRACE(name);
+        TempDir out;
+        const ToolRun run = runTool(kExport, {folder.path(), name}, out.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ToolRun convert = runTool(kConvert, {name, "again", "--eyes", "material 0,material 1"}, out.path());
+        ASSERT_EQ(convert.status, 0) << convert.err;
+        for (int material = 0; material < 4; ++material) {
+            const std::string named = "material \"material " + std::to_string(material) + "\", ";
+            EXPECT_TRUE(contains(convert.out, named + "texture ") || contains(convert.out, named + "embedded texture "))
+                << convert.out;
+        }
+    }
+}
+
+// The exporter's child waits in the staging folder; its parent is ended
+// there by a signal. The staging folder goes with it: at once for the
+// signals a program can handle, by the next export after SIGKILL.
+TEST(ArgExport, StagingFoldersGoWhateverSignalEndsTheExport) {
+    TempDir square;
+    writeSquareFolder(square);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir out;
+        ChildSetup setup;
+        setup.env = {{"HANG_EXPORTER", "1"}};
+        ChildProcess exporter(ARG_EXPORT_CRASHING_BINARY, {square.path(), out.file("a.gltf")}, setup);
+        // The staging folder is .arg-export-PID-XXXXXX, PID arg-export's own.
+        std::string stage;
+        int child = 0;
+        for (int waited = 0; child == 0 && waited < 20000; waited += 10) {
+            const std::vector<std::string> hidden = hiddenEntries(out.path());
+            if (hidden.size() == 1) {
+                stage = hidden[0];
+                const std::vector<uint8_t> named = readWholeFile(out.file(stage + "/exporter.pid"));
+                child = std::atoi(std::string(named.begin(), named.end()).c_str());
+            }
+            if (child == 0) usleep(10000);
+        }
+        ASSERT_GT(child, 0) << "the exporter did not start: " << exporter.err();
+        ASSERT_EQ(stage.rfind(".arg-export-", 0), 0u) << stage;
+        const pid_t parent = pid_t(std::atoi(stage.c_str() + std::strlen(".arg-export-")));
+        ASSERT_EQ(kill(parent, signal), 0);
+        const int status = exporter.wait(20000);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        if (signal == SIGKILL) {
+            // Its child dies with it; the next export clears what it left.
+            for (int waited = 0; kill(child, 0) == 0 && waited < 20000; waited += 10) usleep(10000);
+            EXPECT_EQ(hiddenEntries(out.path()), std::vector<std::string>{stage});
+            ASSERT_EQ(exportFolder(square.path(), out.file("b.ply")).status, 0);
+        }
+        EXPECT_NE(kill(child, 0), 0) << "the exporter's process outlived arg-export";
+        EXPECT_EQ(hiddenEntries(out.path()), std::vector<std::string>{});
     }
 }
 

@@ -306,6 +306,52 @@ TEST(ArgInfo, JsonHoldsTheSameReport) {
     EXPECT_TRUE(contains(j["problems"][0]["file"], "3ds_tez3.tga"));
 }
 
+// The loader reads every image bottom row first, whatever the descriptor's
+// origin bit says: a texture stored top-to-bottom shows upside down, and
+// the report says so while the folder still displays completely.
+TEST(ArgInfo, ATextureStoredTopToBottomIsSaidToShowUpsideDown) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    TgaFields fields = tgaFields(kImageTypeTrueColour, 2, 2, 24);
+    fields.descriptor = 0x20;
+    folder.write("3ds_tez3.tga", rampTga(fields, 12).data());
+    const ToolRun run = runTool(kArgInfo, {folder.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "note: it is stored top-to-bottom (the origin bit 0x20 of its descriptor is set), "
+                                  "but the viewer ignores the bit and takes the first stored row for the bottom "
+                                  "(t = 0), so it shows the image upside down"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "note: 3ds_tez3.tga (slot 2): stored top-to-bottom, so the viewer shows it upside "
+                                  "down on 2 faces"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "verdict: the folder displays completely; 1 texture shows upside down (see the notes)"))
+        << run.out;
+    const Json j = Json::parse(runTool(kArgInfo, {folder.path(), "--json"}).out);
+    EXPECT_EQ(j["textures"][2]["storedTopToBottom"], true);
+    EXPECT_EQ(j["textures"][1]["storedTopToBottom"], false);
+    EXPECT_EQ(j["texturesShownUpsideDown"], 1);
+    EXPECT_EQ(j["displaysCompletely"], true);
+}
+
+// Names are bytes: the JSON keeps those that are UTF-8 as they are and
+// replaces only the rest; the text report writes both as \xNN.
+TEST(ArgInfo, JsonKeepsNamesThatAreUtf8AndReplacesOnlyOtherBytes) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    MeshFile square;
+    square.name = "K\xc3\xb6pfchen \xe2\x9c\x93 \xff!";
+    square.faces = {meshFace(2, {0, 1, 2}, {0, 0, 1, 0, 1, 1}), meshFace(2, {0, 2, 3}, {0, 0, 1, 1, 0, 1})};
+    square.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
+    square.textureEntries = 3;
+    folder.write("head7.arg", meshFile(square).data());
+    const ToolRun json = runTool(kArgInfo, {folder.path(), "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(contains(json.out, "\"name\": \"K\xc3\xb6pfchen \xe2\x9c\x93 \xef\xbf\xbd!\"")) << json.out;
+    EXPECT_EQ(Json::parse(json.out)["name"], "K\xc3\xb6pfchen \xe2\x9c\x93 \xef\xbf\xbd!");
+    const ToolRun text = runTool(kArgInfo, {folder.path()});
+    EXPECT_TRUE(contains(text.out, "name: \"K\\xc3\\xb6pfchen \\xe2\\x9c\\x93 \\xff!\"")) << text.out;
+}
+
 TEST(ArgInfo, AFileAloneIsReportedWithoutTextures) {
     TempDir dir;
     const std::string path = dir.write("other.arg", squareFile().data());

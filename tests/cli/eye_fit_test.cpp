@@ -16,10 +16,10 @@
 #include <sstream>
 #include <algorithm>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/gl_math.h"
-#include "tools/common/vec3.h"
+#include "model/vec3.h"
 
 namespace {
 

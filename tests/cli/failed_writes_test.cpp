@@ -1,12 +1,18 @@
 // Writes that fail, as they do on a real full disk (a small tmpfs mounted by
 // the test) or on a device in place of a file: every tool exits 4 with the
 // system's reason, and whatever the folder held before reads back byte for
-// byte, with no temporary file left beside it.
+// byte, with no temporary file left beside it. Writers at once into one
+// folder, or interrupted, never leave it mixed.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -151,6 +157,135 @@ TEST(FailedWrites, AnExportThatRunsOutOfSpaceLeavesTheEarlierFilesAsTheyWere) {
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_TRUE(contains(run.err, "No space left on device")) << run.err;
     EXPECT_EQ(folderBytes(disk->path()), before);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- One writer at a time ----
+
+// Source `k` of the concurrent runs: k + 1 triangles over 1 + k % 3
+// materials, material j in red (10 k + 3 j) / 255, so that the folder tells
+// which run wrote its model (the face count) and each texture (its red).
+struct RunSource {
+    std::string path;
+    int faces = 0, materials = 0;
+    int red(int material) const { return 10 * k + 3 * material; }
+    int k = 0;
+};
+
+RunSource writeRunSource(const TempDir& folder, int k) {
+    RunSource source;
+    source.k = k;
+    source.faces = k + 1;
+    source.materials = 1 + k % 3;
+    std::string obj = "mtllib run" + std::to_string(k) + ".mtl\n", mtl;
+    for (int j = 0; j < source.materials; ++j) {
+        char line[96];
+        std::snprintf(line, sizeof line, "newmtl m%d\nKd %.6f 0 0\n", j, source.red(j) / 255.0);
+        mtl += line;
+    }
+    for (int t = 0; t < source.faces; ++t) {
+        const std::string x = std::to_string(t * 2);
+        obj += "v " + x + " 0 0\nv " + x + ".5 0 0\nv " + x + " 1 0\nusemtl m" + std::to_string(t % source.materials) +
+               "\nf -3 -2 -1\n";
+    }
+    source.path = folder.write("run" + std::to_string(k) + ".obj", textBytes(obj));
+    folder.write("run" + std::to_string(k) + ".mtl", textBytes(mtl));
+    return source;
+}
+
+// Empty when the folder is exactly one run's: its model, its textures, and
+// nothing else (no slot of another run, no temporary file); else what is wrong.
+std::string wholeFolderProblem(const std::string& out, const std::vector<RunSource>& sources) {
+    const auto entries = folderBytes(out);
+    auto model = entries.find("head7.arg");
+    if (model == entries.end()) return "no model";
+    Model loaded;
+    const std::string modelPath = out + "/head7.arg";
+    InputFileStream in(modelPath.c_str());
+    if (loaded.load(in) != 0) return "the model does not load";
+    const int faces = loaded.mesh.geometry.numFaces;
+    const RunSource* run = nullptr;
+    for (const RunSource& source : sources)
+        if (source.faces == faces) run = &source;
+    if (!run) return "a model of no run (" + std::to_string(faces) + " faces)";
+    if (entries.size() != size_t(3 + run->materials)) return "not the files of one run: " + std::to_string(entries.size());
+    for (int j = 0; j < run->materials; ++j) {
+        auto texture = entries.find(std::string("3ds_tez") + std::to_string(3 + j) + ".tga");
+        if (texture == entries.end() || texture->second.size() < 21) return "a texture is missing";
+        const std::vector<uint8_t>& tga = texture->second;
+        if (tga[size_t(18 + tga[0] + 2)] != run->red(j))
+            return "run " + std::to_string(run->k) + "'s model with another run's texture " + texture->first;
+    }
+    return {};
+}
+
+TEST(FailedWrites, TwentyConversionsIntoOneFolderAtOnceLeaveOneRunsWholeFolder) {
+    TempDir sources, target;
+    std::vector<RunSource> runs;
+    for (int k = 0; k < 20; ++k) runs.push_back(writeRunSource(sources, k));
+    const std::string out = target.file("shared");
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (const RunSource& run : runs)
+        children.push_back(std::make_unique<ChildProcess>(kConvert, std::vector<std::string>{run.path, out}));
+    for (auto& child : children) {
+        const int status = child->wait(60000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << child->err();
+    }
+    EXPECT_EQ(wholeFolderProblem(out, runs), "");
+}
+
+// Conversions ended by SIGINT or SIGKILL at random moments: after SIGINT the
+// folder is the old one or the new one with no temporary file; after
+// SIGKILL, the next conversion into it finishes or clears what was left.
+TEST(FailedWrites, ConversionsInterruptedAtRandomMomentsLeaveNoMixedFolderNorStrayFile) {
+    TempDir sources, target;
+    std::vector<RunSource> runs;
+    for (int k = 0; k < 6; ++k) runs.push_back(writeRunSource(sources, k));
+    const std::string out = target.file("interrupted");
+    ASSERT_EQ(runTool(kConvert, {runs[0].path, out}).status, 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runTool(kConvert, {runs[1].path, out}).status, 0);
+    const int runMicros =
+        int(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 16; ++trial) {
+        SCOPED_TRACE(trial);
+        const RunSource& run = runs[size_t(trial) % runs.size()];
+        const bool kill = trial % 2 == 1;
+        ChildProcess child(kConvert, {run.path, out});
+        usleep(useconds_t(std::uniform_int_distribution<int>(0, runMicros)(random)));
+        ::kill(child.pid(), kill ? SIGKILL : SIGINT);
+        const int status = child.wait(30000);
+        ASSERT_NE(status, -1);
+        if (kill) {
+            ASSERT_EQ(runTool(kConvert, {runs[0].path, out}).status, 0);
+        }
+        EXPECT_EQ(wholeFolderProblem(out, runs), "");
+    }
+}
+
+// A second writer waits while another holds the folder, then writes.
+TEST(FailedWrites, ASecondWriterWaitsUntilTheFolderIsFree) {
+    TempDir sources, target;
+    const RunSource run = writeRunSource(sources, 4);
+    const std::string out = target.file("held");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    const int held = open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ChildProcess child(kConvert, {run.path, out});
+    usleep(1500 * 1000);
+    EXPECT_TRUE(child.running()) << child.err();
+    EXPECT_TRUE(folderBytes(out).empty()) << "written while the folder was held";
+    close(held);
+    const int status = child.wait(30000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << child.err();
+    EXPECT_EQ(wholeFolderProblem(out, {run}), "");
 }
 
 }  // namespace

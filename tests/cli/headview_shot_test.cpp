@@ -126,6 +126,29 @@ TEST(HeadviewShot, ReportsBrokenFoldersWithTheirStatus) {
     EXPECT_TRUE(contains(unwritable.err, "/nonexistent/folder/d.png")) << unwritable.err;
 }
 
+// A texture with a side of 0 holds no texel, whichever side it is: the same
+// status and sentence for both.
+TEST(HeadviewShot, ATextureWithEitherSideZeroIsReportedMissing) {
+    const struct {
+        uint16_t width, height;
+    } kSides[] = {{64, 0}, {0, 64}};
+    std::vector<std::string> said;
+    for (const auto& c : kSides) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        TempDir folder;
+        writeSquareFolder(folder);
+        folder.write("3ds_tez3.tga", tgaHeader(kImageTypeTrueColour, c.width, c.height, 24).data());
+        const ToolRun run = runTool(kShot, {folder.path(), folder.file("a.png"), "--size", "32x32"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, folder.file("3ds_tez3.tga") +
+                                          ": missing or refused (material index 2); faces drawn without an image: 2"))
+            << run.err;
+        const size_t named = run.err.find("3ds_tez3.tga");
+        said.push_back(named == std::string::npos ? run.err : run.err.substr(named));
+    }
+    EXPECT_EQ(said[0], said[1]);
+}
+
 TEST(HeadviewShot, AnswersHelpVersionAndBadUsage) {
     for (const char* option : {"--help", "--version"}) {
         const ToolRun run = runTool(kShot, {option});

@@ -2,14 +2,18 @@
 // or numbers are broken, FIFOs and other non-files in place of a file, a
 // texture that promises gigabytes, a folder name that is not UTF-8, a model
 // that vanishes while it is drawn. No tool crashes, hangs or calls it success.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,6 +29,7 @@ using Json = nlohmann::json;
 const std::string kConvert = ARG_CONVERT_BINARY;
 const std::string kArgInfo = ARG_INFO_BINARY;
 const std::string kShot = HEADVIEW_SHOT_BINARY;
+const std::string kExport = ARG_EXPORT_BINARY;
 
 // Generous: only a program blocked on a FIFO comes near it.
 constexpr int kHangMs = 30000;
@@ -161,6 +166,11 @@ TEST(HostileFiles, NonFilesAreRefusedByEveryProgramWithoutBlocking) {
             ASSERT_FALSE(convert.hung) << "arg-convert";
             EXPECT_EQ(convert.status, 3);
             EXPECT_TRUE(contains(convert.err, "cannot read: it is " + kind)) << convert.err;
+            const ToolRun exported = runBounded(kExport, {folder.path(), out.file("head.glb")});
+            ASSERT_FALSE(exported.hung) << "arg-export";
+            EXPECT_EQ(exported.status, 3);
+            EXPECT_TRUE(contains(exported.err, "head7.arg: cannot read: it is " + kind)) << exported.err;
+            EXPECT_FALSE(std::filesystem::exists(out.file("head.glb")));
         }
         {
             TempDir folder;
@@ -180,6 +190,12 @@ TEST(HostileFiles, NonFilesAreRefusedByEveryProgramWithoutBlocking) {
             ASSERT_FALSE(shot.hung) << "headview-shot";
             EXPECT_EQ(shot.status, 1);
             EXPECT_EQ(shot.out, "bad tga\n");
+            // The export goes on with a plain material in the texture's place.
+            TempDir out;
+            const ToolRun exported = runBounded(kExport, {folder.path(), out.file("head.glb")});
+            ASSERT_FALSE(exported.hung) << "arg-export";
+            EXPECT_EQ(exported.status, 0) << exported.err;
+            EXPECT_TRUE(contains(exported.err, "3ds_tez3.tga: cannot be opened: it is " + kind)) << exported.err;
         }
     }
 }
@@ -303,6 +319,202 @@ TEST(HostileFiles, HeadviewShotLoadsTheModelOnceAndSurvivesItsRemoval) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << shot.err();
     EXPECT_FALSE(readWholeFile(folder.file("shot.png")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kExportTool = ARG_EXPORT_BINARY;
+
+// A glTF whose every level instances the next twice: 2^40 leaves from 1 KB.
+std::string doublingGltf(int depth) {
+    std::string nodes;
+    for (int k = 0; k < depth; ++k)
+        nodes += "{\"children\":[" + std::to_string(k + 1) + "," + std::to_string(k + 1) + "]},";
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes +
+           "{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+           "\"min\":[0,0,0],\"max\":[1,1,0]}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],"
+           "\"buffers\":[{\"byteLength\":36,\"uri\":\"data:application/octet-stream;base64,"
+           "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA\"}]}";
+}
+
+// The same shape in Collada, by instance_node.
+std::string doublingCollada(int depth) {
+    std::string nodes;
+    for (int k = 0; k < depth; ++k) {
+        const std::string next = "#n" + std::to_string(k + 1);
+        nodes += "<node id=\"n" + std::to_string(k) + "\"><instance_node url=\"" + next + "\"/><instance_node url=\"" +
+                 next + "\"/></node>";
+    }
+    nodes += "<node id=\"n" + std::to_string(depth) + "\"><instance_geometry url=\"#g\"/></node>";
+    return "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+           "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">"
+           "0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\">"
+           "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
+           "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+           "</vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p>"
+           "</triangles></mesh></geometry></library_geometries><library_nodes>" + nodes +
+           "</library_nodes><library_visual_scenes><visual_scene id=\"s\"><node id=\"root\"><instance_node "
+           "url=\"#n0\"/></node></visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/>"
+           "</scene></COLLADA>";
+}
+
+// A grid of 2 n^2 triangles: an honest mesh that takes the importer a while.
+std::string gridObj(int n) {
+    std::string obj;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 1, d = c + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\nf " +
+                   std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+        }
+    return obj;
+}
+
+// Tiny sources that would take gigabytes or minutes: the import's child is
+// ended at its limit (lowered here, to spare the machine), and the refusal
+// says which limit and how to raise it, well within the test's time.
+TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        std::vector<std::string> limit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an OFF declaring a billion vertices", "billion.off", "OFF\n1000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         {"--memory-limit", "0.5"}, "the source needs more than 0.5 GB of memory to import (--memory-limit raises it)"},
+        {"a glTF instancing each level twice", "doubling.gltf", doublingGltf(40), {"--memory-limit", "0.5"},
+         "the source needs more than 0.5 GB"},
+        {"a Collada file instancing each level twice", "doubling.dae", doublingCollada(40), {"--memory-limit", "0.5"},
+         "the source needs more than 0.5 GB"},
+        {"a mesh slower to import than its time limit", "grid.obj", gridObj(300), {"--time-limit", "0.02"},
+         "the import took longer than 0.02 s (--time-limit raises it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::vector<std::string> args = {source.write(c.file, textBytes(c.text)), out.file("converted")};
+        args.insert(args.end(), c.limit.begin(), c.limit.end());
+        const auto started = std::chrono::steady_clock::now();
+        const ToolRun run = runBounded(kConvert, args);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_LT(seconds, 20);
+        EXPECT_LT(run.peakResidentKb, 800L * 1024) << "the tool and its importer's peak memory in KiB";
+        EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
+    }
+}
+
+// A 74-byte PNG that declares 32768 by 32768 grey pixels: judged by its
+// header, never decoded nor widened, and drawn in its material's colour.
+TEST(HostileMeshes, ATextureThatDeclaresTooManyPixelsIsJudgedByItsHeader) {
+    Bytes png;
+    png.raw({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        uint32_t crc = 0xffffffffu;
+        for (uint8_t byte : typed) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        auto be32 = [&](uint32_t v) { png.raw({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+        be32(uint32_t(data.size()));
+        png.raw(typed);
+        be32(crc);
+    };
+    chunk("IHDR", {0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 0, 0, 0, 0});  // 32768 x 32768, 8-bit grey
+    chunk("IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    chunk("IEND", {});
+    TempDir source, out;
+    source.write("huge.png", png.data());
+    source.write("sq.mtl", textBytes("newmtl skin\nKd 1 0 0\nmap_Kd huge.png\n"));
+    const std::string obj = source.write(
+        "sq.obj", textBytes("mtllib sq.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl skin\n"
+                            "f 1/1 2/2 3/3\n"));
+    const ToolRun run = runBounded(kConvert, {obj, out.file("converted")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "its header declares 32768x32768 pixels, more than the 67108864 an image may have"))
+        << run.err;
+    EXPECT_LT(run.peakResidentKb, 200L * 1024);
+}
+
+// Outputs that would replace or remove what the tool reads, an empty output
+// name, and a scale past the float range: usage errors, with nothing written.
+TEST(HostileFiles, OutputsThatWouldDestroyTheirInputsAreRefusedBeforeAnythingIsWritten) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    // 4 units across: times 1e38, past the float range.
+    folder.write("cube.obj", textBytes("mtllib cube.mtl\nv 0 0 0\nv 4 0 0\nv 0 4 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                       "usemtl skin\nf 1/1 2/2 3/3\n"));
+    folder.write("cube.mtl", textBytes("newmtl skin\nKd 1 1 1\nmap_Kd 3ds_tez3.tga\n"));
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an empty output folder", kConvert, {"cube.obj", ""}, "the output folder is an empty name"},
+        {"the source's folder, whose texture bears a slot's name", kConvert, {"cube.obj", "."},
+         "./3ds_tez3.tga is a file of the source, which the conversion would replace or remove"},
+        {"a scale that overflows", kConvert, {"cube.obj", "scaled", "--scale", "1e38"},
+         "--scale 1e38: the source's positions times it pass the largest number a position holds"},
+        {"an export over its own model", kExportTool, {".", "head7.arg", "--format", "glb2"},
+         "head7.arg is ./head7.arg, which the export reads"},
+    };
+    const auto before = folderBytes(folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildSetup setup;
+        setup.cwd = folder.path();
+        setup.timeoutMs = kHangMs;
+        const ToolRun run = runToEnd(c.program, c.args, setup);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(folderBytes(folder.path()), before);
+    }
+}
+
+// An X server that takes the connection and never answers: headview-shot
+// gives up after a few seconds with a status of its own.
+TEST(HostileFiles, HeadviewShotGivesUpOnAnXServerThatNeverAnswers) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int display = -1;
+    for (int candidate = 50; candidate < 200 && display < 0; ++candidate) {
+        address.sin_port = htons(uint16_t(6000 + candidate));
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) display = candidate;
+    }
+    ASSERT_GE(display, 0) << "no free X port";
+    ASSERT_EQ(listen(listener, 8), 0);
+    TempDir folder;
+    writeSquareFolder(folder);
+    ChildSetup setup;
+    setup.timeoutMs = kHangMs;
+    setup.env = {{"DISPLAY", "127.0.0.1:" + std::to_string(display)}};
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = runToEnd(kShot, {folder.path(), folder.file("shot.png"), "--size", "32x32"}, setup);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    close(listener);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 6) << run.err;
+    EXPECT_TRUE(contains(run.err, "the X display 127.0.0.1:" + std::to_string(display) + " did not answer within 5 s"))
+        << run.err;
+    EXPECT_LT(seconds, 15);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("shot.png")));
 }
 
 }  // namespace

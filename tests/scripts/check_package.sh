@@ -28,6 +28,7 @@ expected_files() {
     echo "-rw-r--r-- ./usr/share/doc/headview/copyright"
     echo "-rw-r--r-- ./usr/share/doc/headview/docs/demo-head.png"
     echo "-rw-r--r-- ./usr/share/doc/headview/docs/own-head.png"
+    echo "-rw-r--r-- ./usr/share/doc/headview/docs/web-page.png"
 }
 holds_the_files() {
     # dpkg-deb -c: mode, owner, size, date, time, path.

@@ -135,9 +135,10 @@ check_installed_tree() {
         check "$program --help" answers_help "$prefix/bin/$program"
         check "$program --version" prints_version "$prefix/bin/$program"
     done
-    for program in README.md copyright docs/demo-head.png docs/own-head.png; do
+    for program in README.md copyright docs/demo-head.png docs/own-head.png docs/web-page.png; do
         check "share/doc/headview/$program is installed" test -s "$prefix/share/doc/headview/$program"
     done
+    check "the copyright file holds the MIT licence" grep -q "MIT License" "$prefix/share/doc/headview/copyright"
     check "make-demo-head writes the demo folder" makes_demo "$prefix/bin/make-demo-head" "$work/demo"
     check "arg-convert converts a mesh that arg-info passes" \
         converts_cube "$prefix/bin/arg-convert" "$prefix/bin/arg-info" "$work"

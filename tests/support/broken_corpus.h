@@ -143,7 +143,7 @@ inline std::string brokenCorpusReadme(const std::vector<CorpusSection>& sections
         "The cases are in `tests/support/broken_corpus.h`; after changing one, run\n"
         "`make_broken_corpus tests/data/broken` (built in `tests/support/`), which\n"
         "rewrites the files and this table. `tests/model/broken_files_test.cpp` and\n"
-        "`tests/io/broken_textures_test.cpp` read the tables below and check every\n"
+        "`tests/textures/broken_textures_test.cpp` read the tables below and check every\n"
         "row; a file without a row, or a row without a file, fails them, and\n"
         "`tests/model/broken_corpus_test.cpp` fails while a stored file or this\n"
         "table differs from what the program writes.\n";

@@ -34,6 +34,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running();
+    pid_t pid() const { return pid_; }
     // Waits for the end; its wait status, or -1 on time-out (timeoutMs < 0: no time limit).
     int wait(int timeoutMs = -1);
     // What it has written so far.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tools/common/x_server.h"
+#include "tools/display/x_server.h"
 
 struct Screenshot {
     int width = 0;

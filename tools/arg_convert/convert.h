@@ -1,5 +1,6 @@
 // Turns a source model into a folder that the viewer shows: head7.arg and
-// one TGA texture per texture slot.
+// one TGA texture per texture slot. The caller imports the file
+// (importModel), then convertModel runs the other stages (stages.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include "model/file_layout.h"
 #include "model/head_folder.h"
 #include "model/model.h"
+#include "tools/arg_convert/import.h"
 #include "tools/arg_convert/source.h"
+#include "tools/common/fault.h"
 
 // Faces index their vertices with 16 bits.
 constexpr size_t kMaxPositions = size_t(kMaxIndexedVertices);
@@ -29,7 +32,7 @@ constexpr uint32_t kFileVersions[] = {kVersionWithWideFaces - 1, kNewestVersion}
 
 struct ConvertOptions {
     bool haveEyes = false;
-    std::string eyes[2];
+    std::string eyes[kEyeCount];
     bool noEyes = false;
     AxisDirection up, front;  // --up, --front
     bool centre = true;
@@ -43,8 +46,9 @@ struct ConvertOptions {
     uint32_t version = kNewestVersion;
 };
 
-// Why a conversion stopped; the exit status follows the kind.
-enum class ConvertFault { none, badData, badUsage, cannotWrite };
+// Why a conversion stopped (none, badData, badUsage or cannotWrite); the
+// exit status follows the kind.
+using ConvertFault = Fault;
 
 struct ConvertResult {
     ConvertFault fault = ConvertFault::none;

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model_writer.h"
-#include "tools/common/rotation.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ bool untiltEyes(Model& model, size_t maxVertices) {
         const int eye = eyeOf(face);
         if (eye < 0 || !geometry.hasVertices(face)) continue;
         const EyePivot& pivot = kEyePivots[eye];
-        const Rotation back = Rotation::about(pivot.tilt, 0, 1, 1).inverse();
+        const Rotation back = eyeTilt(pivot).inverse();
         for (int k = 0; k < 3; ++k) {
             const uint16_t index = face.vertexIndices[k];
             auto found = turned.find({eye, index});

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/union_find.h"
 
 namespace {
 
@@ -71,12 +73,6 @@ int sideMarked(const std::string& name) {
     return left == right ? 0 : left ? -1 : 1;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A name at one level (materials, meshes, nodes) and the meshes it covers.
 struct Named {
     std::string name;
@@ -113,7 +109,7 @@ const Named* lookUp(const std::vector<Named> (&levels)[3], const std::string& na
     for (int l = 0; l < 3; ++l)
         for (bool exact : {true, false})
             for (const Named& named : levels[l])
-                if (exact ? named.name == name : sameName(named.name, name)) {
+                if (exact ? named.name == name : sameIgnoringCase(named.name, name)) {
                     level = Level(l);
                     return &named;
                 }
@@ -152,24 +148,19 @@ Vec3 centreOf(const SourceModel& source, const Triangle& t) {
 
 // Triangles joined by shared positions, each piece a list of triangles.
 std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
-    std::vector<size_t> parent(triangles.size());
-    std::iota(parent.begin(), parent.end(), size_t(0));
-    auto root = [&](size_t i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
-        return i;
-    };
+    DisjointSets joined(triangles.size());
     std::unordered_map<PositionKey, size_t, PositionHash> owner;
     for (size_t i = 0; i < triangles.size(); ++i) {
         const SourceMesh& mesh = source.meshes[triangles[i].mesh];
         for (size_t k = 0; k < 3; ++k) {
             auto [it, added] = owner.emplace(keyOf(mesh.vertices[mesh.indices[triangles[i].first + k]].position), i);
-            if (!added) parent[root(i)] = root(it->second);
+            if (!added) joined.join(i, it->second);
         }
     }
     std::unordered_map<size_t, size_t> pieceOf;
     std::vector<std::vector<size_t>> pieces;
     for (size_t i = 0; i < triangles.size(); ++i) {
-        auto [it, added] = pieceOf.emplace(root(i), pieces.size());
+        auto [it, added] = pieceOf.emplace(joined.root(i), pieces.size());
         if (added) pieces.emplace_back();
         pieces[it->second].push_back(i);
     }
@@ -179,11 +170,11 @@ std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, cons
 // Splits the triangles into two groups about two centres (two-means over
 // the pieces' centres, weighted by their triangles); false when one group
 // stays empty.
-bool splitInTwo(const SourceModel& source, const std::vector<Triangle>& triangles, std::vector<Triangle> (&out)[2],
+bool splitInTwo(const SourceModel& source, const std::vector<Triangle>& triangles, std::vector<Triangle> (&out)[kEyeCount],
                 std::string& how) {
     std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
     how = "by its connected pieces";
-    if (pieces.size() < 2) {
+    if (pieces.size() < size_t(kEyeCount)) {
         how = "by side";
         pieces.clear();
         for (size_t i = 0; i < triangles.size(); ++i) pieces.push_back({i});
@@ -203,13 +194,13 @@ bool splitInTwo(const SourceModel& source, const std::vector<Triangle>& triangle
             if (length(centres[i] - from) > length(centres[best] - from)) best = i;
         return best;
     };
-    Vec3 means[2];
+    Vec3 means[kEyeCount];
     means[0] = centres[farthestFrom(all)];
     means[1] = centres[farthestFrom(means[0])];
     std::vector<int> group(pieces.size(), 0);
     for (int round = 0; round < 32; ++round) {
-        Vec3 sums[2];
-        double weights[2] = {0, 0};
+        Vec3 sums[kEyeCount];
+        double weights[kEyeCount] = {0, 0};
         bool changed = false;
         for (size_t i = 0; i < pieces.size(); ++i) {
             const int g = length(centres[i] - means[1]) < length(centres[i] - means[0]) ? 1 : 0;
@@ -219,10 +210,10 @@ bool splitInTwo(const SourceModel& source, const std::vector<Triangle>& triangle
             weights[g] += double(pieces[i].size());
         }
         if (weights[0] == 0 || weights[1] == 0) return false;
-        for (int g = 0; g < 2; ++g) means[g] = sums[g] * (1.0 / weights[g]);
+        for (int g = 0; g < kEyeCount; ++g) means[g] = sums[g] * (1.0 / weights[g]);
         if (!changed && round > 0) break;
     }
-    for (int g = 0; g < 2; ++g) out[g].clear();
+    for (int g = 0; g < kEyeCount; ++g) out[g].clear();
     for (size_t i = 0; i < pieces.size(); ++i)
         for (size_t t : pieces[i]) out[group[i]].push_back(triangles[t]);
     return !out[0].empty() && !out[1].empty();
@@ -261,67 +252,71 @@ struct EyeTriangles {
     std::string found;
 };
 
-void gatherEyes(SourceModel& source, EyeTriangles (&eyes)[2], EyeParts& parts, ConvertResult& result) {
-    const size_t meshCount = source.meshes.size();
-    // What becomes of each triangle: -1 stays, -2 is left out, k joins eye k.
-    std::vector<std::vector<int>> fate(meshCount);
-    for (size_t m = 0; m < meshCount; ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
-    std::vector<int64_t> facesOf(source.materials.size(), 0);
-    for (const SourceMesh& mesh : source.meshes) facesOf[size_t(mesh.material)] += int64_t(mesh.indices.size() / 3);
-    int materialOf[2] = {-1, -1};
-    for (int k = 0; k < 2; ++k) {
-        std::unordered_map<int, int64_t> count;
-        bool opaque = false;
-        for (const Triangle& t : eyes[k].triangles) {
-            const int material = source.meshes[t.mesh].material;
-            ++count[material];
-            opaque = opaque || source.materials[size_t(material)].diffuse[3] >= 0.99f;
-        }
-        int chief = -1;
-        int64_t dropped = 0;
-        for (const Triangle& t : eyes[k].triangles) {
-            const int material = source.meshes[t.mesh].material;
-            if (opaque && source.materials[size_t(material)].diffuse[3] < 0.99f) {
-                fate[t.mesh][t.first / 3] = -2;
-                ++dropped;
-                continue;
-            }
-            fate[t.mesh][t.first / 3] = k;
-            if (chief < 0 || count[material] > count[chief]) chief = material;
-        }
-        if (dropped > 0)
-            result.summary.push_back("eyes: " + std::to_string(dropped) + " faces of a transparent layer over eye " +
-                                     eyes[k].found + " left out: the viewer draws the eyes opaque");
-        materialOf[k] = chief;
+// A material at least this opaque is drawn as opaque.
+constexpr float kOpaqueAlpha = 0.99f;
+
+// What becomes of each triangle, per mesh: -1 stays, -2 is left out, k joins eye k.
+using Fates = std::vector<std::vector<int>>;
+
+// Each eye's triangles marked in `fate`, a transparent layer over an opaque
+// eye left out; returns the material most of the eye's kept faces have.
+int markEye(const SourceModel& source, const EyeTriangles& eye, int k, Fates& fate, ConvertResult& result) {
+    std::unordered_map<int, int64_t> count;
+    bool opaque = false;
+    for (const Triangle& t : eye.triangles) {
+        const int material = source.meshes[t.mesh].material;
+        ++count[material];
+        opaque = opaque || source.materials[size_t(material)].diffuse[3] >= kOpaqueAlpha;
     }
-    // A material that both eyes use, or that other faces use too, is copied.
-    for (int k = 0; k < 2; ++k) {
-        const int chief = materialOf[k];
-        int64_t own = 0;
-        for (size_t m = 0; m < meshCount; ++m)
-            if (source.meshes[m].material == chief)
-                for (int f : fate[m]) own += f == k ? 1 : 0;
-        EyePart& part = parts.eye[k];
-        part.found = eyes[k].found;
-        if (own == facesOf[size_t(chief)] && materialOf[1 - k] != chief) {
-            part.material = chief;
+    int chief = -1;
+    int64_t dropped = 0;
+    for (const Triangle& t : eye.triangles) {
+        const int material = source.meshes[t.mesh].material;
+        if (opaque && source.materials[size_t(material)].diffuse[3] < kOpaqueAlpha) {
+            fate[t.mesh][t.first / 3] = -2;
+            ++dropped;
             continue;
         }
-        SourceMaterial copy = source.materials[size_t(chief)];
-        copy.name += " " + std::to_string(k);
+        fate[t.mesh][t.first / 3] = k;
+        if (chief < 0 || count[material] > count[chief]) chief = material;
+    }
+    if (dropped > 0)
+        result.summary.push_back("eyes: " + std::to_string(dropped) + " faces of a transparent layer over eye " +
+                                 eye.found + " left out: the viewer draws the eyes opaque");
+    return chief;
+}
+
+// Each eye's material: its chief one where that is the eye's alone, else a
+// copy of it (a material that both eyes use, or that other faces use too).
+// The copies are named by their slots once the eyes are in slot order.
+void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief)[kEyeCount], EyeParts& parts) {
+    for (int k = 0; k < kEyeCount; ++k) {
+        int64_t own = 0;
+        for (size_t m = 0; m < source.meshes.size(); ++m)
+            if (source.meshes[m].material == chief[k])
+                for (int f : fate[m]) own += f == k ? 1 : 0;
+        EyePart& part = parts.eye[k];
+        if (own == source.materials[size_t(chief[k])].faces && chief[1 - k] != chief[k]) {
+            part.material = chief[k];
+            continue;
+        }
         part.material = int(source.materials.size());
-        part.copyOf = source.materials[size_t(chief)].name;
+        part.copyOf = source.materials[size_t(chief[k])].name;
+        const SourceMaterial copy = source.materials[size_t(chief[k])];
         source.materials.push_back(copy);
     }
-    // The eyes' triangles into meshes of their own, with only the vertices they use.
+}
+
+// The eyes' triangles into meshes of their own, with only the vertices they use.
+void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) {
     std::vector<SourceMesh> meshes;
-    for (size_t m = 0; m < meshCount; ++m) {
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
         SourceMesh& mesh = source.meshes[m];
         if (std::all_of(fate[m].begin(), fate[m].end(), [](int f) { return f == -1; })) {
             meshes.push_back(std::move(mesh));
             continue;
         }
-        for (int k = -1; k < 2; ++k) {
+        for (int k = -1; k < kEyeCount; ++k) {
             SourceMesh part;
             part.material = k < 0 ? mesh.material : parts.eye[k].material;
             part.hasUvs = mesh.hasUvs;
@@ -343,15 +338,19 @@ void gatherEyes(SourceModel& source, EyeTriangles (&eyes)[2], EyeParts& parts, C
         }
     }
     source.meshes.swap(meshes);
-    for (SourceMaterial& material : source.materials) {
-        material.faces = 0;
-        material.hasUvs = false;
+}
+
+void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeParts& parts, ConvertResult& result) {
+    Fates fate(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
+    int chief[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) {
+        chief[k] = markEye(source, eyes[k], k, fate, result);
+        parts.eye[k].found = eyes[k].found;
     }
-    for (const SourceMesh& mesh : source.meshes) {
-        SourceMaterial& material = source.materials[size_t(mesh.material)];
-        material.faces += int64_t(mesh.indices.size() / 3);
-        material.hasUvs = material.hasUvs || mesh.hasUvs;
-    }
+    giveEyesMaterials(source, fate, chief, parts);
+    splitMeshes(source, fate, parts);
+    source.tallyMaterials();
 }
 
 std::string noEyes(const std::string& why) {
@@ -360,7 +359,7 @@ std::string noEyes(const std::string& why) {
 
 // The eye parts among the names of one level: two parts, or one part (or
 // several with no sides marked) that holds both, to be split.
-bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[2], std::string (&found)[2],
+bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
             bool& shared, std::string& label) {
     std::vector<Named> candidates;
     for (const Named& named : namesAt(source, level))
@@ -377,18 +376,18 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
         meshes.erase(std::unique(meshes.begin(), meshes.end()), meshes.end());
         out = trianglesOf(source, meshes);
     };
-    std::vector<const Named*> sides[2], all;
+    std::vector<const Named*> sides[kEyeCount], all;
     for (const Named& named : candidates) {
         all.push_back(&named);
         if (const int side = sideMarked(named.name)) sides[side < 0 ? 0 : 1].push_back(&named);
     }
     shared = false;
-    if (candidates.size() == 2 && sideMarked(candidates[0].name) == sideMarked(candidates[1].name)) {
+    if (candidates.size() == size_t(kEyeCount) && sideMarked(candidates[0].name) == sideMarked(candidates[1].name)) {
         sides[0] = {&candidates[0]};
         sides[1] = {&candidates[1]};
     }
     if (!sides[0].empty() && !sides[1].empty()) {
-        for (int k = 0; k < 2; ++k) join(sides[k], eyes[k], found[k]);
+        for (int k = 0; k < kEyeCount; ++k) join(sides[k], eyes[k], found[k]);
         label = found[0] + " and " + found[1];
         return true;
     }
@@ -397,8 +396,36 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
     return true;
 }
 
-}  // namespace
+// The two parts that --eyes names; false, with the names the source has, on
+// a name it lacks.
+bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
+                       std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount], bool& shared,
+                       std::string& label, ConvertResult& result) {
+    const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
+                                          namesAt(source, kNodes)};
+    const Named* named[kEyeCount] = {};
+    for (int k = 0; k < kEyeCount; ++k) {
+        Level level = kMaterials;
+        named[k] = lookUp(levels, options.eyes[k], level);
+        if (!named[k]) {
+            std::vector<int> all(source.materials.size());
+            std::iota(all.begin(), all.end(), 0);
+            std::string error = "--eyes: no material, mesh or node is named " + inQuotes(options.eyes[k]) +
+                                "; the materials are:" + materialList(source, all);
+            if (!levels[kMeshes].empty()) error += "\n  the meshes: " + nameList(levels[kMeshes]);
+            if (!levels[kNodes].empty()) error += "\n  the nodes: " + nameList(levels[kNodes]);
+            return failWith(result, ConvertFault::badUsage, error);
+        }
+        found[k] = std::string(kLevelNames[level]) + " " + inQuotes(named[k]->name);
+        eyes[k] = trianglesOf(source, named[k]->meshes);
+    }
+    shared = named[0]->meshes == named[1]->meshes;
+    label = shared ? found[0] : found[0] + " and " + found[1];
+    return true;
+}
 
+// The sphere that best fits the eye's corners (least squares), or its box
+// where no sphere fits.
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
     std::unordered_set<PositionKey, PositionHash> seen;
     std::vector<Vec3> points;
@@ -450,36 +477,19 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
     }
 }
 
+}  // namespace
+
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result) {
     eyes = EyeParts{};
     if (options.noEyes) {
         result.summary.push_back(noEyes("none (--no-eyes)"));
         return true;
     }
-    std::vector<Triangle> parts[2];
-    std::string found[2], label;
+    std::vector<Triangle> parts[kEyeCount];
+    std::string found[kEyeCount], label;
     bool shared = false;
     if (options.haveEyes) {
-        const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
-                                              namesAt(source, kNodes)};
-        const Named* named[2] = {};
-        for (int k = 0; k < 2; ++k) {
-            Level level = kMaterials;
-            named[k] = lookUp(levels, options.eyes[k], level);
-            if (!named[k]) {
-                std::vector<int> all(source.materials.size());
-                std::iota(all.begin(), all.end(), 0);
-                std::string error = "--eyes: no material, mesh or node is named " + inQuotes(options.eyes[k]) +
-                                    "; the materials are:" + materialList(source, all);
-                if (!levels[kMeshes].empty()) error += "\n  the meshes: " + nameList(levels[kMeshes]);
-                if (!levels[kNodes].empty()) error += "\n  the nodes: " + nameList(levels[kNodes]);
-                return failWith(result, ConvertFault::badUsage, error);
-            }
-            found[k] = std::string(kLevelNames[level]) + " " + inQuotes(named[k]->name);
-            parts[k] = trianglesOf(source, named[k]->meshes);
-        }
-        shared = named[0]->meshes == named[1]->meshes;
-        label = shared ? found[0] : found[0] + " and " + found[1];
+        if (!eyesNamedByOption(source, options, parts, found, shared, label, result)) return false;
         eyes.namedByOption = !shared;
     } else {
         bool any = false;
@@ -508,8 +518,8 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         found[1] = label + " (the other eye)";
         label += ", split in two " + how;
     }
-    EyeTriangles gathered[2];
-    for (int k = 0; k < 2; ++k) gathered[k] = {parts[k], found[k]};
+    EyeTriangles gathered[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
     gatherEyes(source, gathered, eyes, result);
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);
     const double apart = length(eyes.eye[1].centre - eyes.eye[0].centre);

@@ -4,97 +4,17 @@
 #include <stb_image_resize.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "io/regular_file.h"
+#include "model/budgets.h"
 #include "textures/tga_writer.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool isFile(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The entry of `folder` named `name`, exactly or else in another letter case.
-fs::path findEntry(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    if (fs::exists(folder / name, error)) return folder / name;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (sameIgnoringCase(it->path().filename().string(), name)) return it->path();
-    return {};
-}
-
-// Follows `parts` down from `base`, each in any letter case.
-fs::path followIgnoringCase(fs::path base, const std::vector<std::string>& parts, size_t first) {
-    for (size_t i = first; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            base = base.parent_path();
-            continue;
-        }
-        base = findEntry(base, part);
-        if (base.empty()) return {};
-    }
-    return isFile(base) ? base : fs::path();
-}
-
-std::string decodePercents(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// The first file that `named` may stand for and `accept` takes.
-template <typename Accept>
-std::string resolveOne(std::string named, const std::string& modelFolder, const Accept& accept) {
-    std::replace(named.begin(), named.end(), '\\', '/');
-    if (named.rfind("file://", 0) == 0) named = named.substr(7);
-    std::vector<std::string> parts;
-    for (size_t start = 0;;) {
-        size_t slash = named.find('/', start);
-        parts.push_back(named.substr(start, slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    const fs::path folder = modelFolder.empty() ? fs::path(".") : fs::path(modelFolder);
-    if (!named.empty() && named[0] == '/') {
-        if (isFile(named) && accept(named)) return named;
-        fs::path found = followIgnoringCase("/", parts, 1);
-        if (!found.empty() && accept(found.string())) return found.string();
-    }
-    // Relative to the model, then ever shorter tails of the path: a path
-    // from another machine ("C:/work/maps/skin.jpg") often ends in one that
-    // holds here ("maps/skin.jpg", "skin.jpg").
-    for (size_t first = 0; first < parts.size(); ++first) {
-        fs::path found = followIgnoringCase(folder, parts, first);
-        if (!found.empty() && accept(found.string())) return found.string();
-    }
-    return {};
-}
 
 // Drops an alpha channel that is opaque everywhere.
 void dropOpaqueAlpha(Image& image) {
@@ -148,27 +68,17 @@ bool takeDecoded(unsigned char* data, int width, int height, int channels, Image
     return true;
 }
 
+// An image is judged by its header before it is decoded: a small file may
+// declare gigabytes of pixels. A header the decoder cannot read is left to
+// the decoding, which tells why.
+bool withinPixelBudget(int known, int width, int height, std::string& error) {
+    if (!known || int64_t(width) * height <= kMaxDecodedPixels) return true;
+    error = "its header declares " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixels, more than the " + std::to_string(kMaxDecodedPixels) + " an image may have";
+    return false;
+}
+
 }  // namespace
-
-std::string resolveTexturePath(const std::string& named, const std::string& modelFolder, bool insideOnly) {
-    if (named.empty()) return {};
-    auto accept = [&](const std::string& path) { return !insideOnly || isInsideFolder(path, modelFolder); };
-    std::string found = resolveOne(named, modelFolder, accept);
-    if (found.empty() && named.find('%') != std::string::npos)
-        found = resolveOne(decodePercents(named), modelFolder, accept);
-    return found;
-}
-
-std::string absolutePath(const std::string& path) {
-    std::error_code error;
-    const fs::path full = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? path : full.string();
-}
-
-bool isInsideFolder(const std::string& path, const std::string& folder) {
-    const fs::path inside = fs::path(absolutePath(path)).lexically_relative(absolutePath(folder.empty() ? "." : folder));
-    return !inside.empty() && *inside.begin() != ".." && inside != ".";
-}
 
 bool decodeImageFile(const std::string& path, Image& image, std::string& error) {
     // Opened as a regular file only: a FIFO would block the decoder for ever.
@@ -178,6 +88,8 @@ bool decodeImageFile(const std::string& path, Image& image, std::string& error) 
         return false;
     }
     int width = 0, height = 0, channels = 0;
+    const int known = stbi_info_from_file(file.get(), &width, &height, &channels);
+    if (!withinPixelBudget(known, width, height, error)) return false;
     unsigned char* data = stbi_load_from_file(file.get(), &width, &height, &channels, 0);
     return takeDecoded(data, width, height, channels, image, error);
 }
@@ -188,6 +100,8 @@ bool decodeImageMemory(const uint8_t* bytes, size_t size, Image& image, std::str
         return false;
     }
     int width = 0, height = 0, channels = 0;
+    const int known = stbi_info_from_memory(bytes, int(size), &width, &height, &channels);
+    if (!withinPixelBudget(known, width, height, error)) return false;
     unsigned char* data = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 0);
     return takeDecoded(data, width, height, channels, image, error);
 }

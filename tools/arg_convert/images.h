@@ -1,6 +1,6 @@
-// Texture images for the converter: finding the file a model names as it
-// really is on disk, decoding it, and writing what the viewer's loader reads
-// (uncompressed TGA, power-of-two sides of at most kMaxTextureSide).
+// Texture images for the converter: decoding them, and writing what the
+// viewer's loader reads (uncompressed TGA, power-of-two sides of at most
+// kMaxTextureSide).
 #pragma once
 
 #include <cstdint>
@@ -19,18 +19,9 @@ struct Image {
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
-// The file that `named` (as a model file writes it: backslashes, another
-// letter case, absolute from another machine, relative to the model) stands
-// for in `modelFolder`; empty when there is none. With `insideOnly`, a file
-// outside `modelFolder` does not count.
-std::string resolveTexturePath(const std::string& named, const std::string& modelFolder, bool insideOnly = false);
-// Whether `path` lies inside `folder` once links and ".." are followed.
-bool isInsideFolder(const std::string& path, const std::string& folder);
-// `path` absolute, with links and ".." followed where they exist.
-std::string absolutePath(const std::string& path);
-
 // Decodes JPEG, PNG, TGA, BMP and the other formats stb_image reads; keeps
 // an alpha channel only where the image has one that is not all opaque.
+// An image whose header declares more than kMaxDecodedPixels is refused unread.
 bool decodeImageFile(const std::string& path, Image& image, std::string& error);
 bool decodeImageMemory(const uint8_t* data, size_t size, Image& image, std::string& error);
 

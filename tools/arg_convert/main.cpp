@@ -2,6 +2,8 @@
 // any format that the Open Asset Import Library reads.
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,15 @@
 #include <vector>
 
 #include "io/regular_file.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/images.h"
+#include "tools/arg_convert/texture_paths.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
+#include "tools/common/number_option.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -85,14 +91,33 @@ bool splitEyeNames(const std::string& text, std::string names[2]) {
     return count == 2;
 }
 
-std::string helpText() {
+// The largest size of a position of the source, for a scale to be checked against.
+double largestCoordinate(const SourceModel& source) {
+    double largest = 0;
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& vertex : mesh.vertices)
+            for (float coordinate : vertex.position) largest = std::max(largest, double(std::fabs(coordinate)));
+    return largest;
+}
+
+// The file of the folder that the conversion would replace or remove and that
+// the source itself is made of (the input, or a texture it names); empty when none.
+std::string sourceFileInTheWay(const std::string& input, const SourceModel& source, const std::string& outdir) {
+    std::vector<std::string> sourceFiles = {input};
+    for (const SourceMaterial& m : source.materials)
+        if (!m.embedded && !m.texture.empty()) sourceFiles.push_back(resolveTexturePath(m.texture, source.folder));
+    for (const char* name : folderFileNames())
+        for (const std::string& file : sourceFiles)
+            if (!file.empty() && isSameFile(outdir + "/" + name, file)) return outdir + "/" + name;
+    return {};
+}
+
+std::string introduction() {
     using std::to_string;
     const std::string size = number(kTargetSize);
     const std::string eyeSlots = "0 and " + to_string(kEyeCount - 1);
     const std::string freeSlots = to_string(kFirstFreeSlot) + " to " + to_string(kTextureSlots - 1);
-    const std::string ownSlots = to_string(kFirstFreeSlot) + " to " + to_string(kSharedSlot - 1);
     const std::string side = to_string(kMaxTextureSide);
-    const std::string versions = to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]);
     return std::string("Usage: ") + kProgram +
            " INPUT OUTDIR [options]\n"
            "\n"
@@ -147,43 +172,12 @@ std::string helpText() {
            "\n"
            "A closed part wound inside out is reversed, and normals that point\n"
            "against their faces are flipped (each with a warning; see --keep-normals).\n"
-           "\n"
-           "Options:\n"
-           "  --eyes A,B          the parts A and B (materials, meshes or nodes) are\n"
-           "                      the eyes (slots " + eyeSlots + "); a name that holds a comma\n"
-           "                      is quoted (\"iris, left\",B) or has a backslash before\n"
-           "                      the comma (iris\\, left,B)\n"
-           "  --no-eyes           no part is an eye, even if named so\n"
-           "  --up AXIS           the source's up: +x, -x, +y, -y, +z or -z\n"
-           "  --front AXIS        the source's front, the way the face looks\n"
-           "  --scale F           multiply positions by F instead of fitting them\n"
-           "                      (the eyes then stay off their pivots, and the\n"
-           "                      source's axes are kept unless --up or --front)\n"
-           "  --no-centre         keep the source's origin and axes (as --scale does)\n"
-           "  --merge-materials   with more than " + to_string(kTextureSlots - kFirstFreeSlot) +
-           " different materials besides the eyes: the\n"
-           "                      " + to_string(kSharedSlot - kFirstFreeSlot) +
-           " with the most faces keep slots " + ownSlots + ", and all\n"
-           "                      the others share slot " + to_string(kSharedSlot) + ", each in a cell of an equal\n"
-           "                      grid in one " + side + "x" + side + " texture (their texture\n"
-           "                      coordinates are clamped into the cell, as the viewer\n"
-           "                      clamps them to 0..1 anyway)\n"
-           "  --untilt-eyes       the eyes' faces already sit as they are to be seen\n"
-           "                      (as arg-export writes them): store them turned back\n"
-           "                      by the tilt that the viewer gives them\n"
-           "  --simplify          reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
-           "                      (or more faces than the viewer reads) until it fits\n"
-           "  --keep-normals      keep the source's winding and normals as they are\n"
-           "                      (what looks wrong is still named in a warning)\n"
-           "  --no-outside-textures\n"
-           "                      use no texture file outside the source's folder\n"
-           "                      (such a material is drawn in its colour); without\n"
-           "                      it each one is used and named in a warning\n"
-           "  --file-version " + versions + "\n"
-           "                      file version to write (default " + to_string(kNewestVersion) + ")\n"
-           "  --help              this text\n"
-           "  --version           the program's version\n"
-           "\n"
+           "\n";
+}
+
+std::string closing() {
+    using std::to_string;
+    return "\n"
            "Inputs with more than " + to_string(kProgressFaces) + " faces show a progress line on standard error\n"
            "when it is a terminal.\n"
            "What went into which slot is listed on standard output.\n"
@@ -196,107 +190,155 @@ std::string helpText() {
            "     that it crashes or loops on (it runs in a process of its own); no\n"
            "     triangles, too many positions or materials; positions, normals or\n"
            "     texture coordinates that are not finite (inf or NaN), counted and\n"
-           "     located in the message: such a mesh is refused, no faces are dropped\n"
-           "  2  bad usage, or --eyes names a part that the input does not have\n"
+           "     located in the message: such a mesh is refused, no faces are dropped;\n"
+           "     an import that passes --memory-limit or --time-limit\n"
+           "  2  bad usage, or --eyes names a part that the input does not have;\n"
+           "     OUTDIR is empty, or would replace or remove a file of the source;\n"
+           "     --scale takes the positions past what a float holds\n"
            "  3  INPUT cannot be read\n"
            "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
            "     given); the files are written under temporary names and put in\n"
            "     place only when all are complete, so OUTDIR keeps its earlier\n"
-           "     files as they were\n";
+           "     files as they were; or another program kept writing OUTDIR for\n"
+           "     " + to_string(kFolderLockWaitSeconds) + " s (one writer at a time: a second one waits)\n";
+}
+
+// What the command line gives, before it is checked.
+struct CommandLine {
+    ConvertOptions options;
+    std::vector<std::string> positional;
+    std::string eyes, fileVersion, up, front;
+    ImportLimits limits;
+    bool keepOrigin = false;
+    CLI::Option* scale = nullptr;
+};
+
+void declareOptions(CLI::App& app, CommandLine& line) {
+    using std::to_string;
+    ConvertOptions& options = line.options;
+    const std::string eyeSlots = "0 and " + to_string(kEyeCount - 1);
+    const std::string ownSlots = to_string(kFirstFreeSlot) + " to " + to_string(kSharedSlot - 1);
+    const std::string side = to_string(kMaxTextureSide);
+    app.add_option("--eyes", line.eyes,
+                   "the parts A and B (materials, meshes or nodes) are\n"
+                   "the eyes (slots " + eyeSlots + "); a name that holds a comma\n"
+                   "is quoted (\"iris, left\",B) or has a backslash before\n"
+                   "the comma (iris\\, left,B)")
+        ->type_name("A,B");
+    app.add_flag("--no-eyes", options.noEyes, "no part is an eye, even if named so");
+    app.add_option("--up", line.up, "the source's up: +x, -x, +y, -y, +z or -z")->type_name("AXIS");
+    app.add_option("--front", line.front, "the source's front, the way the face looks")->type_name("AXIS");
+    line.scale = addNumberOption(app, "--scale", options.scale, {"a positive number", CLI::PositiveNumber},
+                                 "multiply positions by F instead of fitting them\n"
+                                 "(the eyes then stay off their pivots, and the\n"
+                                 "source's axes are kept unless --up or --front)");
+    line.scale->type_name("F");
+    app.add_flag("--no-centre,--no-center", line.keepOrigin, "keep the source's origin and axes (as --scale does)");
+    app.add_flag("--merge-materials", options.mergeMaterials,
+                 "with more than " + to_string(kTextureSlots - kFirstFreeSlot) + " different materials besides the eyes: the\n" +
+                     to_string(kSharedSlot - kFirstFreeSlot) + " with the most faces keep slots " + ownSlots + ", and all\n"
+                     "the others share slot " + to_string(kSharedSlot) + ", each in a cell of an equal\n"
+                     "grid in one " + side + "x" + side + " texture (their texture\n"
+                     "coordinates are clamped into the cell, as the viewer\n"
+                     "clamps them to 0..1 anyway)");
+    app.add_flag("--untilt-eyes", options.untiltEyes,
+                 "the eyes' faces already sit as they are to be seen\n"
+                 "(as arg-export writes them): store them turned back\n"
+                 "by the tilt that the viewer gives them");
+    app.add_flag("--simplify", options.simplify,
+                 "reduce a mesh with more than " + to_string(kMaxPositions) + " distinct positions\n"
+                 "(or more faces than the viewer reads) until it fits");
+    app.add_flag("--keep-normals", options.keepNormals,
+                 "keep the source's winding and normals as they are\n"
+                 "(what looks wrong is still named in a warning)");
+    app.add_flag("--no-outside-textures", options.noOutsideTextures,
+                 "use no texture file outside the source's folder\n"
+                 "(such a material is drawn in its colour); without\n"
+                 "it each one is used and named in a warning");
+    addNumberOption(app, "--memory-limit", line.limits.memoryGb, {"a positive number", CLI::PositiveNumber},
+                    "memory the import may take (default " + number(kImportMemoryGb) + ")")
+        ->type_name("GB");
+    addNumberOption(app, "--time-limit", line.limits.seconds, {"a positive number", CLI::PositiveNumber},
+                    "seconds the import may take (default " + number(kImportSeconds) + ")")
+        ->type_name("S");
+    app.add_option("--file-version", line.fileVersion, "file version to write (default " + to_string(kNewestVersion) + ")")
+        ->type_name("VERSION")
+        ->option_text(to_string(kFileVersions[0]) + "|" + to_string(kFileVersions[1]));
+    app.add_option("paths", line.positional);
+}
+
+// Completes the options from what was given; the usage error, if any.
+std::string checkOptions(const CLI::App& app, CommandLine& line) {
+    ConvertOptions& options = line.options;
+    if (app.count("--file-version")) {
+        bool known = false;
+        for (uint32_t version : kFileVersions)
+            if (line.fileVersion == std::to_string(version)) {
+                options.version = version;
+                known = true;
+            }
+        if (!known)
+            return "--file-version: the file version is " + std::to_string(kFileVersions[0]) + " or " +
+                   std::to_string(kFileVersions[1]);
+    }
+    if (app.count("--eyes")) {
+        if (!splitEyeNames(line.eyes, options.eyes))
+            return "--eyes needs two names: --eyes A,B (a comma in a name: \"A,1\",B or A\\,1,B)";
+        options.haveEyes = true;
+    }
+    if (options.noEyes && options.haveEyes) return "--eyes and --no-eyes contradict each other";
+    for (auto [given, option, out] :
+         {std::tuple{&line.up, "--up", &options.up}, {&line.front, "--front", &options.front}}) {
+        if (!app.count(option)) continue;
+        *out = axisNamed(*given);
+        if (!out->known()) return std::string(option) + " needs an axis: +x, -x, +y, -y, +z or -z";
+    }
+    if (options.up.known() && options.up.axis == options.front.axis) return "--up and --front need two different axes";
+    options.haveScale = line.scale->count() > 0;
+    options.centre = !line.keepOrigin;
+    if (line.positional.size() != 2) return "needs an input mesh and an output folder";
+    // An empty name would be taken as the working directory.
+    if (line.positional[1].empty()) return "the output folder is an empty name (. names the current folder)";
+    return "";
+}
+
+int convertFile(const ToolCommandLine& cli, const CommandLine& line) {
+    const FaultReporter& report = cli.report();
+    const ConvertOptions& options = line.options;
+    const std::string& input = line.positional[0];
+    const std::string& outdir = line.positional[1];
+    // The importer opens the file itself, and would wait for ever on a FIFO.
+    std::FILE* probe = openRegularFile(input.c_str(), "rb");
+    if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
+    std::fclose(probe);
+
+    SourceModel source;
+    std::string error;
+    if (!importModel(input, source, error, line.limits))
+        return report.fail(Fault::badData, input + ": cannot import: " + error);
+    // Centred and turned, a position may grow by up to twice its largest coordinate.
+    if (options.haveScale && !(largestCoordinate(source) * options.scale * 2 <= FLT_MAX))
+        return cli.usageError("--scale " + line.scale->results().back() +
+                              ": the source's positions times it pass the largest number a position holds");
+    if (const std::string inTheWay = sourceFileInTheWay(input, source, outdir); !inTheWay.empty())
+        return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
+                              "choose another output folder");
+    const std::string name = std::filesystem::path(input).stem().string();
+    ConvertResult result = convertModel(source, options, outdir, name);
+    for (const std::string& warning : result.warnings) report.warn(input, warning);
+    if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
+    for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
+    return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ToolCommandLine cli(kProgram, helpText());
-    ConvertOptions options;
-    std::vector<std::string> positional;
-    std::string eyes, scale, fileVersion, up, front;
-    bool keepOrigin = false;
-    CLI::App& app = cli.app;
-    app.add_option("--eyes", eyes)->type_name("A,B");
-    app.add_flag("--no-eyes", options.noEyes);
-    app.add_option("--up", up)->type_name("AXIS");
-    app.add_option("--front", front)->type_name("AXIS");
-    app.add_option("--scale", scale)->type_name("F");
-    app.add_flag("--no-centre,--no-center", keepOrigin);
-    app.add_flag("--merge-materials", options.mergeMaterials);
-    app.add_flag("--simplify", options.simplify);
-    app.add_flag("--untilt-eyes", options.untiltEyes);
-    app.add_flag("--keep-normals", options.keepNormals);
-    app.add_flag("--no-outside-textures", options.noOutsideTextures);
-    app.add_option("--file-version", fileVersion)->type_name("VERSION");
-    app.add_option("paths", positional);
+    ToolCommandLine cli(kProgram, introduction(), closing(), 22);
+    CommandLine line;
+    declareOptions(cli.app, line);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
-
-    if (app.count("--file-version")) {
-        bool known = false;
-        for (uint32_t version : kFileVersions)
-            if (fileVersion == std::to_string(version)) {
-                options.version = version;
-                known = true;
-            }
-        if (!known)
-            return cli.usageError("--file-version: the file version is " + std::to_string(kFileVersions[0]) +
-                                  " or " + std::to_string(kFileVersions[1]));
-    }
-    if (app.count("--eyes")) {
-        if (!splitEyeNames(eyes, options.eyes))
-            return cli.usageError("--eyes needs two names: --eyes A,B (a comma in a name: \"A,1\",B or A\\,1,B)");
-        options.haveEyes = true;
-    }
-    if (options.noEyes && options.haveEyes) return cli.usageError("--eyes and --no-eyes contradict each other");
-    for (auto [given, option, out] : {std::tuple{&up, "--up", &options.up}, {&front, "--front", &options.front}}) {
-        if (!app.count(option)) continue;
-        *out = axisNamed(*given);
-        if (!out->known()) return cli.usageError(std::string(option) + " needs an axis: +x, -x, +y, -y, +z or -z");
-    }
-    if (options.up.known() && options.up.axis == options.front.axis)
-        return cli.usageError("--up and --front need two different axes");
-    if (app.count("--scale")) {
-        char* end = nullptr;
-        options.scale = std::strtod(scale.c_str(), &end);
-        if (end == scale.c_str() || *end != '\0' || !std::isfinite(options.scale) || options.scale <= 0)
-            return cli.usageError("--scale needs a positive number");
-        options.haveScale = true;
-    }
-    options.centre = !keepOrigin;
-    if (positional.size() != 2) return cli.usageError("needs an input mesh and an output folder");
-    const std::string& input = positional[0];
-    const std::string& outdir = positional[1];
-
-    // The importer opens the file itself, and would wait for ever on a FIFO.
-    std::FILE* probe = openRegularFile(input.c_str(), "rb");
-    if (!probe) {
-        std::fprintf(stderr, "%s: %s: cannot read: %s\n", kProgram, input.c_str(),
-                     whyNotOpened(input.c_str(), errno).c_str());
-        return kExitUnreadable;
-    }
-    std::fclose(probe);
-
-    SourceModel source;
-    std::string error;
-    if (!importModel(input, source, error)) {
-        std::fprintf(stderr, "%s: %s: cannot import: %s\n", kProgram, input.c_str(), error.c_str());
-        return kExitBadData;
-    }
-    const std::string name = std::filesystem::path(input).stem().string();
-    ConvertResult result = convertModel(source, options, outdir, name);
-    for (const std::string& warning : result.warnings)
-        std::fprintf(stderr, "%s: %s: warning: %s\n", kProgram, input.c_str(), warning.c_str());
-    switch (result.fault) {
-    case ConvertFault::none:
-        break;
-    case ConvertFault::badUsage:
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, input.c_str(), result.error.c_str());
-        return kExitUsage;
-    case ConvertFault::badData:
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, input.c_str(), result.error.c_str());
-        return kExitBadData;
-    case ConvertFault::cannotWrite:
-        std::fprintf(stderr, "%s: %s\n", kProgram, result.error.c_str());
-        return kExitCannotWrite;
-    }
-    for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
-    return kExitOk;
+    const std::string usage = checkOptions(cli.app, line);
+    if (!usage.empty()) return cli.usageError(usage);
+    return convertFile(cli, line);
 }

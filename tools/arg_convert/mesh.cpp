@@ -1,5 +1,6 @@
-// The mesh: positions into the vertex table, corners into faces with their
-// texture coordinates in their slot's image, one texture entry per slot.
+// The mesh: the placed positions copied into the vertex table, corners into
+// faces with their texture coordinates in their slot's image, one texture
+// entry per slot.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "model/model.h"
 #include "model/model_writer.h"
+#include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/stages.h"
 
 namespace {
@@ -38,14 +40,14 @@ void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[
 
 }  // namespace
 
-double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model) {
+void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
     const std::vector<Slot>& slots = plan.slots;
     const std::vector<MaterialPlacement>& placement = plan.placement;
     std::unordered_map<PositionKey, uint32_t, PositionHash> positionIndex;
     std::vector<const float*> uniquePositions;
     const int64_t faceTotal = source.triangles();
     allocateTable(model.mesh.geometry.numFaces, model.mesh.geometry.faces, int32_t(faceTotal));
-    Progress progress(faceTotal, "building faces");
+    FaceProgress progress(faceTotal, "building faces");
     int64_t f = 0;
     for (const SourceMesh& mesh : source.meshes) {
         const MaterialPlacement& place = placement[size_t(mesh.material)];
@@ -72,7 +74,13 @@ double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertO
         }
     }
 
-    const double scale = placeVertices(uniquePositions, options, model);
+    allocateTable(model.mesh.geometry.numVertices, model.mesh.geometry.vertices, int32_t(uniquePositions.size()));
+    for (size_t i = 0; i < uniquePositions.size(); ++i) {
+        Vertex& v = model.mesh.geometry.vertices[i];
+        v.x = uniquePositions[i][0];
+        v.y = uniquePositions[i][1];
+        v.z = uniquePositions[i][2];
+    }
     allocateTable(model.mesh.numTextureEntries, model.mesh.textureEntries, int32_t(slots.size()));
     for (size_t s = 0; s < slots.size(); ++s) {
         const Slot& slot = slots[s];
@@ -80,5 +88,4 @@ double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertO
         if (slot.materials.size() > 1) entry = "shared";
         setName(model.mesh.textureEntries[s].name, entry);
     }
-    return scale;
 }

@@ -172,6 +172,51 @@ Choice eyeUp(const SourceModel& source, const EyeParts& eyes, Vec3 candidate, Ve
     return {candidate * axis.sign, "the source's +" + std::string(1, char('x' + axis.axis)) + " is nearest"};
 }
 
+// Up and front by the eyes, where the options leave them open.
+void axesByEyes(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, Choice& up,
+                Choice& front) {
+    const Vec3 c0 = eyes.eye[0].centre, c1 = eyes.eye[1].centre;
+    const Vec3 line = normalize(c1 - c0), middle = (c0 + c1) * 0.5;
+    const double apart = length(c1 - c0);
+    if (!options.front.known()) {
+        front = eyeFront(source, eyes, line, middle, apart);
+        // Sources are modelled facing along an axis: a front found
+        // within a few degrees of one is taken to be that axis.
+        const Vec3 axis = normalize(across(vectorOf(nearestAxis(front.direction)), line));
+        if (dot(axis, front.direction) > std::cos(kSnapDegrees * kPi / 180)) front.direction = axis;
+        if (options.up.known()) front.direction = across(front.direction, normalize(across(up.direction, line)));
+    }
+    if (!options.up.known()) {
+        Vec3 candidate = cross(front.direction, line);
+        if (!(length(candidate) > 1e-6)) candidate = cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
+        up = eyeUp(source, eyes, normalize(candidate), middle, apart);
+        // Eyes are seldom quite level; an up within a few degrees of an
+        // axis is that axis, so an upright source is not turned at all.
+        const Vec3 axis = vectorOf(nearestAxis(up.direction));
+        if (dot(axis, normalize(up.direction)) > std::cos(kSnapDegrees * kPi / 180)) up.direction = axis;
+    } else if (!options.front.known()) {
+        up.direction = across(up.direction, line);
+    }
+}
+
+// Up and front by the source's settings, where the options leave them open.
+void axesBySettings(const SourceModel& source, const ConvertOptions& options, Choice& up, Choice& front) {
+    if (!options.up.known())
+        up = source.metadataUp.known() ? Choice{vectorOf(source.metadataUp), "the source's up-axis setting"}
+                                       : Choice{{0, 1, 0}, "as the source stands"};
+    if (!options.front.known())
+        front = source.metadataFront.known()
+                    ? Choice{vectorOf(source.metadataFront), "the source's front-axis setting"}
+                    : Choice{{0, 0, 1}, "as the source stands"};
+    if (std::fabs(dot(up.direction, front.direction)) > 0.5) {
+        // The usual partner of the one that was asked for: Z-up sources face -y.
+        if (options.front.known() && !options.up.known())
+            up = {std::fabs(front.direction.y) > 0.5 ? Vec3{0, 0, 1} : Vec3{0, 1, 0}, "usual with that front"};
+        else
+            front = {std::fabs(up.direction.z) > 0.5 ? Vec3{0, -1, 0} : Vec3{0, 0, 1}, "usual with that up"};
+    }
+}
+
 }  // namespace
 
 Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
@@ -186,61 +231,26 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
         up = {{0, 1, 0}, "as the source stands: --scale or --no-centre keeps its place"};
         front = {{0, 0, 1}, "likewise"};
     } else if (eyes.found) {
-        const Vec3 c0 = eyes.eye[0].centre, c1 = eyes.eye[1].centre;
-        const Vec3 line = normalize(c1 - c0), middle = (c0 + c1) * 0.5;
-        const double apart = length(c1 - c0);
-        if (!options.front.known()) {
-            front = eyeFront(source, eyes, line, middle, apart);
-            // Sources are modelled facing along an axis: a front found
-            // within a few degrees of one is taken to be that axis.
-            const Vec3 axis = normalize(across(vectorOf(nearestAxis(front.direction)), line));
-            if (dot(axis, front.direction) > std::cos(kSnapDegrees * kPi / 180)) front.direction = axis;
-            if (options.up.known()) front.direction = across(front.direction, normalize(across(up.direction, line)));
-        }
-        if (!options.up.known()) {
-            Vec3 candidate = cross(front.direction, line);
-            if (!(length(candidate) > 1e-6)) candidate = cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
-            up = eyeUp(source, eyes, normalize(candidate), middle, apart);
-            // Eyes are seldom quite level; an up within a few degrees of an
-            // axis is that axis, so an upright source is not turned at all.
-            const Vec3 axis = vectorOf(nearestAxis(up.direction));
-            if (dot(axis, normalize(up.direction)) > std::cos(kSnapDegrees * kPi / 180)) up.direction = axis;
-        } else if (!options.front.known()) {
-            up.direction = across(up.direction, line);
-        }
+        axesByEyes(source, options, eyes, up, front);
     } else {
-        if (!options.up.known())
-            up = source.metadataUp.known() ? Choice{vectorOf(source.metadataUp), "the source's up-axis setting"}
-                                           : Choice{{0, 1, 0}, "as the source stands"};
-        if (!options.front.known())
-            front = source.metadataFront.known()
-                        ? Choice{vectorOf(source.metadataFront), "the source's front-axis setting"}
-                        : Choice{{0, 0, 1}, "as the source stands"};
-        if (std::fabs(dot(up.direction, front.direction)) > 0.5) {
-            // The usual partner of the one that was asked for: Z-up sources face -y.
-            if (options.front.known() && !options.up.known())
-                up = {std::fabs(front.direction.y) > 0.5 ? Vec3{0, 0, 1} : Vec3{0, 1, 0}, "usual with that front"};
-            else
-                front = {std::fabs(up.direction.z) > 0.5 ? Vec3{0, -1, 0} : Vec3{0, 0, 1}, "usual with that up"};
-        }
+        axesBySettings(source, options, up, front);
     }
     Orientation out;
     out.up = normalize(up.direction);
     out.front = normalize(across(front.direction, out.up));
     out.right = cross(out.up, out.front);
 
-    if (eyes.found) {
-        // Slot 0's pivot is on the viewer's right: the eye on that side.
-        if (dot(eyes.eye[0].centre - eyes.eye[1].centre, out.right) < 0) {
-            std::swap(eyes.eye[0], eyes.eye[1]);
-            if (eyes.namedByOption)
-                result.warnings.push_back("--eyes names " + eyes.eye[1].found + " first, but " + eyes.eye[0].found +
-                                          " is the eye on the viewer's right (slot 0) once the head faces the camera");
-        }
-        for (int k = 0; k < kEyeCount; ++k)
-            if (!eyes.eye[k].copyOf.empty())
-                source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
+    // Slot 0's pivot is on the viewer's right: the eye on that side.
+    if (eyes.found && dot(eyes.eye[0].centre - eyes.eye[1].centre, out.right) < 0) {
+        std::swap(eyes.eye[0], eyes.eye[1]);
+        if (eyes.namedByOption)
+            result.warnings.push_back("--eyes names " + eyes.eye[1].found + " first, but " + eyes.eye[0].found +
+                                      " is the eye on the viewer's right (slot 0) once the head faces the camera");
     }
+    // In slot order now: a copied material is named by its slot.
+    for (int k = 0; k < kEyeCount; ++k)
+        if (!eyes.eye[k].copyOf.empty())
+            source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
     result.summary.push_back("up is the source's " + describe(out.up) + " (" + up.why + "), front its " +
                              describe(out.front) + " (" + front.why + ")");
     return out;

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "tools/arg_convert/images.h"
+#include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/texture_paths.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ bool drawAlike(const SourceMaterial& a, const SourceMaterial& b) {
     if (a.embedded)
         return a.embeddedWidth == b.embeddedWidth && a.embeddedHeight == b.embeddedHeight &&
                a.embeddedData == b.embeddedData;
-    return absolutePath(a.textureFile) == absolutePath(b.textureFile);
+    return canonicalPath(a.textureFile) == canonicalPath(b.textureFile);
 }
 
 // Each of `used` drawn as the first of them that draws alike; returns the
@@ -62,7 +65,7 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
     std::vector<int> used;
     for (size_t i = 0; i < source.materials.size(); ++i)
         if (source.materials[i].faces > 0) used.push_back(int(i));
-    const int eyes[2] = {found.eye[0].material, found.eye[1].material};
+    const int eyes[kEyeCount] = {found.eye[0].material, found.eye[1].material};
     std::vector<int> others;
     for (int index : used)
         if (index != eyes[0] && index != eyes[1]) others.push_back(index);
@@ -82,7 +85,7 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
     std::vector<MaterialPlacement>& placement = plan.placement;
     slots.assign(kFirstFreeSlot, Slot{});
     placement.assign(source.materials.size(), MaterialPlacement{});
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kEyeCount; ++k) {
         if (eyes[k] >= 0) {
             slots[size_t(k)].materials.push_back(eyes[k]);
             placement[size_t(eyes[k])].slot = k;
@@ -101,9 +104,9 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
     }
     for (int index : own) {
         placement[size_t(index)].slot = int(slots.size());
-        slots.push_back(Slot{"", {index}, false});
+        slots.push_back(Slot{{index}, false});
     }
-    if (!shared.empty()) slots.push_back(Slot{"", shared, false});
+    if (!shared.empty()) slots.push_back(Slot{shared, false});
     return true;
 }
 

@@ -1,11 +1,14 @@
-// A source model as the Open Asset Import Library reads it, reduced to what
-// the head format can hold: triangles of positions with per-corner normals
-// and texture coordinates, one material each.
+// The one source model that every stage of a conversion reads and changes
+// (stages.h): as the Open Asset Import Library reads it, reduced to what the
+// head format can hold: triangles of positions with per-corner normals and
+// texture coordinates, one material each.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
 
 struct SourceVertex {
     float position[3] = {};
@@ -38,6 +41,7 @@ struct SourceMaterial {
     unsigned embeddedWidth = 0;
     unsigned embeddedHeight = 0;
     TextureWrap wrap[2] = {TextureWrap::repeat, TextureWrap::repeat};
+    // Tallied from the meshes (tallyMaterials).
     int64_t faces = 0;
     bool hasUvs = false;  // some triangle of it has texture coordinates
     // Found by the converter: whether the texture is drawn, and the file on
@@ -61,10 +65,32 @@ struct SourceModel {
     std::vector<SourceMesh> meshes;
 
     int64_t triangles() const;
+    // Each material's faces and whether they have texture coordinates, from the meshes.
+    void tallyMaterials();
 };
 
-// Reads, triangulates, joins identical vertices and bakes node transforms;
-// a mesh without normals gets its faces' own until the converter smooths
-// them. False with a message when the importer cannot read the file, finds
-// it broken, or crashes on it (the import runs in a child process of its own).
-bool importModel(const std::string& path, SourceModel& model, std::string& error);
+int64_t triangleCount(const std::vector<SourceMesh>& meshes);
+
+// A position key: the float bits, with -0 taken as 0, so that positions
+// are one where the model file has them identical.
+struct PositionKey {
+    uint32_t bits[3];
+    bool operator==(const PositionKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
+};
+
+struct PositionHash {
+    size_t operator()(const PositionKey& key) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+inline PositionKey keyOf(const float* p) {
+    PositionKey key;
+    for (int k = 0; k < 3; ++k) {
+        float v = p[k] == 0.0f ? 0.0f : p[k];
+        std::memcpy(&key.bits[k], &v, sizeof v);
+    }
+    return key;
+}

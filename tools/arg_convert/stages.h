@@ -1,29 +1,111 @@
-// The stages of a conversion, in the order convertModel runs them, each in
-// a file of its own: winding and normals (normals.cpp), finding textures
-// (textures.cpp), finding the eyes (eyes.cpp), which way is up and front
-// (orient.cpp), the eyes onto their pivots (fit.cpp), the materials' slots
-// (slots.cpp), fitting the geometry to the format (fit.cpp), the textures
-// (textures.cpp), the mesh (mesh.cpp); convert.cpp writes the model and sums
-// up. arg-convert's own use.
+// The stages of a conversion, each a job of its own in a file of its own,
+// in the order the caller and convertModel (convert.cpp) run them. One
+// SourceModel passes through them all; each section below says what its
+// stage reads and what of the model it changes.
+//
+//    1. import          import.cpp        the file into the SourceModel (run by the caller)
+//    2. repair winding  winding.cpp       faces and normals that point inward
+//    3. find textures   find_textures.cpp the file or embedded image of each material
+//    4. find eyes       eyes.cpp          the two eyes, each a material of its own
+//    5. orient          orient.cpp        which way is up and front; the eyes in slot order
+//    6. place           place.cpp         upright, then onto the eyes' pivots or centred and scaled
+//    7. plan slots      slots.cpp         materials to texture slots
+//    8. fit to format   fit_format.cpp    within the format's counts (--simplify)
+//    9. slot images     slot_images.cpp   one texture image per slot, into the folder
+//   10. build mesh      mesh.cpp          the model's tables, copied from the source
+//   11. untilt          eye_tilt.cpp      (--untilt-eyes) the eyes turned back by their tilt
+//   12. write           write.cpp         the model file, then the folder put in place
+//
+// The slots are planned before the format is fitted, so that a model with
+// too many materials is refused for them whatever its size. arg-convert's
+// own use.
 #pragma once
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "model/head_folder.h"
+#include "model/vec3.h"
+#include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
-#include "tools/arg_convert/images.h"
-#include "tools/common/vec3.h"
+#include "tools/arg_convert/source.h"
 
 class FolderWriter;
 class Model;
 
+// Sets the result's fault; returns false, for a stage to return.
+bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
+
+// ---- 2. repair winding (winding.cpp)
+// Reads the positions, faces and the source's own normals. Changes the
+// order of the corners of faces of closed parts wound inside out and of
+// open parts wound against their normals, flips normals that point against
+// their faces (only a warning each with --keep-normals), and gives the
+// meshes without normals of their own smooth ones.
+bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+
+// ---- 3. find textures (find_textures.cpp)
+// Reads each material's texture name and the source's folder. Changes each
+// material's useTexture and textureFile (the file found, named in a warning
+// when outside the source's folder), and clears a texture name that the
+// importer made up.
+bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+// "(r, g, b)": a colour as its texture holds it.
+std::string colourText(const float* rgb);
+// The warning for a material drawn in its diffuse colour, as its texture
+// cannot be used for `why`.
+std::string drawnInColour(const SourceMaterial& material, const std::string& why);
+
+// ---- 4. find eyes (eyes.cpp)
+// One eye: a material of its own (a shared eye material is split in two)
+// and the sphere that best fits it, in the source's units.
+struct EyePart {
+    int material = -1;
+    std::string found;   // what it was found as, for the summary
+    std::string copyOf;  // the shared material it is a copy of, if any
+    Vec3 centre;
+    double radius = 0;
+    bool spherical = false;  // else the centre is its box's
+};
+
+// The eyes; in slot order once oriented: eye[k] turns about kEyePivots[k].
+struct EyeParts {
+    bool found = false;
+    bool namedByOption = false;  // --eyes named them, in that order
+    EyePart eye[kEyeCount];
+};
+
+// Reads the names of materials, meshes and nodes, and the positions. Moves
+// the eyes' faces into meshes of their own, each eye's material its own (a
+// copy where others share it, named in the orient stage once the slots are
+// known), and tallies the materials again. False on a name that --eyes
+// gives and the source lacks.
+bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
+
+// ---- 5. orient (orient.cpp)
+// The source's directions that become the viewer's right (+x), up (+y) and
+// front (+z, towards the camera); a turn without mirroring.
+struct Orientation {
+    Vec3 right = {1, 0, 0}, up = {0, 1, 0}, front = {0, 0, 1};
+    Vec3 toUpright(Vec3 v) const { return {dot(v, right), dot(v, up), dot(v, front)}; }
+};
+
+// Reads the options, the eyes, the positions and the source's axis
+// settings. Puts the eye on the viewer's right first and names the eyes'
+// copied materials by their slots; changes nothing else.
+Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
+                        ConvertResult& result);
+
+// ---- 6. place (place.cpp)
+// Reads the orientation, the eyes and the options. Changes every position
+// and normal: turned upright, then, with eyes (and neither --scale nor
+// --no-centre), moved, turned and scaled so that their centres land on the
+// pivots, leaning to face the camera at rest, each eye turned back by its
+// fixed tilt; else centred (unless --no-centre) and scaled to kTargetSize
+// (or by --scale). Returns the scale.
+double placeModel(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
+                  const EyeParts& eyes, ConvertResult& result);
+
+// ---- 7. plan slots (slots.cpp)
 // How one source material's texture coordinates reach its slot.
 struct MaterialPlacement {
     int slot = -1;
@@ -34,7 +116,6 @@ struct MaterialPlacement {
 };
 
 struct Slot {
-    std::string label;           // what it holds, for the summary
     std::vector<int> materials;  // source materials drawn with it
     bool placeholder = false;
 };
@@ -48,143 +129,45 @@ struct SlotPlan {
     std::vector<int> drawnAs;
 };
 
-// One eye: a material of its own (a shared eye material is split in two)
-// and the sphere that best fits it, in the source's units.
-struct EyePart {
-    int material = -1;
-    std::string found;   // what it was found as, for the summary
-    std::string copyOf;  // the shared material it is a copy of, if any
-    Vec3 centre;
-    double radius = 0;
-    bool spherical = false;  // else the centre is its box's
-};
-
-// The eyes in slot order once oriented: eye[k] turns about kEyePivots[k].
-struct EyeParts {
-    bool found = false;
-    bool namedByOption = false;  // --eyes named them, in that order
-    EyePart eye[kEyeCount];
-};
-
-// The source's directions that become the viewer's right (+x), up (+y) and
-// front (+z, towards the camera); a turn without mirroring.
-struct Orientation {
-    Vec3 right = {1, 0, 0}, up = {0, 1, 0}, front = {0, 0, 1};
-    Vec3 toUpright(Vec3 v) const { return {dot(v, right), dot(v, up), dot(v, front)}; }
-};
-
-// Sets the result's fault; returns false, for a stage to return.
-bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
-
-std::string inQuotes(const std::string& name);
-
-// normals.cpp: closed parts wound inside out are turned, normals that point
-// against their faces flipped, each repair in a warning (--keep-normals:
-// only the warning).
-bool orientSurfaces(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
-
-// textures.cpp: the texture each material is drawn with (its file found,
-// named in a warning when outside the source's folder), or none.
-bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
-
-// The materials as a list for messages, with their faces and textures.
-std::string materialList(const SourceModel& source, const std::vector<int>& which);
-
-// eyes.cpp: the two eyes, named by --eyes or found by their names, each a
-// material of its own; false on a name that --eyes gives and the source lacks.
-bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
-// The sphere that best fits the eye's corners (least squares), or its box
-// where no sphere fits.
-void fitEyeSphere(const SourceModel& source, int material, EyePart& eye);
-
-// orient.cpp: which way the source's up and front are, from the options,
-// the eyes and the source's settings; puts the eye on the viewer's right first.
-Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
-                        ConvertResult& result);
-
-// fit.cpp: turns the source upright; with eyes, moves, turns and scales it
-// so that their centres land on the pivots, leaning it so that it faces the
-// camera at rest, and turns each eye back by its fixed tilt. True when the
-// model is placed (nothing is left to centre or scale).
-bool placeOnEyes(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
-                 EyeParts& eyes, ConvertResult& result, double& scale);
-
-// slots.cpp: materials to texture slots, the eyes first; materials that
-// draw alike share one.
+// Reads the materials and the eyes; changes nothing of the source. The eyes
+// take slots 0 and 1, materials that draw alike share one.
 bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, SlotPlan& plan,
                ConvertResult& result);
 // ' (with "b", "c", drawn alike)' for the materials drawn as `index`, or "".
 std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int index);
+// The materials as a list for messages, with their faces and textures.
+std::string materialList(const SourceModel& source, const std::vector<int>& which);
 
-// fit.cpp: simplifies the meshes (with --simplify) until the format can
-// index their positions and the reader take their faces.
+// ---- 8. fit to format (fit_format.cpp)
+// Reads the positions and faces. With --simplify, changes the meshes' faces
+// until the format can index their positions and the reader take their
+// faces; without it, refuses a model past either.
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
-// A position key: the float bits, with -0 taken as 0.
-struct PositionKey {
-    uint32_t bits[3];
-    bool operator==(const PositionKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
-};
-
-struct PositionHash {
-    size_t operator()(const PositionKey& key) const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
-        return size_t(h);
-    }
-};
-
-inline PositionKey keyOf(const float* p) {
-    PositionKey key;
-    for (int k = 0; k < 3; ++k) {
-        float v = p[k] == 0.0f ? 0.0f : p[k];
-        std::memcpy(&key.bits[k], &v, sizeof v);
-    }
-    return key;
-}
-
-// Positions into the vertices of the model, centred and scaled as the
-// options say; returns the scale.
-double placeVertices(const std::vector<const float*>& positions, const ConvertOptions& options, Model& model);
-
-// textures.cpp: writes one texture per slot into the folder (under the
-// writer's temporary names). A texture that cannot be had makes its
-// material solid, which changes its corners' coordinates: so this comes
-// before the faces.
-bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result);
+// ---- 9. slot images (slot_images.cpp)
+// Reads the materials, their textures and their faces' texture coordinates.
+// Writes one texture per slot into the folder (under the writer's temporary
+// names); changes the plan: a texture that cannot be had makes its material
+// solid, which changes its corners' coordinates, so this comes before the
+// mesh. Changes nothing of the source.
+bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result);
 // The whole repeats by which a face's coordinates along one axis, the least
 // of them `low`, move towards 0..1: a multiple of two where the texture
 // mirrors (every other repeat is mirrored), none where it is clamped.
 float repeatShift(float low, TextureWrap wrap);
-// Removes the textures of slots from `slotsUsed` on, left by an earlier
-// conversion into the same folder; only the viewer's own file names.
-void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result);
 
-// mesh.cpp: the faces, vertices and texture entries of the model; returns the scale.
-double buildMesh(const SourceModel& source, const SlotPlan& plan, const ConvertOptions& options, Model& model);
+// ---- 10. build mesh (mesh.cpp)
+// Reads the placed source and the plan; copies its positions into the
+// vertex table (one per distinct position), its corners into faces with
+// their texture coordinates in their slot's image, and one texture entry
+// per slot. Changes nothing of the source.
+void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model);
 
-// One line on standard error that counts up, for large inputs; only on a
-// terminal, as a log file would keep every step of it.
-class Progress {
-public:
-    Progress(int64_t total, const char* what)
-        : total_(total), what_(what), shown_(total > kProgressFaces && isatty(STDERR_FILENO)) {}
-    ~Progress() {
-        if (shown_ && last_ >= 0) std::fprintf(stderr, "\rarg-convert: %s: 100%% of %lld faces\n", what_,
-                                               static_cast<long long>(total_));
-    }
-    void step(int64_t done) {
-        if (!shown_) return;
-        const int percent = int(done * 100 / std::max<int64_t>(1, total_));
-        if (percent == last_) return;
-        last_ = percent;
-        std::fprintf(stderr, "\rarg-convert: %s: %3d%% of %lld faces", what_, percent, static_cast<long long>(total_));
-        std::fflush(stderr);
-    }
+// ---- 11. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
 
-private:
-    int64_t total_;
-    const char* what_;
-    bool shown_;
-    int last_ = -1;
-};
+// ---- 12. write (write.cpp)
+// Adds the model file to the folder and puts every file in place, removing
+// with the same commit the textures of slots from the plan's count on that
+// an earlier conversion left; puts the summary's first line.
+bool writeFolder(FolderWriter& folder, const Model& model, const SlotPlan& plan, double scale,
+                 ConvertResult& result);

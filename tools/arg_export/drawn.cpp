@@ -6,8 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "model/head_folder.h"
-#include "tools/common/rotation.h"
+#include "model/view_pose.h"
 
 namespace {
 
@@ -20,48 +19,42 @@ uint32_t bitsOf(float value) {
 }
 
 // Where the viewer's matrices put a point of the mesh: the head's turn, and
-// for an eye first its own turn and tilt about its pivot.
-struct Placement {
+// for an eye first its own turn and tilt about its pivot. The eye's turn is
+// applied about the pivot as the viewer's translate, turn, translate back.
+struct CornerPlacement {
     Rotation rotation;
-    double before[3] = {0, 0, 0};  // subtracted first
-    double after[3] = {0, 0, 0};   // added last
+    Vec3 before;  // subtracted first
+    Vec3 after;   // added last
 
     void place(const float in[3], float out[3]) const {
-        const double shifted[3] = {in[0] - before[0], in[1] - before[1], in[2] - before[2]};
-        double turned[3];
-        rotation.apply(shifted, turned);
-        for (int c = 0; c < 3; ++c) out[c] = float(turned[c] + after[c]);
+        const Vec3 turned = rotation.apply(Vec3{in[0], in[1], in[2]} - before) + after;
+        out[0] = float(turned.x);
+        out[1] = float(turned.y);
+        out[2] = float(turned.z);
     }
     void turn(const float in[3], float out[3]) const {
-        const double from[3] = {in[0], in[1], in[2]};
-        double turned[3];
-        rotation.apply(from, turned);
-        const double length = std::sqrt(turned[0] * turned[0] + turned[1] * turned[1] + turned[2] * turned[2]);
-        for (int c = 0; c < 3; ++c) out[c] = length > 0 ? float(turned[c] / length) : 0.0f;
+        const Vec3 turned = rotation.apply(Vec3{in[0], in[1], in[2]});
+        const double size = length(turned);
+        out[0] = size > 0 ? float(turned.x / size) : 0.0f;
+        out[1] = size > 0 ? float(turned.y / size) : 0.0f;
+        out[2] = size > 0 ? float(turned.z / size) : 0.0f;
     }
 };
 
-Placement placementFor(const EyePivot* eye, const Pose* pose) {
-    Placement placement;
+CornerPlacement placementFor(const EyePivot* eye, const Pose* pose) {
+    CornerPlacement placement;
     if (!pose) {
-        if (eye) {
-            placement.before[0] = eye->x;
-            placement.before[1] = eye->y;
-            placement.before[2] = eye->z;
-        }
+        if (eye) placement.before = pivotOf(*eye);
         return placement;
     }
-    const Rotation head = Rotation::about(-pose->yaw, 0, 1, 0) * Rotation::about(-pose->pitch, 1, 0, 0);
+    const Rotation head = headTurn(pose->yaw, pose->pitch);
     if (!eye) {
         placement.rotation = head;
         return placement;
     }
-    const double pivot[3] = {eye->x, eye->y, eye->z};
-    const Rotation own = Rotation::about(pose->yaw * kEyeYawRatio, 0, 1, 0) *
-                         Rotation::about(pose->pitch * kEyePitchRatio, 1, 0, 0) * Rotation::about(eye->tilt, 0, 1, 1);
-    placement.rotation = head * own;
-    std::memcpy(placement.before, pivot, sizeof pivot);
-    head.apply(pivot, placement.after);
+    placement.rotation = head * eyeTurn(*eye, pose->yaw, pose->pitch);
+    placement.before = pivotOf(*eye);
+    placement.after = head.apply(pivotOf(*eye));
     return placement;
 }
 
@@ -73,7 +66,7 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
     const int32_t count = geometry.faces ? std::min(faceCount, geometry.numFaces) : 0;
     std::map<int16_t, DrawnMesh> meshes;
     std::map<int16_t, std::map<CornerKey, uint32_t>> corners;
-    std::map<int16_t, Placement> placements;
+    std::map<int16_t, CornerPlacement> placements;
     for (int32_t i = 0; i < count; ++i) {
         const Face& face = geometry.faces[i];
         if (!geometry.hasVertices(face)) {
@@ -90,7 +83,7 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
             mesh.eye = eye ? int(eye - kEyePivots) : -1;
             placements[face.materialIndex] = placementFor(eye, pose);
         }
-        const Placement& placement = placements[face.materialIndex];
+        const CornerPlacement& placement = placements[face.materialIndex];
         std::map<CornerKey, uint32_t>& known = corners[face.materialIndex];
         for (int k = 0; k < 3; ++k) {
             const float* n = face.cornerNormals[k];

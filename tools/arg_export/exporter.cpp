@@ -20,36 +20,16 @@
 
 #include <stdlib.h>
 
-#include "io/platform.h"
 #include "io/regular_file.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
+#include "tools/arg_export/web_page.h"
+#include "tools/common/child_work.h"
 #include "tools/common/folder_writer.h"
-#include "tools/common/rotation.h"
+#include "tools/common/scratch_folder.h"
 
 namespace {
-
-// A scratch folder beside the output, removed with what is left in it.
-class StagingFolder {
-public:
-    explicit StagingFolder(const std::string& parent) {
-        std::string pattern = parent + "/.arg-export-XXXXXX";
-        if (platform::makeUniqueFolder(pattern)) path_ = pattern;
-    }
-    ~StagingFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     std::FILE* file = openRegularFile(path.c_str(), "rb");
@@ -72,12 +52,6 @@ constexpr const char* kCameraNode = "camera";
 // Sides as the head has them: it faces the camera (+z), so the pivot at +x
 // is its left eye.
 const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
-
-// Formats that keep neither the node tree nor materials: the geometry goes
-// in where the viewer draws it at rest (eyes tilted), without textures.
-bool isFlatFormat(const std::string& format) {
-    return format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
-}
 
 // A material is named for its index; the node and mesh of its faces by a
 // name without spaces (Collada's ids hold none) that no exporter gives its
@@ -197,6 +171,8 @@ std::string counted(int64_t count, const std::string& one, const std::string& ma
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+}  // namespace
+
 std::vector<std::string> otherSections(const Model& model) {
     const Mesh& mesh = model.mesh;
     return {counted(model.numAttributeSets, "attribute set", "attribute sets"),
@@ -206,77 +182,22 @@ std::vector<std::string> otherSections(const Model& model) {
             counted(mesh.numLabelEntries, "label entry", "label entries")};
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+namespace {
 
-}  // namespace
-
-std::vector<ExportFormat> exportFormats() {
-    Assimp::Exporter exporter;
-    std::vector<ExportFormat> formats;
-    for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
-        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
-        formats.push_back({desc->id, desc->fileExtension, desc->description});
-    }
-    return formats;
-}
-
-std::string formatForPath(const std::string& path) {
-    const std::string extension = lowered(std::filesystem::path(path).extension().string());
-    static const std::map<std::string, std::string> kMain = {{".glb", "glb2"}, {".gltf", "gltf2"}, {".obj", "obj"},
-                                                             {".dae", "collada"}, {".ply", "ply"}, {".stl", "stl"}};
-    if (auto found = kMain.find(extension); found != kMain.end()) return found->second;
-    if (extension.size() < 2) return "";
-    for (const ExportFormat& format : exportFormats())
-        if ("." + lowered(format.extension) == extension) return format.id;
-    return "";
-}
-
-ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
-    ExportResult result;
-    auto fail = [&](ExportFault fault, const std::string& error) {
-        result.fault = fault;
-        result.error = error;
-        return result;
-    };
-    result.notExported = otherSections(model);
-    const bool flat = isFlatFormat(request.format);
-    const Pose rest;
-    const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
-    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
-    result.faces = drawn.faces;
-    result.skippedFaces = drawn.skippedFaces;
-    if (drawn.skippedFaces > 0)
-        result.warnings.push_back(counted(drawn.skippedFaces, "face names", "faces name") +
-                                  " vertices outside the vertex table; the viewer skips them, and so does the export");
-    if (drawn.meshes.empty()) return fail(ExportFault::badData, "the viewer draws no face of it");
-
-    // The slots the viewer loads: as many as the model has texture entries.
-    const bool withTextures = !flat;
-    const bool embed = request.format == "glb2";
-    std::map<int, SlotImage> images;  // by texture name
+// The images of the slots that the drawn meshes bind, by texture name, as
+// the viewer loads them: as many slots as the model has texture entries.
+std::map<int, SlotImage> slotImages(const Model& model, const DrawnModel& drawn, const std::string& folder) {
+    std::map<int, SlotImage> images;
     for (const DrawnMesh& mesh : drawn.meshes) {
         const int name = mesh.textureName;
-        if (!withTextures || images.count(name)) continue;
-        SlotImage& image = images[name];
-        const int slot = name - 1;
-        const std::string what = "faces of material index " + std::to_string(mesh.materialIndex) + " bind texture name " +
-                                 std::to_string(name);
-        if (slot < 0 || slot >= kTextureSlots)
-            image.fault = what + ", which no texture slot fills";
-        else if (slot >= model.mesh.numTextureEntries)
-            image.fault = what + ", but the model has " + counted(model.mesh.numTextureEntries, "texture entry", "texture entries") +
-                          ", so the viewer does not load " + textureFileNames[slot];
-        else {
-            image = readSlotImage(request.folder + "/" + textureFileNames[slot]);
-            if (!image.loaded) image.fault = std::string(textureFileNames[slot]) + ": " + image.fault;
-        }
+        if (images.count(name)) continue;
+        images[name] = slotImageFor(model, folder, mesh.materialIndex, name);
     }
+    return images;
+}
 
-    auto scene = std::make_unique<aiScene>();
-    scene->mRootNode = new aiNode("head");
+// The scene's records while they are made, handed to the aiScene at the end.
+struct SceneParts {
     std::vector<aiNode*> rootChildren;
     std::vector<aiNode*> eyeChildren[kEyeCount];
     aiNode* eyeNodes[kEyeCount] = {nullptr, nullptr};
@@ -284,9 +205,62 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     std::vector<aiMaterial*> materials;
     std::vector<aiTexture*> textures;
     std::map<int, std::string> texturePaths;  // by texture name, as the materials name them
-    const std::filesystem::path output(request.output);
     // Textures written beside OUT: file names and PNG bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> besideOutput;
+};
+
+// Gives the slot's image a path the materials name: embedded in the output,
+// or a PNG file beside it.
+void placeTexture(const DrawnMesh& mesh, const SlotImage& image, bool embed, const std::filesystem::path& output,
+                  SceneParts& parts, ExportResult& result) {
+    const std::vector<uint8_t> png = encodePng(image);
+    const std::string slotStem = std::filesystem::path(textureFileNames[mesh.textureName - 1]).stem().string();
+    if (embed) {
+        auto* texture = new aiTexture;
+        texture->mWidth = unsigned(png.size());
+        texture->mHeight = 0;
+        std::strcpy(texture->achFormatHint, "png");
+        texture->mFilename = slotStem + ".png";
+        texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+        std::memcpy(texture->pcData, png.data(), png.size());
+        parts.texturePaths[mesh.textureName] = "*" + std::to_string(parts.textures.size());
+        parts.textures.push_back(texture);
+        ++result.embeddedTextures;
+    } else {
+        const std::string file = output.stem().string() + "_" + slotStem + ".png";
+        // A .mtl reader takes a name that starts with '-' for an option and
+        // drops leading spaces: "./" keeps the name whole.
+        const bool guarded = file[0] == '-' || std::isspace(static_cast<unsigned char>(file[0]));
+        parts.texturePaths[mesh.textureName] = (guarded ? "./" : "") + file;
+        result.textureFiles.push_back((output.parent_path() / file).string());
+        parts.besideOutput.push_back({file, png});
+    }
+}
+
+// The node a mesh hangs from: the head, or without a pose its eye's node.
+aiNode* parentOf(const DrawnMesh& mesh, const Pose* pose, aiNode& root, SceneParts& parts,
+                 std::vector<aiNode*>*& siblings, MeshSummary& summary) {
+    siblings = &parts.rootChildren;
+    if (mesh.eye < 0 || pose) return &root;
+    const int eye = mesh.eye;
+    if (!parts.eyeNodes[eye]) {
+        // Its origin the pivot, its rotation the fixed tilt: turning the
+        // node about its origin turns the eye as the viewer does.
+        parts.eyeNodes[eye] = addChild(root, parts.rootChildren, kEyeNodeNames[eye]);
+        const EyePivot& pivot = kEyePivots[eye];
+        const double at[3] = {pivot.x, pivot.y, pivot.z};
+        parts.eyeNodes[eye]->mTransformation = matrixOf(eyeTilt(pivot), at);
+    }
+    siblings = &parts.eyeChildren[eye];
+    summary.eye = kEyeNodeNames[eye];
+    return parts.eyeNodes[eye];
+}
+
+// A mesh, its material and its node, and the summary of each.
+void addMeshes(const DrawnModel& drawn, const Pose* pose, std::map<int, SlotImage>& images, const ExportRequest& request,
+               bool withTextures, aiNode& root, SceneParts& parts, ExportResult& result) {
+    const bool embed = request.format == "glb2";
+    const std::filesystem::path output(request.output);
     for (const DrawnMesh& mesh : drawn.meshes) {
         MeshSummary summary;
         summary.materialIndex = mesh.materialIndex;
@@ -303,107 +277,141 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
                                           " is written as a plain material");
             }
         }
-        if (image && !texturePaths.count(mesh.textureName)) {
-            const std::vector<uint8_t> png = encodePng(*image);
-            const std::string slotStem = std::filesystem::path(textureFileNames[mesh.textureName - 1]).stem().string();
-            if (embed) {
-                auto* texture = new aiTexture;
-                texture->mWidth = unsigned(png.size());
-                texture->mHeight = 0;
-                std::strcpy(texture->achFormatHint, "png");
-                texture->mFilename = slotStem + ".png";
-                texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
-                std::memcpy(texture->pcData, png.data(), png.size());
-                texturePaths[mesh.textureName] = "*" + std::to_string(textures.size());
-                textures.push_back(texture);
-                ++result.embeddedTextures;
-            } else {
-                const std::string file = output.stem().string() + "_" + slotStem + ".png";
-                texturePaths[mesh.textureName] = file;
-                result.textureFiles.push_back((output.parent_path() / file).string());
-                besideOutput.push_back({file, png});
-            }
-        }
+        if (image && !parts.texturePaths.count(mesh.textureName))
+            placeTexture(mesh, *image, embed, output, parts, result);
         summary.plain = withTextures && !image;
         if (image) summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " + std::to_string(image->width) +
                                      "x" + std::to_string(image->height) + " as " +
-                                     (embed ? "an embedded PNG" : texturePaths[mesh.textureName]);
-        const unsigned meshIndex = unsigned(meshes.size());
-        materials.push_back(materialOf(mesh.materialIndex, image, image ? texturePaths[mesh.textureName] : ""));
-        meshes.push_back(meshOf(mesh, meshIndex));
-        aiNode* parent = scene->mRootNode;
-        std::vector<aiNode*>* siblings = &rootChildren;
-        if (mesh.eye >= 0 && !pose) {
-            const int eye = mesh.eye;
-            if (!eyeNodes[eye]) {
-                // Its origin the pivot, its rotation the fixed tilt: turning the
-                // node about its origin turns the eye as the viewer does.
-                eyeNodes[eye] = addChild(*scene->mRootNode, rootChildren, kEyeNodeNames[eye]);
-                const EyePivot& pivot = kEyePivots[eye];
-                const double at[3] = {pivot.x, pivot.y, pivot.z};
-                eyeNodes[eye]->mTransformation = matrixOf(Rotation::about(pivot.tilt, 0, 1, 1), at);
-            }
-            parent = eyeNodes[eye];
-            siblings = &eyeChildren[eye];
-            summary.eye = kEyeNodeNames[eye];
-        }
+                                     (embed ? "an embedded PNG" : std::filesystem::path(parts.texturePaths[mesh.textureName]).filename().string());
+        const unsigned meshIndex = unsigned(parts.meshes.size());
+        parts.materials.push_back(materialOf(mesh.materialIndex, image, image ? parts.texturePaths[mesh.textureName] : ""));
+        parts.meshes.push_back(meshOf(mesh, meshIndex));
+        std::vector<aiNode*>* siblings = nullptr;
+        aiNode* parent = parentOf(mesh, pose, root, parts, siblings, summary);
         giveMesh(*addChild(*parent, *siblings, meshName(mesh.materialIndex)), meshIndex);
         result.vertices += summary.vertices;
         result.meshes.push_back(summary);
     }
-    for (int eye = 0; eye < kEyeCount; ++eye)
-        if (eyeNodes[eye]) setChildren(*eyeNodes[eye], eyeChildren[eye]);
-    if (request.camera) {
-        // The viewer's fixed view seen from the head: the camera kCameraDistance
-        // out along z, turned back by the head's tilt.
-        aiNode* node = addChild(*scene->mRootNode, rootChildren, kCameraNode);
-        const double out[3] = {0, 0, kCameraDistance};
-        const Rotation untilt = Rotation::about(-kHeadTilt, 1, 0, 0);
-        double at[3];
-        untilt.apply(out, at);
-        node->mTransformation = matrixOf(untilt, at);
-        scene->mNumCameras = 1;
-        scene->mCameras = new aiCamera*[1]{cameraOf(kCameraNode)};
-    }
-    setChildren(*scene->mRootNode, rootChildren);
-    scene->mNumMeshes = unsigned(meshes.size());
-    scene->mMeshes = new aiMesh*[meshes.size()];
-    std::copy(meshes.begin(), meshes.end(), scene->mMeshes);
-    scene->mNumMaterials = unsigned(materials.size());
-    scene->mMaterials = new aiMaterial*[materials.size()];
-    std::copy(materials.begin(), materials.end(), scene->mMaterials);
-    if (!textures.empty()) {
-        scene->mNumTextures = unsigned(textures.size());
-        scene->mTextures = new aiTexture*[textures.size()];
-        std::copy(textures.begin(), textures.end(), scene->mTextures);
-    }
+}
 
-    // The exporter writes its files (OUT and any it names beside it, such as
-    // .mtl or .bin) into a staging folder beside OUT; they, and the textures,
-    // take their places only when every one is complete, so a failed export
-    // leaves the files there before as they were.
-    const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
-    StagingFolder stage(folder);
-    if (!stage.ok()) return fail(ExportFault::cannotWrite, request.output + ": cannot write: " + std::strerror(errno));
-    const std::string staged = stage.path() + "/" + output.filename().string();
+// The viewer's fixed view seen from the head: the camera kCameraDistance
+// out along z, turned back by the head's tilt.
+void addCamera(aiScene& scene, SceneParts& parts) {
+    aiNode* node = addChild(*scene.mRootNode, parts.rootChildren, kCameraNode);
+    const double out[3] = {0, 0, kCameraDistance};
+    const Rotation untilt = cameraTilt().inverse();
+    double at[3];
+    untilt.apply(out, at);
+    node->mTransformation = matrixOf(untilt, at);
+    scene.mNumCameras = 1;
+    scene.mCameras = new aiCamera*[1]{cameraOf(kCameraNode)};
+}
+
+template <typename T>
+void handOver(const std::vector<T*>& parts, unsigned& count, T**& array) {
+    count = unsigned(parts.size());
+    array = new T*[parts.size()];
+    std::copy(parts.begin(), parts.end(), array);
+}
+
+// The parts become the scene's, which frees them.
+void assemble(aiScene& scene, SceneParts& parts) {
+    for (int eye = 0; eye < kEyeCount; ++eye)
+        if (parts.eyeNodes[eye]) setChildren(*parts.eyeNodes[eye], parts.eyeChildren[eye]);
+    setChildren(*scene.mRootNode, parts.rootChildren);
+    handOver(parts.meshes, scene.mNumMeshes, scene.mMeshes);
+    handOver(parts.materials, scene.mNumMaterials, scene.mMaterials);
+    if (!parts.textures.empty()) handOver(parts.textures, scene.mNumTextures, scene.mTextures);
+}
+
+// What the exporter's child process does: the scene's files written into
+// the staging folder as `staged`. Empty, or the reason it failed.
+std::string exportInto(const aiScene& scene, const ExportRequest& request, const std::string& staged) {
+    if (beforeExporterWrites) beforeExporterWrites(staged);
     Assimp::Exporter exporter;
-    if (exporter.Export(scene.get(), request.format, staged) != AI_SUCCESS)
-        return fail(ExportFault::cannotWrite, request.output + ": " + exporter.GetErrorString());
+    if (exporter.Export(&scene, request.format, staged) != AI_SUCCESS)
+        return request.output + ": " + exporter.GetErrorString();
     if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
         const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
         std::string error;
         if (!addGltfCamera(staged, request.format == "glb2", kCameraNode, camera, error))
-            return fail(ExportFault::cannotWrite, request.output + ": " + error);
+            return request.output + ": " + error;
     }
+    return "";
+}
+
+// The exporter writes its files (OUT and any it names beside it, such as
+// .mtl or .bin) into a staging folder beside OUT, in a child process, so
+// that a crash of the exporter is a refusal here; they, and the textures,
+// take their places only when every one is complete, so a failed export
+// leaves the files there before as they were. Sets the result's fault.
+void writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts, ExportResult& result) {
+    const std::filesystem::path output(request.output);
+    const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
+    auto fail = [&](Fault fault, const std::string& error) {
+        result.fault = fault;
+        result.error = error;
+    };
+    ScratchFolder stage(folder, ".arg-export");
+    if (!stage.ok()) return fail(Fault::cannotWrite, request.output + ": cannot write: " + stage.error());
+    const std::string staged = stage.path() + "/" + output.filename().string();
+    const ChildOutcome done = runInChild([&] { return exportInto(scene, request, staged); });
+    if (!done.started)
+        return fail(Fault::cannotWrite, request.output + ": cannot write: no process for the exporter (" + done.reason + ")");
+    if (done.crashed)
+        return fail(Fault::badData, "the exporter crashed while writing " + request.output + " (" + done.reason +
+                                        "); nothing was written");
+    if (!done.finished)
+        return fail(Fault::badData, "the exporter stopped while writing " + request.output + " (" + done.reason +
+                                        "); nothing was written");
+    if (!done.text.empty()) return fail(Fault::cannotWrite, done.text);
     FolderWriter writer(folder, FolderWriter::Missing::refuse);
-    for (const auto& entry : std::filesystem::directory_iterator(stage.path())) {
+    std::error_code listed;
+    for (std::filesystem::directory_iterator it(stage.path(), listed), end; !listed && it != end; it.increment(listed)) {
         std::vector<uint8_t> bytes;
-        if (!readWhole(entry.path().string(), bytes))
-            return fail(ExportFault::cannotWrite, entry.path().string() + ": cannot read back: " + std::strerror(errno));
-        if (!writer.add(entry.path().filename().string(), bytes)) return fail(ExportFault::cannotWrite, writer.error());
+        if (!readWhole(it->path().string(), bytes))
+            return fail(Fault::cannotWrite, it->path().string() + ": cannot read back: " + std::strerror(errno));
+        if (!writer.add(it->path().filename().string(), bytes)) return fail(Fault::cannotWrite, writer.error());
     }
-    for (const auto& [name, bytes] : besideOutput)
-        if (!writer.add(name, bytes)) return fail(ExportFault::cannotWrite, writer.error());
-    if (!writer.commit()) return fail(ExportFault::cannotWrite, writer.error());
+    if (listed)
+        return fail(Fault::cannotWrite, stage.path() + ": cannot read back: " + listed.message());
+    for (const auto& [name, bytes] : parts.besideOutput)
+        if (!writer.add(name, bytes)) return fail(Fault::cannotWrite, writer.error());
+    if (!writer.commit()) fail(Fault::cannotWrite, writer.error());
+}
+
+}  // namespace
+
+void (*beforeExporterWrites)(const std::string&) = nullptr;
+
+ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
+    ExportResult result;
+    result.notExported = otherSections(model);
+    const ExportFormat* format = formatById(request.format);
+    const bool flat = format && format->flat;
+    const Pose rest;
+    const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
+    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
+    result.faces = drawn.faces;
+    result.skippedFaces = drawn.skippedFaces;
+    if (drawn.skippedFaces > 0)
+        result.warnings.push_back(counted(drawn.skippedFaces, "face names", "faces name") +
+                                  " vertices outside the vertex table; the viewer skips them, and so does the export");
+    if (drawn.meshes.empty()) {
+        result.fault = Fault::badData;
+        result.error = "the viewer draws no face of it";
+        return result;
+    }
+
+    const bool withTextures = !flat;
+    std::map<int, SlotImage> images;
+    if (withTextures) images = slotImages(model, drawn, request.folder);
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("head");
+    SceneParts parts;
+    addMeshes(drawn, pose, images, request, withTextures, *scene->mRootNode, parts, result);
+    if (request.camera) addCamera(*scene, parts);
+    assemble(*scene, parts);
+    writeScene(*scene, request, parts, result);
     return result;
 }

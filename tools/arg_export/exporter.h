@@ -10,17 +10,17 @@
 
 #include "model/model.h"
 #include "tools/arg_export/drawn.h"
+#include "tools/arg_export/formats.h"
+#include "tools/common/fault.h"
 
 struct ExportRequest {
     std::string folder;
     std::string output;
-    std::string format;  // the exporter's format id
+    std::string format;  // an id of exportFormats() (formats.h)
     bool camera = false;
     bool posed = false;
     Pose pose;
 };
-
-enum class ExportFault { none, badData, cannotWrite };
 
 struct MeshSummary {
     int materialIndex = 0;
@@ -33,7 +33,7 @@ struct MeshSummary {
 };
 
 struct ExportResult {
-    ExportFault fault = ExportFault::none;
+    Fault fault = Fault::none;  // badData (no face, the exporter crashed) or cannotWrite, told in `error`
     std::string error;
     std::vector<std::string> warnings;
     std::vector<MeshSummary> meshes;
@@ -45,15 +45,12 @@ struct ExportResult {
     std::vector<std::string> notExported;  // the model's other sections, with their counts
 };
 
-// The exporter's format ids with their file extension and description.
-struct ExportFormat {
-    std::string id;
-    std::string extension;
-    std::string description;
-};
-std::vector<ExportFormat> exportFormats();
-
-// The format id for an output file's extension, or empty.
-std::string formatForPath(const std::string& path);
+// The sections of the model that no export holds, with their counts.
+std::vector<std::string> otherSections(const Model& model);
 
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request);
+
+// Called in the exporter's child process just before it writes OUT as
+// `staged`, in the staging folder; the tests make the exporter crash or
+// hang there. Null in arg-export.
+extern void (*beforeExporterWrites)(const std::string& staged);

@@ -1,34 +1,38 @@
 #include "tools/arg_export/options.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "model/head_folder.h"
-#include "tools/arg_export/exporter.h"
+#include "model/view_pose.h"
 #include "tools/common/cli.h"
-#include "tools/common/exit_status.h"
+#include "tools/common/number_option.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-export";
 
-std::string helpText() {
-    auto degrees = [](float value) { return std::to_string(int(value)); };
+std::string degrees(float value) { return std::to_string(int(value)); }
+
+std::string introduction() {
     char cutoff[16];
     std::snprintf(cutoff, sizeof cutoff, "%g", double(kAlphaCutoff));
     return std::string() +
-
         "Usage: " + std::string(kProgram) + " FOLDER OUT [options]\n"
         "       " + std::string(kProgram) + " --list-formats\n"
         "\n"
         "Writes what the viewer draws of the model folder FOLDER (" + std::string(kModelFileName) + " and\n"
         "its 3ds_tez*.tga textures) to OUT, in the format that OUT's extension\n"
-        "names: .glb and .gltf (glTF 2), .obj (with .mtl), .dae (Collada), .ply,\n"
-        ".stl, or any other that the Open Asset Import Library writes.\n"
+        "names: .glb and .gltf (glTF 2), .obj (with .mtl), .dae (Collada), .ply\n"
+        "or .stl. These are the formats whose files arg-convert reads back; no\n"
+        "other is written, but for the web page below.\n"
+        "\n"
+        ".html (or --format html) writes one web page that opens from disk in a\n"
+        "browser with WebGL and shows the head as the viewer does, its faces and\n"
+        "textures inside: the arrow keys or a drag turn it within the viewer's\n"
+        "limits, R or Home turn it back, and its address's #yaw=D&pitch=D names\n"
+        "the pose.\n"
         "\n"
         "The model is read with the viewer's own reader; when it does not load,\n"
         "the viewer draws nothing and nothing is written. The faces are those the\n"
@@ -49,59 +53,86 @@ std::string helpText() {
         "Not exported: the attribute sets, the node tree, the value, list and\n"
         "label entries; the summary counts them.\n"
         "\n"
-        "Options:\n"
-        "  --format ID      write this exporter format (see --list-formats)\n"
-        "                   whatever OUT's extension\n"
-        "  --list-formats   list the exporter's formats: id, extension, name\n"
-        "  --camera         add the viewer's fixed camera (its distance, the\n"
-        "                   head's tilt, the field of view) as the node \"camera\"\n"
-        "  --yaw D          bake the head's turn of D degrees, as the left and\n"
-        "                   right arrows set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "), into the\n"
-        "                   positions, eyes turned with it, instead of eye nodes\n"
-        "  --pitch D        the same for the up and down arrows (" + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) + ")\n"
-        "  --json           the summary as one JSON object on standard output\n"
-        "  --help           this text\n"
-        "  --version        the program's version\n"
+        "The exporter runs in a process of its own and writes into a hidden\n"
+        "folder beside OUT (.arg-export-PID-XXXXXX); the files take their places\n"
+        "only when all are written. The folder goes when arg-export ends, on\n"
+        "SIGINT, SIGTERM and SIGHUP too; one that a kill left is removed by the\n"
+        "next export beside it.\n"
+        "\n";
+}
+
+std::string closing() {
+    return std::string() +
         "\n"
         "Exit status:\n"
         "  0  OUT is written (warnings are on standard error)\n"
-        "  1  the model does not load, or the viewer draws no face of it\n"
-        "  2  bad usage, or no format for OUT's extension\n"
+        "  1  the model does not load, the viewer draws no face of it, or the\n"
+        "     exporter crashed (nothing is written then)\n"
+        "  2  bad usage, no format for OUT's extension, or a name for OUT that\n"
+        "     the names of the files written beside it cannot carry (a newline,\n"
+        "     a backslash)\n"
         "  3  FOLDER/" + std::string(kModelFileName) + " cannot be read\n"
         "  4  OUT or a texture beside it cannot be written\n";
+}
+
+// The format for OUT: the one --format names, else the one of its
+// extension; false, with the usage error reported in `status`, when there
+// is none or OUT's name is one the format cannot carry.
+bool chooseFormat(const ToolCommandLine& cli, ExportRequest& request, int& status) {
+    const ExportFormat* format = nullptr;
+    if (request.format.empty()) {
+        format = formatForPath(request.output);
+        if (!format) {
+            status = cli.usageError("no export format has the extension of '" + request.output +
+                                    "'; name one with --format (see --list-formats)");
+            return false;
+        }
+        request.format = format->id;
+    } else if (!(format = formatById(request.format))) {
+        status = cli.usageError("--format: no export format is named '" + request.format +
+                                "' (see --list-formats)");
+        return false;
+    }
+    const std::string problem = nameProblem(*format, request.output);
+    if (problem.empty()) return true;
+    status = cli.usageError("'" + request.output + "': its name holds " + problem + ", which the names of the files " +
+                            request.format + " writes beside it cannot carry");
+    return false;
 }
 
 }  // namespace
 
 int parseOptions(int argc, char** argv, ExportOptions& options) {
-    ToolCommandLine cli(kProgram, helpText());
+    ToolCommandLine cli(kProgram, introduction(), closing(), 19);
     CLI::App& app = cli.app;
+    ExportRequest& request = options.request;
     std::vector<std::string> positional;
-    double yaw = 0, pitch = 0;
-    app.add_flag("--list-formats", options.listFormats);
-    app.add_flag("--camera", options.camera);
-    app.add_flag("--json", options.json);
-    app.add_option("--format", options.format);
-    CLI::Option* yawOption = app.add_option("--yaw", yaw);
-    CLI::Option* pitchOption = app.add_option("--pitch", pitch);
+    app.add_option("--format", request.format,
+                   "write this format (see --list-formats) whatever\n"
+                   "OUT's extension")
+        ->type_name("ID");
+    app.add_flag("--list-formats", options.listFormats, "list the formats arg-export writes: id, extension,\n"
+                 "what goes in");
+    app.add_flag("--camera", request.camera,
+                 "add the viewer's fixed camera (its distance, the\n"
+                 "head's tilt, the field of view) as the node \"camera\"");
+    CLI::Option* yaw = addNumberOption(
+        app, "--yaw", request.pose.yaw, {"a number of degrees", {}, -kYawLimit, kYawLimit},
+        "bake the head's turn of D degrees, as the left and\n"
+        "right arrows set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "), into the\n"
+        "positions, eyes turned with it, instead of eye nodes");
+    CLI::Option* pitch = addNumberOption(
+        app, "--pitch", request.pose.pitch, {"a number of degrees", {}, kPitchDownLimit, kPitchUpLimit},
+        "the same for the up and down arrows (" + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) + ")");
+    app.add_flag("--json", options.json, "the summary as one JSON object on standard output");
     app.add_option("paths", positional);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
-    if (!std::isfinite(yaw) || !std::isfinite(pitch)) return cli.usageError("--yaw and --pitch need finite numbers");
-    options.posed = yawOption->count() > 0 || pitchOption->count() > 0;
-    options.pose.yaw = std::clamp(yaw, -double(kYawLimit), double(kYawLimit));
-    options.pose.pitch = std::clamp(pitch, double(kPitchDownLimit), double(kPitchUpLimit));
+    request.posed = yaw->count() > 0 || pitch->count() > 0;
     if (options.listFormats) return positional.empty() ? -1 : cli.usageError("--list-formats takes no folder");
     if (positional.size() != 2) return cli.usageError("needs a model folder and an output file");
-    options.folder = positional[0];
-    options.output = positional[1];
-    if (options.format.empty()) {
-        options.format = formatForPath(options.output);
-        if (options.format.empty())
-            return cli.usageError("no export format has the extension of '" + options.output + "'; name one with --format");
-    } else {
-        const std::vector<ExportFormat> formats = exportFormats();
-        if (std::none_of(formats.begin(), formats.end(), [&](const ExportFormat& f) { return f.id == options.format; }))
-            return cli.usageError("--format: no export format is named '" + options.format + "' (see --list-formats)");
-    }
-    return -1;
+    request.folder = positional[0];
+    request.output = positional[1];
+    int status = -1;
+    chooseFormat(cli, request, status);
+    return status;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/model.h"
+
 struct SlotImage {
     bool loaded = false;
     std::string fault;  // why the loader leaves the slot without an image
@@ -17,6 +19,11 @@ struct SlotImage {
 };
 
 SlotImage readSlotImage(const std::string& path);
+
+// The image the viewer's texture table gives the faces of `materialIndex`
+// (texture name `textureName`) in the model folder: its slot's file when the
+// model has a texture entry for that slot, else none, with the reason.
+SlotImage slotImageFor(const Model& model, const std::string& folder, int16_t materialIndex, int textureName);
 
 // The image as PNG bytes, its top row the one at t = 1, as image files and
 // the export formats lay out a texture.

@@ -15,7 +15,7 @@
 #include "io/file_stream.h"
 #include "io/regular_file.h"
 #include "model/file_layout.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model.h"
 #include "tools/arg_info/examine_parts.h"
 
@@ -40,20 +40,10 @@ public:
     int64_t delivered = 0;
 };
 
-std::string printable(const uint8_t* bytes, size_t size, bool stopAtZero) {
-    std::string out;
-    for (size_t i = 0; i < size; ++i) {
-        uint8_t c = bytes[i];
-        if (c == 0 && stopAtZero) break;
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += char(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        }
-    }
-    return out;
+// The bytes as the file holds them, up to the first zero byte when asked.
+std::string rawText(const uint8_t* bytes, size_t size, bool stopAtZero) {
+    const size_t length = stopAtZero ? size_t(std::find(bytes, bytes + size, uint8_t(0)) - bytes) : size;
+    return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
 void describeMaterials(ModelReport& report, const Model& model) {
@@ -79,7 +69,7 @@ void describeMaterials(ModelReport& report, const Model& model) {
         if (use.slot >= 0 && use.slot < kTextureSlots) use.file = textureFileNames[use.slot];
         use.hasEntry = use.slot >= 0 && use.slot < model.mesh.numTextureEntries && model.mesh.textureEntries;
         if (use.hasEntry)
-            use.entryName = printable(model.mesh.textureEntries[use.slot].name, kNameSize, true);
+            use.entryName = rawText(model.mesh.textureEntries[use.slot].name, kNameSize, true);
         report.materials.push_back(use);
     }
 }
@@ -107,6 +97,21 @@ void describeBounds(ModelReport& report, const Model& model) {
 }
 
 }  // namespace
+
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
 
 ModelReport examine(const std::string& input) {
     ModelReport report;
@@ -138,7 +143,7 @@ ModelReport examine(const std::string& input) {
     report.bytesRequested = in.requested;
     report.bytesDelivered = in.delivered;
     report.version = model.version;
-    report.name = printable(model.name, kNameSize, true);
+    report.name = rawText(model.name, kNameSize, true);
     {
         // The magic as the file has it; the reader keeps it to itself.
         uint8_t magic[kMagicSize] = {};
@@ -146,7 +151,7 @@ ModelReport examine(const std::string& input) {
         if (file) {
             if (std::fseek(file, kMagicOffset, SEEK_SET) == 0) {
                 size_t got = std::fread(magic, 1, sizeof magic, file);
-                report.magic = printable(magic, got, false);
+                report.magic = rawText(magic, got, false);
             }
             std::fclose(file);
         }

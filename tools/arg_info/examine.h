@@ -45,7 +45,7 @@ struct MaterialUse {
     int slot = -1;        // texture-table slot of that name, -1 for name 0
     bool eye = false;     // drawn about an eye pivot
     bool hasEntry = false;  // the mesh has a texture entry for the slot
-    std::string entryName;  // that entry's name
+    std::string entryName;  // that entry's name, its bytes as the file holds them
     std::string file;       // the slot's texture file, empty past the eighth slot
 };
 
@@ -66,6 +66,7 @@ struct TextureFile {
     int64_t fileSize = 0;
     bool headerComplete = false;
     TgaHeader header;
+    bool storedTopToBottom = false;  // the descriptor's origin bit: the viewer shows it upside down
     bool accepted = false;  // the loader would give it an image
     int loaderResult = 0;   // what the loader would return: 1 for a name, -1, -2
     std::string reason;     // why not, when not accepted
@@ -88,8 +89,10 @@ struct ModelReport {
 
     int loadResult = 1;
     uint32_t version = 0;
-    std::string name;   // printable, up to the first zero byte
-    std::string magic;  // printable
+    // Bytes as the file holds them (printable() for text): the name up to
+    // its first zero byte, the magic whole.
+    std::string name;
+    std::string magic;
     std::optional<ReaderStop> failure;       // why the load returned 1
     std::optional<FileLocation> truncation;  // the first field that the end of the file cuts
     std::string truncationField;             // what that field is
@@ -117,6 +120,7 @@ struct ModelReport {
     std::vector<BadFace> badFaceExamples;  // the first few
 
     std::vector<TextureFile> textures;  // the eight slots, for a folder
+    int texturesUpsideDown = 0;  // stored top-to-bottom and drawn on faces
 
     std::vector<Problem> problems;
     std::vector<std::string> notes;
@@ -129,6 +133,10 @@ ModelReport examine(const std::string& input);
 
 // What the texture loader would make of one file.
 TextureFile examineTexture(const std::string& path);
+
+// Bytes for a line of text: those outside printable ASCII, and the
+// backslash, as \xNN.
+std::string printable(const std::string& bytes);
 
 // "section mesh, table faces, record 1, at offset 251": the one wording of a place
 // in the file, in findings and in the text report alike.

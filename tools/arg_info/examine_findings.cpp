@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model.h"
 #include "tools/arg_info/examine_parts.h"
 
@@ -130,13 +130,19 @@ void judgeTextures(ModelReport& report) {
         texture.faces = texture.loaded ? facesBySlot[slot] : 0;
         const std::string what = texture.file + " (slot " + std::to_string(slot) + ")";
         if (texture.loaded && !texture.accepted) {
-            const std::string effect = texture.loaderResult == kTextureUnreadable ? "the viewer prints \"bad tga\""
+            const std::string effect = texture.loaderResult == kTextureUnreadable
+                                         ? std::string("the viewer prints \"") + kRefusedTextureLine + "\""
                                                                                   : "the viewer says nothing";
             if (texture.faces > 0)
                 report.problems.push_back({report.folder + "/" + texture.file, texture.reason + "; " + effect + " and " +
                                           plural(texture.faces, "face is", "faces are") + " drawn without an image"});
             else
                 report.notes.push_back(what + ": " + texture.reason + "; " + effect + ", but no face uses it");
+        }
+        if (texture.loaded && texture.accepted && texture.storedTopToBottom && texture.faces > 0) {
+            ++report.texturesUpsideDown;
+            report.notes.push_back(what + ": stored top-to-bottom, so the viewer shows it upside down on " +
+                                   plural(texture.faces, "face", "faces"));
         }
         report.textures.push_back(texture);
     }

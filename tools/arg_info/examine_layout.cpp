@@ -226,7 +226,7 @@ void walkLayout(ModelReport& report, const Model& model) {
                                             std::to_string(kNewestVersion)};
         else
             report.failure = ReaderStop{FileLocation{"header", "", -1, "magic", kMagicOffset},
-                                        "the magic is \"" + report.magic + "\", not \"" + kMagic + "\" in any letter case"};
+                                        "the magic is \"" + printable(report.magic) + "\", not \"" + kMagic + "\" in any letter case"};
         return;
     }
 

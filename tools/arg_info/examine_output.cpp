@@ -30,6 +30,55 @@ Json headerJson(const TgaHeader& h) {
     return j;
 }
 
+Json meshJson(const ModelReport& r) {
+    Json mesh;
+    mesh["faces"] = r.numFaces;
+    mesh["vertices"] = r.numVertices;
+    mesh["textureEntries"] = r.numTextureEntries;
+    mesh["boundingBox"] = r.hasBounds ? Json{{"min", r.boundsMin}, {"max", r.boundsMax}} : Json(nullptr);
+    mesh["nonFiniteVertices"] = r.nonFiniteVertices;
+    Json materials = Json::array();
+    for (const MaterialUse& m : r.materials) {
+        Json each;
+        each["materialIndex"] = m.materialIndex;
+        each["faces"] = m.faces;
+        each["textureName"] = m.textureName;
+        each["slot"] = m.slot < 0 ? Json(nullptr) : Json(m.slot);
+        each["file"] = m.file.empty() ? Json(nullptr) : Json(m.file);
+        each["eye"] = m.eye;
+        each["hasEntry"] = m.hasEntry;
+        each["entryName"] = m.hasEntry ? Json(m.entryName) : Json(nullptr);
+        materials.push_back(each);
+    }
+    mesh["materials"] = materials;
+    Json bad = Json::array();
+    for (const BadFace& f : r.badFaceExamples) bad.push_back({{"face", f.face}, {"vertexIndices", f.vertexIndices}});
+    mesh["facesOutOfRange"] = {{"count", r.badFaces}, {"first", bad}};
+    return mesh;
+}
+
+Json texturesJson(const ModelReport& r) {
+    Json textures = Json::array();
+    for (const TextureFile& t : r.textures) {
+        Json each;
+        each["slot"] = t.slot;
+        each["file"] = t.file;
+        each["loadedByViewer"] = t.loaded;
+        each["faces"] = t.faces;
+        each["kind"] = t.kind;
+        each["present"] = t.present;
+        each["opened"] = t.opened;
+        each["fileSize"] = t.present ? Json(t.fileSize) : Json(nullptr);
+        each["header"] = t.headerComplete ? headerJson(t.header) : Json(nullptr);
+        each["storedTopToBottom"] = t.storedTopToBottom;
+        each["accepted"] = t.accepted;
+        each["reason"] = t.accepted ? Json(nullptr) : Json(t.reason);
+        each["notes"] = t.notes;
+        textures.push_back(each);
+    }
+    return textures;
+}
+
 }  // namespace
 
 nlohmann::ordered_json reportJson(const ModelReport& r) {
@@ -61,56 +110,15 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
     j["tables"] = tables;
     j["nodeTree"] = {{"nodes", r.nodes}, {"depth", r.nodeDepth}, {"nodesPerLevel", r.nodesPerLevel}};
 
-    Json mesh;
-    mesh["faces"] = r.numFaces;
-    mesh["vertices"] = r.numVertices;
-    mesh["textureEntries"] = r.numTextureEntries;
-    mesh["boundingBox"] = r.hasBounds ? Json{{"min", r.boundsMin}, {"max", r.boundsMax}} : Json(nullptr);
-    mesh["nonFiniteVertices"] = r.nonFiniteVertices;
-    Json materials = Json::array();
-    for (const MaterialUse& m : r.materials) {
-        Json each;
-        each["materialIndex"] = m.materialIndex;
-        each["faces"] = m.faces;
-        each["textureName"] = m.textureName;
-        each["slot"] = m.slot < 0 ? Json(nullptr) : Json(m.slot);
-        each["file"] = m.file.empty() ? Json(nullptr) : Json(m.file);
-        each["eye"] = m.eye;
-        each["hasEntry"] = m.hasEntry;
-        each["entryName"] = m.hasEntry ? Json(m.entryName) : Json(nullptr);
-        materials.push_back(each);
-    }
-    mesh["materials"] = materials;
-    Json bad = Json::array();
-    for (const BadFace& f : r.badFaceExamples) bad.push_back({{"face", f.face}, {"vertexIndices", f.vertexIndices}});
-    mesh["facesOutOfRange"] = {{"count", r.badFaces}, {"first", bad}};
-    j["mesh"] = mesh;
+    j["mesh"] = meshJson(r);
 
-    if (!r.folder.empty()) {
-        Json textures = Json::array();
-        for (const TextureFile& t : r.textures) {
-            Json each;
-            each["slot"] = t.slot;
-            each["file"] = t.file;
-            each["loadedByViewer"] = t.loaded;
-            each["faces"] = t.faces;
-            each["kind"] = t.kind;
-            each["present"] = t.present;
-            each["opened"] = t.opened;
-            each["fileSize"] = t.present ? Json(t.fileSize) : Json(nullptr);
-            each["header"] = t.headerComplete ? headerJson(t.header) : Json(nullptr);
-            each["accepted"] = t.accepted;
-            each["reason"] = t.accepted ? Json(nullptr) : Json(t.reason);
-            each["notes"] = t.notes;
-            textures.push_back(each);
-        }
-        j["textures"] = textures;
-    }
+    if (!r.folder.empty()) j["textures"] = texturesJson(r);
     Json problems = Json::array();
     for (const Problem& p : r.problems) problems.push_back({{"file", p.file}, {"problem", p.text}});
     j["problems"] = problems;
     j["notes"] = r.notes;
     j["displaysCompletely"] = r.problems.empty();
+    if (!r.folder.empty()) j["texturesShownUpsideDown"] = r.texturesUpsideDown;
     return j;
 }
 
@@ -118,12 +126,11 @@ std::string jsonText(const ModelReport& report) {
     return reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void printReport(const ModelReport& r, std::FILE* out) {
-    std::fprintf(out, "model file: %s\n", r.modelPath.c_str());
-    if (!r.opened) {
-        std::fprintf(out, "cannot open: %s\n", r.openError.c_str());
-        return;
-    }
+namespace {
+
+// The file, the load's result, where the reader stopped or the file ended,
+// the header's fields and the bytes read.
+void printLoad(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "size: %" PRId64 " bytes\n", r.fileSize);
     std::fprintf(out, "load result: %d (%s)\n", r.loadResult, r.loadResult == 0 ? "loaded" : "not loaded");
     if (r.failure) {
@@ -134,13 +141,16 @@ void printReport(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "file ends early: at offset %" PRId64 ", inside %s\n", r.fileSize,
                      describeLocation(*r.truncation).c_str());
     }
-    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, r.name.c_str(),
-                 r.magic.c_str());
+    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, printable(r.name).c_str(),
+                 printable(r.magic).c_str());
     std::fprintf(out, "bytes read: %" PRId64 " asked for, %" PRId64 " delivered", r.bytesRequested,
                  r.bytesDelivered);
     if (r.trailingBytes > 0) std::fprintf(out, ", %" PRId64 " after the mesh ignored", r.trailingBytes);
     std::fprintf(out, "\n");
+}
 
+// Every table's count, and the node tree's shape.
+void printTables(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "tables:\n");
     for (const TableCount& t : r.tables) {
         if (t.holder == "model" || t.holder == "node list" || t.holder == "mesh" || t.holder == "mesh geometry")
@@ -156,7 +166,11 @@ void printReport(const ModelReport& r, std::FILE* out) {
         if (r.nodesPerLevel.size() > 16) std::fprintf(out, " ...");
     }
     std::fprintf(out, "\n");
+}
 
+// The mesh: its counts and bounds, the faces of each material index, the
+// faces that name vertices outside the table.
+void printMesh(const ModelReport& r, std::FILE* out) {
     std::fprintf(out, "mesh: %d faces, %d vertices, %d texture entries\n", int(r.numFaces), int(r.numVertices),
                  int(r.numTextureEntries));
     if (r.hasBounds)
@@ -171,7 +185,7 @@ void printReport(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "  %6d: %8" PRId64 " faces, texture name %d", m.materialIndex, m.faces, m.textureName);
         if (m.slot >= 0) std::fprintf(out, ", slot %d", m.slot);
         if (!m.file.empty()) std::fprintf(out, ", %s", m.file.c_str());
-        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", m.entryName.c_str());
+        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", printable(m.entryName).c_str());
         else if (m.textureName != 0) std::fprintf(out, ", no texture entry");
         if (m.eye) std::fprintf(out, ", eye");
         std::fprintf(out, "\n");
@@ -180,7 +194,10 @@ void printReport(const ModelReport& r, std::FILE* out) {
     for (const BadFace& f : r.badFaceExamples)
         std::fprintf(out, "  face %" PRId64 ": vertices %d, %d, %d\n", f.face, f.vertexIndices[0], f.vertexIndices[1],
                      f.vertexIndices[2]);
+}
 
+// Each texture slot's file, for a folder.
+void printTextures(const ModelReport& r, std::FILE* out) {
     if (!r.folder.empty()) {
         std::fprintf(out, "textures in %s:\n", r.folder.c_str());
         for (const TextureFile& t : r.textures) {
@@ -200,12 +217,33 @@ void printReport(const ModelReport& r, std::FILE* out) {
             for (const std::string& note : t.notes) std::fprintf(out, "    note: %s\n", note.c_str());
         }
     }
+}
+
+void printVerdict(const ModelReport& r, std::FILE* out) {
     for (const Problem& problem : r.problems)
         std::fprintf(out, "problem: %s: %s\n", problem.file.c_str(), problem.text.c_str());
     for (const std::string& note : r.notes) std::fprintf(out, "note: %s\n", note.c_str());
-    if (r.problems.empty())
+    if (r.problems.empty() && r.texturesUpsideDown > 0)
+        std::fprintf(out, "verdict: the folder displays completely; %d %s upside down (see the notes)\n",
+                     r.texturesUpsideDown, r.texturesUpsideDown == 1 ? "texture shows" : "textures show");
+    else if (r.problems.empty())
         std::fprintf(out, "verdict: %s\n", r.folder.empty() ? "the model file is complete and every face can be drawn"
                                                           : "the folder displays completely");
     else
         std::fprintf(out, "verdict: %zu %s\n", r.problems.size(), r.problems.size() == 1 ? "problem" : "problems");
+}
+
+}  // namespace
+
+void printReport(const ModelReport& r, std::FILE* out) {
+    std::fprintf(out, "model file: %s\n", r.modelPath.c_str());
+    if (!r.opened) {
+        std::fprintf(out, "cannot open: %s\n", r.openError.c_str());
+        return;
+    }
+    printLoad(r, out);
+    printTables(r, out);
+    printMesh(r, out);
+    printTextures(r, out);
+    printVerdict(r, out);
 }

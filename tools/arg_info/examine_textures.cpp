@@ -11,7 +11,7 @@
 
 #include "io/regular_file.h"
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "textures/tga_image.h"
 #include "tools/arg_info/examine_parts.h"
 
@@ -40,6 +40,30 @@ double shareTransparent(const std::string& path, const TgaHeader& header) {
         seen += got;
     }
     return double(dropped) / double(pixels);
+}
+
+// What an accepted texture still does that a user may not expect.
+void noteAccepted(TextureFile& texture, const std::string& path) {
+    const TgaHeader& h = texture.header;
+    if (!isPowerOfTwo(h.width) || !isPowerOfTwo(h.height))
+        texture.notes.push_back("its size is not a power of two, which OpenGL 1.1 drivers refuse");
+    if (h.idLength != 0)
+        texture.notes.push_back("its " + plural(h.idLength, "image-ID byte is", "image-ID bytes are") +
+                                " read as pixels: the viewer reads pixels from offset " +
+                                std::to_string(kTgaPixelOffset));
+    if (texture.storedTopToBottom)
+        texture.notes.push_back("it is stored top-to-bottom (the origin bit 0x20 of its descriptor is set), but the "
+                                "viewer ignores the bit and takes the first stored row for the bottom (t = 0), so it "
+                                "shows the image upside down");
+    if (h.depth == 32) {
+        const double share = shareTransparent(path, h);
+        char cutoff[16];
+        std::snprintf(cutoff, sizeof cutoff, "%g", double(kAlphaCutoff));
+        if (share > 0)
+            texture.notes.push_back(std::to_string(int(std::lround(share * 100))) + "% of its pixels have alpha of " +
+                                    std::to_string(kAlphaCutoffByte) + "/255 or less (the cut-off " + cutoff +
+                                    " at 8 bits) and are not drawn");
+    }
 }
 
 }  // namespace
@@ -75,16 +99,16 @@ TextureFile examineTexture(const std::string& path) {
     texture.opened = image.openError == 0;
     texture.headerComplete = image.headerComplete;
     texture.header = image.header;
+    texture.storedTopToBottom = texture.headerComplete && (image.header.descriptor & kTgaTopToBottom) != 0;
     const TgaHeader& h = texture.header;
     const int64_t pixelBytes = texture.fileSize - kTgaPixelOffset;
     if (!texture.opened) {
         texture.openError = std::strerror(image.openError);
-        texture.reason = "cannot open: " + texture.openError;
+        texture.reason = tgaRefusal(path, image, result);
     } else if (!texture.headerComplete) {
-        texture.reason = "shorter than the " + std::to_string(kTgaPixelOffset) + "-byte TGA header (" +
-                         plural(texture.fileSize, "byte", "bytes") + ")";
+        texture.reason = tgaRefusal(path, image, result) + " (" + plural(texture.fileSize, "byte", "bytes") + ")";
     } else if (result == kTextureUnreadable) {
-        texture.reason = tgaHeaderFault(h);
+        texture.reason = tgaRefusal(path, image, result);
     } else if (std::max(h.width, h.height) > kCommonMaxTextureSide) {
         texture.reason = std::string("its ") + (h.width >= h.height ? "width " : "height ") +
                          std::to_string(std::max(h.width, h.height)) + " is over " +
@@ -101,27 +125,11 @@ TextureFile examineTexture(const std::string& path) {
             texture.reason = "the pixel data (" + std::to_string(tgaPixelBytes(h)) + " bytes) cannot be held in memory";
     } else if (h.width == 0 || h.height == 0) {
         texture.loaderResult = 1;
-        texture.reason = "the image is empty (" + std::to_string(h.width) + "x" + std::to_string(h.height) + ")";
+        texture.reason = tgaRefusal(path, image, result);
     } else {
         texture.loaderResult = 1;
         texture.accepted = true;
-        if (!isPowerOfTwo(h.width) || !isPowerOfTwo(h.height))
-            texture.notes.push_back("its size is not a power of two, which OpenGL 1.1 drivers refuse");
-        if (h.idLength != 0)
-            texture.notes.push_back("its " + plural(h.idLength, "image-ID byte is", "image-ID bytes are") +
-                                    " read as pixels: the viewer reads pixels from offset " +
-                                    std::to_string(kTgaPixelOffset));
-        if (h.descriptor & 0x20)
-            texture.notes.push_back("its top-left origin flag is ignored: the first stored row is t = 0");
-        if (h.depth == 32) {
-            const double share = shareTransparent(path, h);
-            char cutoff[16];
-            std::snprintf(cutoff, sizeof cutoff, "%g", double(kAlphaCutoff));
-            if (share > 0)
-                texture.notes.push_back(std::to_string(int(std::lround(share * 100))) + "% of its pixels have alpha of " +
-                                        std::to_string(kAlphaCutoffByte) + "/255 or less (the cut-off " + cutoff +
-                                        " at 8 bits) and are not drawn");
-        }
+        noteAccepted(texture, path);
     }
     return texture;
 }

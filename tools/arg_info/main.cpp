@@ -8,12 +8,13 @@
 #include "tools/arg_info/examine.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
 
 namespace {
 
 constexpr const char* kProgram = "arg-info";
 
-std::string helpText() {
+std::string introduction() {
     const std::string model = kModelFileName;
     const std::string files = std::string(textureFileNames[0]) + " ... " + textureFileNames[kTextureSlots - 2] +
                               ", " + textureFileNames[kTextureSlots - 1];
@@ -31,20 +32,19 @@ std::string helpText() {
            std::to_string(kTextureSlots) + " texture files (" + files + "): present\n"
            "or not, their TGA header, and whether the viewer's loader accepts them,\n"
            "with the reason when not. Given a FILE, it reports on that model alone.\n"
-           "\n"
-           "Options:\n"
-           "  --json      the same report as one JSON object on standard output\n"
-           "              (bytes of names that are not UTF-8 become U+FFFD)\n"
-           "  --help      this text\n"
-           "  --version   the program's version\n"
-           "\n"
+           "\n";
+}
+
+std::string closing() {
+    const std::string model = kModelFileName;
+    return std::string("\n"
            "Exit status:\n"
            "  0  the folder displays completely (for a FILE: the model loads and every\n"
            "     face can be drawn)\n"
            "  1  it does not: the report's problems say why\n"
            "  2  bad usage\n"
            "  3  the input, or the folder's " + model + ", cannot be read (a FIFO,\n"
-           "     folder or device in its place is named as such)\n";
+           "     folder or device in its place is named as such)\n");
 }
 
 int examineAndReport(const std::string& input, bool json) {
@@ -54,23 +54,22 @@ int examineAndReport(const std::string& input, bool json) {
     else
         printReport(report, stdout);
 
-    if (!report.opened) {
-        std::fprintf(stderr, "%s: %s: cannot open: %s\n", kProgram, report.modelPath.c_str(),
-                     report.openError.c_str());
-        return kExitUnreadable;
-    }
-    for (const Problem& problem : report.problems)
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, problem.file.c_str(), problem.text.c_str());
-    return report.problems.empty() ? kExitOk : kExitBadData;
+    const FaultReporter tell(kProgram);
+    if (!report.opened) return tell.fail(Fault::unreadable, report.modelPath + ": cannot open: " + report.openError);
+    int status = kExitOk;
+    for (const Problem& problem : report.problems) status = tell.outcome(Fault::badData, problem.file, problem.text);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ToolCommandLine cli(kProgram, helpText());
+    ToolCommandLine cli(kProgram, introduction(), closing(), 14);
     bool json = false;
     std::vector<std::string> inputs;
-    cli.app.add_flag("--json", json);
+    cli.app.add_flag("--json", json,
+                     "the same report as one JSON object on standard output\n"
+                     "(bytes of names that are not UTF-8 become U+FFFD)");
     cli.app.add_option("input", inputs);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
     if (inputs.empty()) return cli.usageError("needs a model folder or a model file");
@@ -80,9 +79,8 @@ int main(int argc, char** argv) {
     try {
         return examineAndReport(input, json);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s: cannot examine it: %s\n", kProgram, input.c_str(), error.what());
+        return cli.report().fail(Fault::unreadable, input + ": cannot examine it: " + error.what());
     } catch (...) {
-        std::fprintf(stderr, "%s: %s: cannot examine it\n", kProgram, input.c_str());
+        return cli.report().fail(Fault::unreadable, input + ": cannot examine it");
     }
-    return kExitUnreadable;
 }

@@ -11,3 +11,5 @@ constexpr int kExitBadData = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 3;
 constexpr int kExitCannotWrite = 4;
+// Only the tool that draws: no X display, or no usable OpenGL.
+constexpr int kExitNoDisplay = 5;

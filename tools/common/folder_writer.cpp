@@ -1,20 +1,25 @@
 #include "tools/common/folder_writer.h"
 
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "io/platform.h"
 #include "io/regular_file.h"
 
 namespace {
+
+// The commit's journal, beside the files it names.
+constexpr const char* kJournalName = ".folder-writer.journal";
 
 // Writes all of `size` bytes, going on after a short write or a signal.
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -34,7 +39,77 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// ---- What a signal removes on the way out ----
+// A fixed table, so that the clean-up touches no allocator and calls only
+// what a signal handler may (platform::cleanUpOnEnding).
+
+enum ScratchKind : int { kFree = 0, kFile = 1, kFolderWithFiles = 2, kEmptyFolder = 3 };
+struct Scratch {
+    char path[4096];
+    volatile sig_atomic_t kind;
+};
+constexpr int kScratches = 64;
+Scratch scratches[kScratches];
+
+void removeScratches() {
+    for (int i = kScratches - 1; i >= 0; --i) {
+        const int kind = scratches[i].kind;
+        if (kind == kFile) platform::removeFileNow(scratches[i].path);
+        if (kind == kFolderWithFiles) platform::removeFolderWithFilesNow(scratches[i].path);
+        if (kind == kEmptyFolder) platform::removeEmptyFolderNow(scratches[i].path);
+    }
+}
+
+// Once, before the first scratch file or folder is made, so that none is
+// ever made without the clean-up in place.
+void installCleanup() {
+    static const bool installed = (platform::cleanUpOnEnding(removeScratches), true);
+    (void)installed;
+}
+
+void registerScratch(const std::string& path, ScratchKind kind) {
+    installCleanup();
+    if (path.size() >= sizeof scratches[0].path) return;  // left to the next writer's clean-up
+    for (Scratch& scratch : scratches) {
+        if (scratch.kind != kFree) continue;
+        std::memcpy(scratch.path, path.c_str(), path.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        scratch.kind = kind;
+        return;
+    }
+}
+
+void forgetScratch(const std::string& path) {
+    for (Scratch& scratch : scratches)
+        if (scratch.kind != kFree && path == scratch.path) {
+            scratch.kind = kFree;
+            return;
+        }
+}
+
+// ".NAME.PID-N.part": a writer's temporary file.
+bool isTemporaryName(const std::string& name) {
+    const std::string end = ".part";
+    if (name.size() < 2 + end.size() || name[0] != '.' || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    size_t at = name.size() - end.size();
+    const auto digitsBefore = [&] {
+        const size_t last = at;
+        while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
+        return at < last;
+    };
+    if (!digitsBefore() || at == 0 || name[--at] != '-' || !digitsBefore() || at == 0) return false;
+    return name[--at] == '.' && at > 0;
+}
+
+bool isRegularEntry(const std::string& path) { return platform::isPlainFile(path.c_str()); }
+
+bool syncFolder(const std::string& folder) { return platform::syncFolder(folder.c_str()); }
+
 }  // namespace
+
+void removeOnSignal(const std::string& path, bool folder) { registerScratch(path, folder ? kFolderWithFiles : kFile); }
+void forgetOnSignal(const std::string& path) { forgetScratch(path); }
 
 FolderWriter::FolderWriter(std::string folder, Missing missing)
     : folder_(folder.empty() ? std::string(".") : std::move(folder)), missing_(missing) {}
@@ -42,7 +117,9 @@ FolderWriter::FolderWriter(std::string folder, Missing missing)
 FolderWriter::~FolderWriter() {
     removeTemporaries();
     // A folder made for files that never came is no folder of ours either.
-    if (madeHere_ && !committed_) ::rmdir(folder_.c_str());
+    if (madeHere_ && !committed_) platform::removeEmptyFolder(folder_.c_str());
+    forgetScratch(folder_);
+    unlock();
 }
 
 std::string FolderWriter::pathOf(const std::string& name) const { return folder_ + "/" + name; }
@@ -54,15 +131,22 @@ bool FolderWriter::fail(const std::string& path, const char* what, const std::st
 }
 
 void FolderWriter::removeTemporaries() {
-    for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
+    for (const Pending& file : pending_) {
+        platform::removeFile(file.temporary.c_str());
+        forgetScratch(file.temporary);
+    }
     pending_.clear();
 }
 
+void FolderWriter::unlock() { platform::unlockFolder(lock_); }
+
 bool FolderWriter::makeFolder() {
-    if (folderMade_) return true;
+    if (folderMade_) return error_.empty();
+    folderMade_ = true;
+    installCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
-    if (missing_ == Missing::refuse) return folderMade_ = true;
+    if (missing_ == Missing::refuse) return lockFolder();
     const char* what = "cannot make the folder";
     std::error_code made;
     madeHere_ = std::filesystem::create_directories(folder_, made);
@@ -70,13 +154,115 @@ bool FolderWriter::makeFolder() {
         errno = made.value();
         return fail(folder_, what);
     }
-    struct stat status {};
-    if (::stat(folder_.c_str(), &status) != 0) return fail(folder_, what);
-    if (!S_ISDIR(status.st_mode)) {
-        errno = ENOTDIR;
-        return fail(folder_, what);
+    if (!platform::isFolder(folder_.c_str())) return fail(folder_, what);
+    if (madeHere_) registerScratch(folder_, kEmptyFolder);
+    return lockFolder();
+}
+
+bool FolderWriter::lockFolder() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kFolderLockWaitSeconds);
+    for (;;) {
+        switch (platform::tryLockFolder(folder_.c_str(), lock_)) {
+        // Without a folder to lock, or a lock the file system keeps, the
+        // files are written unlocked and their own writes tell what fails.
+        case platform::LockTry::unsupported: return true;
+        case platform::LockTry::locked: recover(); return true;
+        case platform::LockTry::busy:
+            if (std::chrono::steady_clock::now() >= deadline)
+                return fail(folder_, "cannot write",
+                            "another program is writing this folder (waited " +
+                                std::to_string(kFolderLockWaitSeconds) + " s for it)");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            break;
+        // The writer waited for removed the folder it made: the lock must be
+        // on the folder that the name finds now.
+        case platform::LockTry::replaced: {
+            if (missing_ == Missing::refuse) return true;
+            std::error_code made;
+            if (std::filesystem::create_directories(folder_, made)) {
+                madeHere_ = true;
+                registerScratch(folder_, kEmptyFolder);
+            }
+            if (made) {
+                errno = made.value();
+                return fail(folder_, "cannot make the folder");
+            }
+            break;
+        }
+        }
     }
-    folderMade_ = true;
+}
+
+void FolderWriter::recover() {
+    // A journal is a commit that was decided: its renames and removals are done again.
+    const std::string journal = pathOf(kJournalName);
+    std::FILE* file = openRegularFile(journal.c_str(), "rb");
+    if (file) {
+        std::string text;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+        std::vector<std::string> fields;
+        for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+            fields.push_back(text.substr(start, end - start));
+        if (!fields.empty() && fields.back() == "E") {
+            for (size_t i = 0; i + 1 < fields.size();) {
+                if (fields[i] == "R" && i + 2 < fields.size()) {
+                    if (isRegularEntry(pathOf(fields[i + 1])))
+                        platform::replaceFile(pathOf(fields[i + 1]).c_str(), pathOf(fields[i + 2]).c_str());
+                    i += 3;
+                } else if (fields[i] == "D") {
+                    if (isRegularEntry(pathOf(fields[i + 1]))) platform::removeFile(pathOf(fields[i + 1]).c_str());
+                    i += 2;
+                } else {
+                    break;
+                }
+            }
+            syncFolder(folder_);
+        }
+        platform::removeFile(journal.c_str());
+    }
+    // Any temporary file left now is of a writer that never committed.
+    std::vector<std::string> stray;
+    std::error_code listed;
+    for (std::filesystem::directory_iterator it(folder_, listed), end; !listed && it != end; it.increment(listed))
+        if (const std::string name = it->path().filename().string(); isTemporaryName(name)) stray.push_back(name);
+    for (const std::string& name : stray)
+        if (isRegularEntry(pathOf(name))) platform::removeFile(pathOf(name).c_str());
+}
+
+bool FolderWriter::writeJournal(std::string& journal) {
+    std::string text;
+    auto field = [&](const std::string& value) { text.append(value).push_back('\0'); };
+    auto nameOf = [&](const std::string& path) { return path.substr(folder_.size() + 1); };
+    for (const Pending& file : pending_) {
+        field("R");
+        field(nameOf(file.temporary));
+        field(nameOf(file.final));
+    }
+    for (const std::string& name : removals_) {
+        field("D");
+        field(name);
+    }
+    field("E");
+    const std::string temporary = pathOf(std::string(kJournalName) + "." + std::to_string(::getpid()) + "-0.part");
+    const int fd = platform::createNewFile(temporary.c_str(), true);
+    if (fd < 0) return fail(pathOf(kJournalName), "cannot write");
+    const bool written =
+        writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && platform::syncFile(fd);
+    const int writeErrno = errno;
+    ::close(fd);
+    journal = pathOf(kJournalName);
+    if (!written || !platform::replaceFile(temporary.c_str(), journal.c_str()) || !syncFolder(folder_)) {
+        if (!written) errno = writeErrno;
+        const int why = errno;
+        platform::removeFile(temporary.c_str());
+        platform::removeFile(journal.c_str());
+        journal.clear();
+        errno = why;
+        return fail(pathOf(kJournalName), "cannot write");
+    }
     return true;
 }
 
@@ -96,7 +282,10 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
+        // Named for the signal handler before it exists, so that no moment leaves it behind.
+        registerScratch(temporary, kFile);
         fd = platform::createNewFile(temporary.c_str());
+        if (fd < 0) forgetScratch(temporary);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
     }
     pending_.push_back({temporary, final});
@@ -110,19 +299,44 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     return true;
 }
 
+bool FolderWriter::removeOnCommit(const std::string& name) {
+    if (!error_.empty() || !makeFolder() || !isRegularEntry(pathOf(name))) return false;
+    removals_.push_back(name);
+    return true;
+}
+
 bool FolderWriter::commit() {
-    if (!error_.empty()) return false;
+    if (!error_.empty() || !makeFolder()) return false;
+    const platform::EndingHeld held;
+    std::string journal;
+    if (pending_.size() + removals_.size() > 1 && !writeJournal(journal)) return false;
+    auto failAndForget = [&](const std::string& path, const char* what) {
+        const int why = errno;
+        if (!journal.empty()) platform::removeFile(journal.c_str());  // what is left is not to be done again
+        errno = why;
+        return fail(path, what);
+    };
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (!platform::replaceFile(pending_[i].temporary.c_str(), pending_[i].final.c_str())) {
             const std::string final = pending_[i].final;
+            for (size_t done = 0; done < i; ++done) forgetScratch(pending_[done].temporary);
             pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
-            return fail(final, "cannot put the new file in place");
+            return failAndForget(final, "cannot put the new file in place");
         }
     }
+    for (const Pending& file : pending_) forgetScratch(file.temporary);
     pending_.clear();
     committed_ = true;
+    for (const std::string& name : removals_)
+        if (isRegularEntry(pathOf(name)) && !platform::removeFile(pathOf(name).c_str()) && errno != ENOENT)
+            return failAndForget(pathOf(name), "cannot remove");
+    removals_.clear();
     // The renames themselves survive a crash only once the folder is synced.
-    return platform::syncFolder(folder_.c_str()) || fail(folder_, "cannot sync the folder");
+    if (!syncFolder(folder_)) return failAndForget(folder_, "cannot sync the folder");
+    if (!journal.empty()) platform::removeFile(journal.c_str());
+    forgetScratch(folder_);
+    unlock();
+    return true;
 }
 
 bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -133,3 +347,5 @@ bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
     if (!ok) error = folder.error();
     return ok;
 }
+
+bool isSameFile(const std::string& a, const std::string& b) { return platform::sameFile(a.c_str(), b.c_str()); }

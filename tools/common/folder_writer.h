@@ -6,12 +6,26 @@
 //   FolderWriter folder(outdir);
 //   if (!folder.add("3ds_tez1.tga", tga) || !folder.add("head7.arg", model) || !folder.commit())
 //       fail(folder.error());   // "outdir/3ds_tez1.tga: cannot write: No space left on device"
+//
+// One writer at a time: the folder is locked (platform::tryLockFolder)
+// from the first temporary file to the end of the commit, and a second
+// writer waits for it, up to kFolderLockWaitSeconds. The commit first writes
+// a journal of its renames and removals, so that a writer killed at any
+// moment leaves the old files or the new ones: the next writer of the folder
+// finishes the journal's work, or removes the temporaries of a writer that
+// never reached it. SIGINT, SIGTERM and SIGHUP remove the temporaries on
+// the way out (when nothing else handles them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "io/platform.h"
+
+// How long a writer waits for another to finish with the folder.
+constexpr int kFolderLockWaitSeconds = 30;
 
 class FolderWriter {
 public:
@@ -33,8 +47,13 @@ public:
     bool add(const std::string& name, const std::vector<uint8_t>& bytes) {
         return add(name, bytes.data(), bytes.size());
     }
-    // Renames the files into place, in the order they were added, and syncs
-    // the folder. False, with error() set, when a rename fails.
+    // The file `name` of the folder is removed by the commit, with the
+    // renames. True when there is such a file (a link or anything else is
+    // left alone); false too after a failure.
+    bool removeOnCommit(const std::string& name);
+    // Renames the files into place, in the order they were added, removes
+    // those to be removed, and syncs the folder. False, with error() set,
+    // when a rename or a removal fails.
     bool commit();
 
     // "path: cannot write: reason" (the system's) of the first failure;
@@ -53,17 +72,34 @@ private:
     // `reason` says otherwise, and removes the temporaries.
     bool fail(const std::string& path, const char* what, const std::string& reason = "");
     bool makeFolder();
+    // Takes the folder's lock, then finishes or clears what a killed writer left.
+    bool lockFolder();
+    void recover();
+    bool writeJournal(std::string& journal);
     void removeTemporaries();
+    void unlock();
 
     std::string folder_;
     Missing missing_;
     bool folderMade_ = false;
     bool madeHere_ = false;  // the folder did not exist before
     bool committed_ = false;
+    platform::FolderLock lock_;
     std::vector<Pending> pending_;
+    std::vector<std::string> removals_;
     std::string error_;
 };
 
 // One file written as a folder of one, in a folder that must be there:
 // beside the old one, renamed into place when complete. False with the reason in `error`, as FolderWriter::error().
 bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// Whether two paths name one existing file (links followed), so that a tool
+// can refuse to write over one of its own inputs.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// A scratch file or folder of this process, removed should SIGINT, SIGTERM
+// or SIGHUP end it (a folder with the files in it; it holds no folders).
+// Each is forgotten again once it is gone or kept; at most a few dozen at once.
+void removeOnSignal(const std::string& path, bool folder);
+void forgetOnSignal(const std::string& path);

@@ -8,6 +8,7 @@
 #include "app/renderer.h"
 #include "app/scene.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
 #include "tools/headview_shot/options.h"
 #include "tools/headview_shot/render.h"
 
@@ -36,10 +37,12 @@ std::map<int, int> namesWithoutImage() {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     std::map<int, int> missing;
     for (const auto& [name, faces] : facesByName) {
-        GLint width = 0;
+        // An image with either side 0 holds no texel: both are asked.
+        GLint width = 0, height = 0;
         glBindTexture(GL_TEXTURE_2D, GLuint(name));
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        if (width == 0) missing[name] = faces;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        if (width == 0 || height == 0) missing[name] = faces;
     }
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     return missing;
@@ -48,11 +51,12 @@ std::map<int, int> namesWithoutImage() {
 int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
     const std::string modelPath = modelPathIn(folder);
     int status = kExitOk;
-    if (!frame.modelLoaded) {
-        std::fprintf(stderr, "%s: %s: the model file did not load, so the picture shows the background only\n",
-                     kProgram, modelPath.c_str());
-        status = kExitIncomplete;
-    }
+    // Each reason is told, and the picture stays written.
+    auto incomplete = [&](const std::string& message) {
+        status = FaultReporter(kProgram).fail(Fault::badData, message);
+    };
+    if (!frame.modelLoaded)
+        incomplete(modelPath + ": the model file did not load, so the picture shows the background only");
     const MeshGeometry& geometry = headModel.mesh.geometry;
     int32_t skipped = 0, notFinite = 0;
     for (int32_t i = 0; i < faceCount; ++i) {
@@ -69,20 +73,12 @@ int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
             }
         }
     }
-    if (skipped > 0) {
-        std::fprintf(stderr, "%s: %s: faces naming vertices outside the vertex table, not drawn: %d\n",
-                     kProgram, modelPath.c_str(), int(skipped));
-        status = kExitIncomplete;
-    }
-    if (notFinite > 0) {
-        std::fprintf(stderr, "%s: %s: faces with a corner that is not finite (inf or NaN), drawn as nothing: %d\n",
-                     kProgram, modelPath.c_str(), int(notFinite));
-        status = kExitIncomplete;
-    }
-    for (const auto& [name, faces] : frame.namesWithoutImage) {
-        std::fprintf(stderr, "%s: %s; faces drawn without an image: %d\n", kProgram,
-                     describeName(name, folder).c_str(), faces);
-        status = kExitIncomplete;
-    }
+    if (skipped > 0)
+        incomplete(modelPath + ": faces naming vertices outside the vertex table, not drawn: " + std::to_string(skipped));
+    if (notFinite > 0)
+        incomplete(modelPath + ": faces with a corner that is not finite (inf or NaN), drawn as nothing: " +
+                                  std::to_string(notFinite));
+    for (const auto& [name, faces] : frame.namesWithoutImage)
+        incomplete(describeName(name, folder) + "; faces drawn without an image: " + std::to_string(faces));
     return status;
 }

@@ -1,25 +1,24 @@
 #include "tools/headview_shot/options.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "model/head_folder.h"
+#include "model/view_pose.h"
+#include "textures/tga_header.h"
 #include "tools/common/cli.h"
-#include "tools/common/exit_status.h"
+#include "tools/common/number_option.h"
+#include "tools/headview_shot/connect_timeout.h"
 
 namespace {
 
 constexpr int kMaxSide = 8192;
 
-std::string helpText() {
-    auto degrees = [](float value) { return std::to_string(int(value)); };
+std::string degrees(float value) { return std::to_string(int(value)); }
+
+std::string introduction() {
     return std::string("Usage: ") + kProgram +
            " FOLDER OUT.png [--yaw D] [--pitch D] [--size WxH]\n"
            "\n"
@@ -28,20 +27,12 @@ std::string helpText() {
            "The picture is drawn by the viewer's own set-up and renderer, in a\n"
            "window of this program's own; without DISPLAY it starts an Xvfb server\n"
            "of its own for the time it runs.\n"
-           "\n"
-           "Options:\n"
-           "  --yaw D       turn of the head in degrees, as the left and right arrows\n"
-           "                set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "; default 0)\n"
-           "  --pitch D     tilt of the head in degrees, as the up and down arrows\n"
-           "                set it (clamped to " + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) +
-           "; default 0)\n"
-           "  --size WxH    picture size in pixels (default " + std::to_string(kWindowWidth) + "x" +
-           std::to_string(kWindowHeight) + ", the viewer's\n"
-           "                window)\n"
-           "  --help        this text\n"
-           "  --version     the program's version\n"
-           "\n"
-           "Like the viewer, it writes \"bad tga\" on standard output for each texture\n"
+           "\n";
+}
+
+std::string closing() {
+    return std::string("\n"
+                       "Like the viewer, it writes \"") + kRefusedTextureLine + "\" on standard output for each texture\n"
            "file that cannot be opened or is not a supported TGA image.\n"
            "\n"
            "Exit status:\n"
@@ -55,17 +46,8 @@ std::string helpText() {
            "  3  FOLDER or FOLDER/" + kModelFileName + " cannot be read\n"
            "  4  OUT.png cannot be written (an earlier file of that name is left\n"
            "     as it was)\n"
-           "  5  no X display or no usable OpenGL\n";
-}
-
-bool parseNumber(const std::string& text, float& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double parsed = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
-    value = float(parsed);
-    return true;
+           "  5  no X display or no usable OpenGL\n"
+           "  6  the X display did not answer within " + std::to_string(kXConnectSeconds) + " s\n";
 }
 
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -91,23 +73,29 @@ bool hasPngExtension(const std::string& path) {
 }  // namespace
 
 int parseOptions(int argc, char** argv, Options& options) {
-    ToolCommandLine cli(kProgram, helpText());
+    ToolCommandLine cli(kProgram, introduction(), closing(), 16);
     std::vector<std::string> positional;
     cli.app.add_option("arguments", positional);
-    // Each value option takes the next argument whatever it looks like, and is
-    // checked where it stands, so that the first fault on the line is told.
-    auto value = [&](const char* name, const std::string& fault, std::function<bool(const std::string&)> parse) {
-        cli.app.add_option_function<std::string>(name, [=](const std::string& text) {
-               if (!parse(text)) throw CLI::ValidationError(fault);
-           })
-            ->expected(0, 1)
-            ->trigger_on_parse();
-    };
-    value("--yaw", "--yaw needs a number of degrees", [&](const std::string& t) { return parseNumber(t, options.yaw); });
-    value("--pitch", "--pitch needs a number of degrees",
-          [&](const std::string& t) { return parseNumber(t, options.pitch); });
-    value("--size", "--size needs WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide),
-          [&](const std::string& t) { return parseSize(t, options.width, options.height); });
+    // Each value is checked where it stands, so that the first fault on the
+    // line is told.
+    addNumberOption(cli.app, "--yaw", options.yaw, {"a number of degrees", {}, -kYawLimit, kYawLimit},
+                    "turn of the head in degrees, as the left and right arrows\n"
+                    "set it (clamped to " + degrees(-kYawLimit) + ".." + degrees(kYawLimit) + "; default 0)");
+    addNumberOption(cli.app, "--pitch", options.pitch, {"a number of degrees", {}, kPitchDownLimit, kPitchUpLimit},
+                    "tilt of the head in degrees, as the up and down arrows\n"
+                    "set it (clamped to " + degrees(kPitchDownLimit) + ".." + degrees(kPitchUpLimit) + "; default 0)");
+    const std::string sizeFault = "--size needs WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide);
+    cli.app
+        .add_option_function<std::string>(
+            "--size",
+            [&options, sizeFault](const std::string& text) {
+                if (!parseSize(text, options.width, options.height)) throw CLI::ValidationError(sizeFault);
+            },
+            "picture size in pixels (default " + std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) +
+                ", the viewer's\nwindow)")
+        ->expected(0, 1)
+        ->trigger_on_parse()
+        ->type_name("WxH");
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
     if (positional.size() != 2) return cli.usageError("needs a model folder and an output file");
     options.folder = positional[0];

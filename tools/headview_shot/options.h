@@ -4,18 +4,20 @@
 #include <string>
 
 #include "app/scene.h"
+#include "tools/common/exit_status.h"
 
 constexpr const char* kProgram = "headview-shot";
 
-// Exit statuses of its own, listed in the help text beside the shared ones.
-constexpr int kExitIncomplete = 1;  // picture written, but the folder does not show completely
-constexpr int kExitNoDisplay = 5;
+// The picture is written, but the folder does not show completely.
+constexpr int kExitIncomplete = kExitBadData;
+// The X display given did not answer in time.
+constexpr int kExitXTimeout = 6;
 
 struct Options {
     std::string folder;
     std::string output;
-    float yaw = 0;
-    float pitch = 0;
+    double yaw = 0;    // degrees, within the viewer's limits
+    double pitch = 0;  // degrees, within the viewer's limits
     int width = kWindowWidth;
     int height = kWindowHeight;
 };

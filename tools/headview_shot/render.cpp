@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/renderer.h"
 #include "app/scene.h"
-#include "tools/common/offscreen_framebuffer.h"
+#include "tools/common/fault.h"
+#include "tools/display/offscreen_framebuffer.h"
+#include "tools/headview_shot/connect_timeout.h"
 #include "tools/headview_shot/diagnosis.h"
 
 ShotDisplay::~ShotDisplay() {
@@ -20,29 +21,31 @@ ShotDisplay::~ShotDisplay() {
 }
 
 bool ShotDisplay::open(const Options& options) {
+    const FaultReporter report(kProgram);
     const char* given = std::getenv("DISPLAY");
     if (!given || !*given) {
         // The screen holds the window and the picture.
         ownServer_.emplace(std::max(options.width, kWindowWidth), std::max(options.height, kWindowHeight),
                            XServer::Lifetime::UntilLastClientLeaves);
         if (!ownServer_->ok()) {
-            std::fprintf(stderr, "%s: DISPLAY is not set and Xvfb could not be started\n", kProgram);
+            report.fail(Fault::noDisplay, "DISPLAY is not set and Xvfb could not be started");
             return false;
         }
         setenv("DISPLAY", ownServer_->display().c_str(), 1);
     }
-    const char* name = std::getenv("DISPLAY");
+    const std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const ConnectTimeout timeout(ownServer_ ? nullptr : name.c_str());
     for (int attempt = 0; attempt < 20 && !connection_; ++attempt) {
         connection_ = XOpenDisplay(nullptr);
         if (!connection_) usleep(100 * 1000);
     }
     if (!connection_) {
-        std::fprintf(stderr, "%s: cannot open the X display %s\n", kProgram, name ? name : "");
+        report.fail(Fault::noDisplay, "cannot open the X display " + name);
         return false;
     }
     int errorBase = 0, eventBase = 0;
     if (!glXQueryExtension(connection_, &errorBase, &eventBase)) {
-        std::fprintf(stderr, "%s: the X display %s has no OpenGL (GLX)\n", kProgram, name ? name : "");
+        report.fail(Fault::noDisplay, "the X display " + name + " has no OpenGL (GLX)");
         return false;
     }
     // Connected: a server of our own now ends with our connections.
@@ -65,12 +68,12 @@ RenderedFrame renderFrame(const Options& options) {
     {
         OffscreenFramebuffer target(options.width, options.height);
         if (!target.ok()) {
-            std::fprintf(stderr, "%s: %s\n", kProgram, target.problem().c_str());
-            frame.status = kExitNoDisplay;
+            frame.status = FaultReporter(kProgram).fail(Fault::noDisplay, target.problem());
         } else {
             reshapeView(options.width, options.height);
-            headYaw = std::clamp(options.yaw, -kYawLimit, kYawLimit);
-            headPitch = std::clamp(options.pitch, kPitchDownLimit, kPitchUpLimit);
+            // The options hold angles within the viewer's limits already.
+            headYaw = float(options.yaw);
+            headPitch = float(options.pitch);
             drawFrame();
             glFinish();
             frame.pixels = target.read(3);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/common/exit_status.h"
-#include "tools/common/x_server.h"
+#include "tools/display/x_server.h"
 #include "tools/headview_shot/options.h"
 
 struct _XDisplay;

@@ -7,30 +7,20 @@
 #include "tools/make_demo_head/head_parts.h"
 #include "tools/make_demo_head/textures.h"
 #include "model/file_layout.h"
-#include "model/head_folder.h"
+#include "model/view_pose.h"
 #include "model/model_writer.h"
 #include "textures/tga_writer.h"
 #include "tools/common/folder_writer.h"
 
 namespace {
 
-// Where the viewer turns the eyes, and their fixed tilts about (0, 1, 1).
-constexpr Vec3 kPivots[2] = {{kEyePivots[0].x, kEyePivots[0].y, kEyePivots[0].z},
-                             {kEyePivots[1].x, kEyePivots[1].y, kEyePivots[1].z}};
-constexpr double kEyeTilts[2] = {kEyePivots[0].tilt, kEyePivots[1].tilt};
-// The viewer looks down on the model by kHeadTilt; the head leans back by
-// as much, so that it faces the camera at rest.
-constexpr double kCameraTilt = kHeadTilt;
-constexpr double kHeadLean = kHeadTilt;
-
 constexpr int kGridRows = 170;
 constexpr int kGridColumns = 200;
 
-const Vec3 kXAxis = {1, 0, 0};
-const Vec3 kTiltAxis = normalize({0, 1, 1});
-
-Vec3 toUpright(Vec3 p) { return rotate(p, kXAxis, kHeadLean); }
-Vec3 toModel(Vec3 p) { return rotate(p, kXAxis, -kHeadLean); }
+// The viewer looks down on the model by the camera's tilt; the head is made
+// upright and leans back by as much, so that it faces the camera at rest.
+Vec3 toUpright(Vec3 p) { return cameraTilt().apply(p); }
+Vec3 toModel(Vec3 p) { return cameraTilt().inverse().apply(p); }
 
 // Texture entry names, one per material in slot order.
 const char* const kEntryNames[kDemoMaterials] = {"iris 0", "iris 1", "skin", "hair", "lashes", "shirt", "ears"};
@@ -39,8 +29,8 @@ static_assert(kDemoMaterials <= kTextureSlots, "every material has a texture fil
 // Everything the model and its textures are made from.
 struct DemoHead {
     DemoHead()
-        : shape(toUpright(kPivots[0]), toUpright(kPivots[1]),
-                rotate({0, 0, kCameraDistance}, kXAxis, kHeadLean - kCameraTilt)),
+        // Seen from the upright head, the camera stands straight ahead.
+        : shape(toUpright(pivotOf(kEyePivots[0])), toUpright(pivotOf(kEyePivots[1])), {0, 0, kCameraDistance}),
           map(shape, kGridRows, kGridColumns) {}
 
     std::vector<MeshPart> buildParts() const {
@@ -59,12 +49,12 @@ struct DemoHead {
         for (MeshPart& part : parts) part.transform(toModel, toModel);
         // The viewer turns each eye by its tilt about the pivot before
         // anything else, so the eyeball is made turned back by as much.
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kEyeCount; ++i) {
             MeshPart eye = buildEyeball(shape, i);
-            Vec3 centre = shape.eye(i).centre;
-            eye.transform(
-                [&](Vec3 p) { return kPivots[i] + rotate(toModel(p - centre), kTiltAxis, -kEyeTilts[i]); },
-                [&](Vec3 n) { return rotate(toModel(n), kTiltAxis, -kEyeTilts[i]); });
+            const Vec3 centre = shape.eye(i).centre;
+            const Rotation untilt = eyeTilt(kEyePivots[i]).inverse();
+            eye.transform([&](Vec3 p) { return pivotOf(kEyePivots[i]) + untilt.apply(toModel(p - centre)); },
+                          [&](Vec3 n) { return untilt.apply(toModel(n)); });
             add(std::move(eye), int16_t(i == 0 ? kMaterialEye0 : kMaterialEye1));
         }
         return parts;
@@ -73,11 +63,6 @@ struct DemoHead {
     HeadShape shape;
     SurfaceMap map;
 };
-
-void nameBlock(uint8_t (&block)[64], const std::string& text) {
-    std::memset(block, 0, sizeof block);
-    std::memcpy(block, text.data(), std::min(text.size(), sizeof block));
-}
 
 struct PartRange {
     int firstFace, faceCount, firstVertex, vertexCount;
@@ -140,9 +125,9 @@ void fillDescriptions(Model& model, const std::vector<MeshPart>& parts, const st
     setName(root.name, "demo head");
     NamedBlock* about = allocateTable(root.numNamedBlocks, root.namedBlocks, 2);
     setName(about[0].name, "about");
-    nameBlock(about[0].block, "made procedurally by make-demo-head");
+    setName(about[0].block, "made procedurally by make-demo-head");
     setName(about[1].name, "frame");
-    nameBlock(about[1].block, "faces +z, leaning back 20 degrees");
+    setName(about[1].block, "faces +z, leaning back 20 degrees");
     Node* children = allocateTable(root.numChildren, root.children, int32_t(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i) {
         Node& node = children[i];
@@ -150,7 +135,7 @@ void fillDescriptions(Model& model, const std::vector<MeshPart>& parts, const st
         node.word = uint16_t(parts[i].material);
         NamedBlock* block = allocateTable(node.numNamedBlocks, node.namedBlocks, 1);
         setName(block->name, "material");
-        nameBlock(block->block, kEntryNames[parts[i].material]);
+        setName(block->block, kEntryNames[parts[i].material]);
         KeySet* keys = allocateTable(node.numKeySets, node.keySets, 1);
         keys->word = uint16_t(i);
         allocateTable(keys->numKeysA, keys->keysA, 1)->key = uint32_t(ranges[i].firstFace);
@@ -173,7 +158,7 @@ void fillDescriptions(Model& model, const std::vector<MeshPart>& parts, const st
         const char* name;
         float value;
     };
-    const Value values[] = {{"eye radius", float(kEyeRadius)}, {"head lean", float(kHeadLean)},
+    const Value values[] = {{"eye radius", float(kEyeRadius)}, {"head lean", float(kHeadTilt)},
                             {"camera distance", float(kCameraDistance)}};
     ValueEntry* valueEntries = allocateTable(mesh.numValueEntries, mesh.valueEntries, 3);
     for (int i = 0; i < 3; ++i) {
@@ -211,11 +196,6 @@ void buildModel(const DemoHead& head, Model& model) {
 }
 
 }  // namespace
-
-void buildDemoModel(Model& model) {
-    DemoHead head;
-    buildModel(head, model);
-}
 
 bool writeDemoFolder(const std::string& folder, std::string& error) {
     DemoHead head;

@@ -17,8 +17,6 @@ enum DemoMaterial : int16_t {
     kDemoMaterials = 7,
 };
 
-// Builds the whole demo model (the newest file version) into an empty model.
-void buildDemoModel(Model& model);
 // Writes head7.arg and the seven textures into the folder (made if missing),
 // all of them or, on failure, none: `error` then says which file could not
 // be written and the system's reason.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/rotation.h"
+
 namespace {
 
 Vec3 direction(double azimuth, double polar) {

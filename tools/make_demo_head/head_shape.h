@@ -4,7 +4,7 @@
 // looks back along -z, y is up, units as the model's.
 #pragma once
 
-#include "tools/common/vec3.h"
+#include "model/vec3.h"
 
 constexpr double kEyeRadius = 14.0;
 

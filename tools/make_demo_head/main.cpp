@@ -8,13 +8,14 @@
 #include "model/model.h"
 #include "tools/common/cli.h"
 #include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
 #include "tools/make_demo_head/demo_head.h"
 
 namespace {
 
 constexpr const char* kProgram = "make-demo-head";
 
-std::string helpText() {
+std::string introduction() {
     return std::string("Usage: ") + kProgram +
            " OUTDIR\n"
            "\n"
@@ -23,11 +24,11 @@ std::string helpText() {
            textureFileNames[kDemoMaterials - 1] +
            " into OUTDIR, made if missing, all drawn procedurally and the same\n"
            "on every run. Run the viewer inside OUTDIR to see the head.\n"
-           "\n"
-           "Options:\n"
-           "  --help      this text\n"
-           "  --version   the program's version\n"
-           "\n"
+           "\n";
+}
+
+std::string closing() {
+    return "\n"
            "Exit status:\n"
            "  0  the folder is written\n"
            "  2  bad usage\n"
@@ -38,7 +39,7 @@ std::string helpText() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ToolCommandLine cli(kProgram, helpText());
+    ToolCommandLine cli(kProgram, introduction(), closing(), 14);
     std::vector<std::string> folders;
     cli.app.add_option("outdir", folders);
     if (std::optional<int> status = cli.parse(argc, argv)) return *status;
@@ -47,9 +48,6 @@ int main(int argc, char** argv) {
     const std::string& folder = folders.front();
 
     std::string error;
-    if (!writeDemoFolder(folder, error)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-        return kExitCannotWrite;
-    }
+    if (!writeDemoFolder(folder, error)) return cli.report().fail(Fault::cannotWrite, error);
     return kExitOk;
 }

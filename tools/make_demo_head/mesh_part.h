@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/vec3.h"
+#include "model/vec3.h"
 
 struct TexCoord {
     double s = 0, t = 0;

@@ -1,14 +1,17 @@
-// Rotations as the renderer's glRotated makes them, for the tools that move
-// geometry the way the viewer draws it (an eye's fixed tilt, the head's turn)
-// without OpenGL.
+// A turn in space as OpenGL's glRotate makes it: `degrees` counter-clockwise
+// about an axis, as a 3 by 3 matrix. The one rotation of the tools that move
+// geometry the way the viewer draws it, without OpenGL.
 #pragma once
 
 #include <cmath>
 
+#include "model/vec3.h"
+
 struct Rotation {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
-    // `degrees` about the axis (x, y, z), which need not be of unit length.
+    // `degrees` about the axis (x, y, z), which need not be of unit length;
+    // a zero axis gives no turn.
     static Rotation about(double degrees, double x, double y, double z) {
         const double length = std::sqrt(x * x + y * y + z * z);
         Rotation r;
@@ -16,7 +19,7 @@ struct Rotation {
         x /= length;
         y /= length;
         z /= length;
-        const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
+        const double a = radians(degrees), c = std::cos(a), s = std::sin(a), t = 1 - c;
         r.m[0][0] = t * x * x + c;
         r.m[0][1] = t * x * y - s * z;
         r.m[0][2] = t * x * z + s * y;
@@ -28,6 +31,7 @@ struct Rotation {
         r.m[2][2] = t * z * z + c;
         return r;
     }
+    static Rotation about(double degrees, Vec3 axis) { return about(degrees, axis.x, axis.y, axis.z); }
 
     // This rotation after `first`, as two glRotated calls in the order
     // this, first.
@@ -46,7 +50,17 @@ struct Rotation {
         return r;
     }
 
+    Vec3 apply(Vec3 v) const {
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+    }
     void apply(const double in[3], double out[3]) const {
-        for (int i = 0; i < 3; ++i) out[i] = m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2];
+        const Vec3 v = apply(Vec3{in[0], in[1], in[2]});
+        out[0] = v.x;
+        out[1] = v.y;
+        out[2] = v.z;
     }
 };
+
+// `v` turned by `degrees` about `axis`.
+inline Vec3 rotate(Vec3 v, Vec3 axis, double degrees) { return Rotation::about(degrees, axis).apply(v); }

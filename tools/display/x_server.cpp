@@ -1,4 +1,4 @@
-#include "tools/common/x_server.h"
+#include "tools/display/x_server.h"
 
 #include <fcntl.h>
 #include <signal.h>

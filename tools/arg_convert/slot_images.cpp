@@ -1,16 +1,13 @@
-// The textures: which file or embedded image each material is drawn with,
-// then each slot's image from its material's texture (or diffuse colour),
+// The slots' images: each from its material's texture (or diffuse colour),
 // repeated as often as its faces' coordinates need, the shared slot's grid,
 // or a placeholder, written as TGA.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <limits>
-#include <map>
 
+#include "tools/arg_convert/images.h"
+#include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/common/folder_writer.h"
 
@@ -22,15 +19,6 @@ constexpr int kPlaceholderSide = 2;
 const float kPlaceholderColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 constexpr int kAtlasSide = kMaxTextureSide;
 
-std::string describeColour(const float* c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%d, %d, %d)", colourByte(c[0]), colourByte(c[1]), colourByte(c[2]));
-    return text;
-}
-
-// The importer names a texture like this where the file names none.
-bool isPlaceholderName(const std::string& name) { return name.rfind("$texture", 0) == 0; }
-
 // The image a material is drawn with: its texture, or its diffuse colour
 // when it has none that can be used.
 Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
@@ -38,10 +26,9 @@ Image materialImage(const SourceModel& source, int index, bool& solid, std::stri
     const SourceMaterial& m = source.materials[size_t(index)];
     solid = true;
     auto fallback = [&](const std::string& why) {
-        if (!why.empty()) warnings.push_back("material " + inQuotes(m.name) + ": " + why + "; it is drawn in its diffuse colour " +
-                                             describeColour(m.diffuse));
-        described = (m.texture.empty() ? "no texture, " : "") + std::string("solid colour ") +
-                    describeColour(m.diffuse) + " from its diffuse colour";
+        if (!why.empty()) warnings.push_back(drawnInColour(m, why));
+        described = (m.texture.empty() ? "no texture, " : "") + std::string("solid colour ") + colourText(m.diffuse) +
+                    " from its diffuse colour";
         return solidImage(kSolidSide, m.diffuse);
     };
     if (!m.useTexture) return fallback("");
@@ -116,7 +103,11 @@ Image withRepeats(const SourceModel& source, const SlotPlan& plan, int index, co
     Image tile = resized(image, std::min(image.width, std::max(1, 2 * kMaxTextureSide / repeats[0])),
                          std::min(image.height, std::max(1, 2 * kMaxTextureSide / repeats[1])));
     Image out = repeated(tile, repeats, m.wrap[0] == TextureWrap::mirror, m.wrap[1] == TextureWrap::mirror);
-    out = resized(out, powerOfTwoSide(repeats[0] * image.width), powerOfTwoSide(repeats[1] * image.height));
+    // Repeats of a wide image pass the int range long before they pass the largest side.
+    const auto side = [&](int axis, int length) {
+        return powerOfTwoSide(int(std::min<int64_t>(int64_t(repeats[axis]) * length, kMaxTextureSide)));
+    };
+    out = resized(out, side(0, image.width), side(1, image.height));
     const std::string times = std::to_string(repeats[0]) + "x" + std::to_string(repeats[1]);
     described += ", repeated " + times;
     if (m.wrap[0] == TextureWrap::mirror || m.wrap[1] == TextureWrap::mirror) described += " (mirrored)";
@@ -174,59 +165,13 @@ Image buildAtlas(const SourceModel& source, SlotPlan& plan, const std::vector<in
 
 }  // namespace
 
-bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
-    std::map<std::string, std::vector<std::string>> outside;  // file: the materials drawn with it
-    for (SourceMaterial& m : source.materials) {
-        m.useTexture = false;
-        m.textureFile.clear();
-        if (m.faces == 0 || m.texture.empty()) continue;
-        auto fallback = [&](const std::string& why) {
-            result.warnings.push_back("material " + inQuotes(m.name) + ": " + why + "; it is drawn in its diffuse colour " +
-                                      describeColour(m.diffuse));
-        };
-        if (isPlaceholderName(m.texture) && !m.embedded) {
-            m.texture.clear();  // no texture, as far as the source says
-            continue;
-        }
-        if (!m.hasUvs) {
-            fallback("texture " + m.texture + " but no texture coordinates");
-            continue;
-        }
-        if (m.embedded) {
-            m.useTexture = true;
-            continue;
-        }
-        m.textureFile = resolveTexturePath(m.texture, source.folder, options.noOutsideTextures);
-        if (m.textureFile.empty()) {
-            const std::string elsewhere =
-                options.noOutsideTextures ? resolveTexturePath(m.texture, source.folder) : std::string();
-            if (!elsewhere.empty())
-                fallback("texture " + m.texture + " is " + absolutePath(elsewhere) +
-                         ", outside the model's folder, which --no-outside-textures refuses");
-            else
-                fallback("texture " + m.texture + " not found beside the model");
-            continue;
-        }
-        m.useTexture = true;
-        if (!isInsideFolder(m.textureFile, source.folder))
-            outside[absolutePath(m.textureFile)].push_back(inQuotes(m.name));
-    }
-    for (const auto& [file, names] : outside) {
-        std::string who;
-        for (const std::string& name : names) who += (who.empty() ? "" : ", ") + name;
-        result.warnings.push_back("texture " + file + " lies outside the model's folder and is used (material" +
-                                  (names.size() > 1 ? "s " : " ") + who + "); --no-outside-textures refuses it");
-    }
-    return true;
-}
-
 float repeatShift(float low, TextureWrap wrap) {
     if (wrap == TextureWrap::clamp || !std::isfinite(low)) return 0;
     const float period = wrap == TextureWrap::mirror ? 2.0f : 1.0f;
     return period * std::floor(low / period);
 }
 
-bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result) {
+bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result) {
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
     for (size_t s = 0; s < slots.size(); ++s) {
@@ -253,23 +198,10 @@ bool writeTextures(const SourceModel& source, FolderWriter& folder, SlotPlan& pl
             return failWith(result, ConvertFault::cannotWrite, folder.error());
         result.summary.push_back("slot " + std::to_string(s) + " " + textureFileNames[s] + " " +
                                  std::to_string(image.width) + "x" + std::to_string(image.height) + ": " + described +
-                                 (s < 2 && !slot.placeholder ? " (eye)" : ""));
+                                 (s < size_t(kEyeCount) && !slot.placeholder ? " (eye)" : ""));
     }
     // Materials drawn alike go where the one they are drawn as goes.
     for (size_t i = 0; i < placement.size(); ++i)
         if (plan.drawnAs[i] != int(i) && plan.drawnAs[i] >= 0) placement[i] = placement[size_t(plan.drawnAs[i])];
     return true;
-}
-
-void removeUnusedSlotFiles(const std::string& outdir, size_t slotsUsed, ConvertResult& result) {
-    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s) {
-        const std::filesystem::path file = std::filesystem::path(outdir) / textureFileNames[s];
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) continue;
-        if (std::filesystem::remove(file, error))
-            result.summary.push_back("removed " + file.string() + ", of a slot this model does not use");
-        else
-            result.warnings.push_back(file.string() + " is of a slot this model does not use, but cannot be removed: " +
-                                      error.message());
-    }
 }

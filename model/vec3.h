@@ -1,4 +1,5 @@
-// Small 3-vector arithmetic for the tools that build or turn geometry.
+// Small 3-vector arithmetic for the code that builds or turns geometry
+// without OpenGL.
 #pragma once
 
 #include <algorithm>
@@ -33,10 +34,4 @@ inline Vec3 mix(Vec3 a, Vec3 b, double t) { return a + (b - a) * t; }
 inline double smoothstep(double e0, double e1, double v) {
     double t = clamp01((v - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
-}
-
-// Rotation by `angle` degrees about a unit axis (right-handed, as OpenGL turns).
-inline Vec3 rotate(Vec3 v, Vec3 axis, double angle) {
-    double c = std::cos(radians(angle)), s = std::sin(radians(angle));
-    return v * c + cross(axis, v) * s + axis * (dot(axis, v) * (1 - c));
 }

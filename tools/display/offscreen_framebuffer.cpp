@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "tools/common/offscreen_framebuffer.h"
+#include "tools/display/offscreen_framebuffer.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,0 +1,42 @@
+#include "model/view_pose.h"
+
+Placement Placement::inverse() const {
+    Placement back;
+    back.rotation = rotation.inverse();
+    back.offset = -back.rotation.apply(offset);
+    return back;
+}
+
+Placement Placement::operator*(const Placement& first) const {
+    Placement both;
+    both.rotation = rotation * first.rotation;
+    both.offset = rotation.apply(first.offset) + offset;
+    return both;
+}
+
+Rotation cameraTilt() { return Rotation::about(kHeadTilt, kPitchAxis); }
+
+Rotation headTurn(double yaw, double pitch) {
+    return Rotation::about(-yaw, kYawAxis) * Rotation::about(-pitch, kPitchAxis);
+}
+
+Rotation eyeTilt(const EyePivot& eye) { return Rotation::about(eye.tilt, kEyeTiltAxis); }
+
+Rotation eyeTurn(const EyePivot& eye, double yaw, double pitch) {
+    return Rotation::about(eyeYawFor(yaw), kYawAxis) * Rotation::about(eyePitchFor(pitch), kPitchAxis) *
+           eyeTilt(eye);
+}
+
+Placement eyeInHead(const EyePivot& eye, double yaw, double pitch) {
+    Placement placement;
+    placement.rotation = eyeTurn(eye, yaw, pitch);
+    placement.offset = pivotOf(eye) - placement.rotation.apply(pivotOf(eye));
+    return placement;
+}
+
+Placement headInCamera(double yaw, double pitch) {
+    Placement placement;
+    placement.rotation = cameraTilt() * headTurn(yaw, pitch);
+    placement.offset = {0, 0, -kCameraDistance};
+    return placement;
+}

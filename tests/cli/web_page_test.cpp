@@ -1,0 +1,340 @@
+// arg-export's web page in a real browser (headless Chromium on its
+// software renderer) against headview-shot's frame of the same folder: the
+// same picture at the same pose and size, turned through the address's
+// fragment, the arrow keys and a drag, within the viewer's limits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cli_support.h"
+#include "tests/support/browser.h"
+
+namespace {
+
+const std::string kHuman = "/usr/share/assimp/models/Collada/human.zae";
+
+// A pixel differs when one of its channels differs by more than this.
+constexpr int kColourTolerance = 8;
+// At most this share of the head's pixels may differ.
+constexpr double kMostDiffering = 0.001;
+
+struct PageFolder {
+    TempDir dir;
+    std::string folder = dir.file("model");
+    std::string page = dir.file("head.html");
+    std::string url = "file://" + page;
+    std::string problem;
+
+    explicit PageFolder(const std::string& source) {
+        const ToolRun made = source.empty() ? runTool(MAKE_DEMO_HEAD_BINARY, {folder})
+                                            : runTool(ARG_CONVERT_BINARY, {source, folder});
+        if (made.status != 0) {
+            problem = "cannot make the folder: " + made.err;
+            return;
+        }
+        const ToolRun exported = runTool(ARG_EXPORT_BINARY, {folder, page});
+        if (exported.status != 0) problem = "arg-export: " + exported.err;
+    }
+};
+
+const PageFolder& folderOf(const std::string& model) {
+    static const PageFolder demo("");
+    static const PageFolder human(kHuman);
+    return model == "demo" ? demo : human;
+}
+
+struct Canvas {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Canvas canvasOf(Browser& browser) {
+    const nlohmann::json box =
+        browser.evaluate("(() => { const r = document.getElementById('head').getBoundingClientRect();"
+                         " return [r.x, r.y, r.width, r.height]; })()");
+    if (!box.is_array()) return {};
+    return {int(box[0].get<double>()), int(box[1].get<double>()), int(box[2].get<double>()), int(box[3].get<double>())};
+}
+
+std::string drawnExpression(int yaw, int pitch, const Canvas& canvas) {
+    return "document.documentElement.dataset.drawn === '" + std::to_string(yaw) + "," + std::to_string(pitch) + "," +
+           std::to_string(canvas.width) + "x" + std::to_string(canvas.height) + "'";
+}
+
+struct Comparison {
+    long headPixels = 0;  // not the background in either picture
+    long differing = 0;
+    long offEdges = 0;  // differing, and unlike the viewer's pixels next to it too
+    int largest = 0;  // the largest channel difference
+};
+
+bool near(const uint8_t* a, const uint8_t* b) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a[c]) - int(b[c])) > kColourTolerance) return false;
+    return true;
+}
+
+Comparison compare(const Picture& viewer, const BrowserFrame& page) {
+    Comparison out;
+    for (int y = 0; y < viewer.height; ++y)
+        for (int x = 0; x < viewer.width; ++x) {
+            const uint8_t* a = viewer.at(x, y);
+            const uint8_t* b = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+            const bool pageBackground = b[0] < 8 && b[1] < 8 && b[2] > 247;
+            if (!viewer.isBackground(x, y) || !pageBackground) ++out.headPixels;
+            int most = 0;
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+            out.largest = std::max(out.largest, most);
+            if (most <= kColourTolerance) continue;
+            ++out.differing;
+            // An edge that the two rasterisers place a pixel apart is not a
+            // difference of colour.
+            bool shifted = false;
+            for (int dy = -1; dy <= 1 && !shifted; ++dy)
+                for (int dx = -1; dx <= 1 && !shifted; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    shifted = nx >= 0 && ny >= 0 && nx < viewer.width && ny < viewer.height && near(viewer.at(nx, ny), b);
+                }
+            if (!shifted) ++out.offEdges;
+        }
+    return out;
+}
+
+// How a pose is reached: through the fragment, by the arrow keys from the
+// rest pose (R first), or by a drag across the canvas from the rest pose.
+enum class Reach { fragment, keys, drag };
+
+struct PoseCase {
+    const char* name;
+    Reach reach;
+    int yaw, pitch;         // the pose the viewer is shot at
+    std::string key;        // for keys: the key, pressed `presses` times
+    int presses = 0;
+    int dragX = 0, dragY = 0;  // for drag: CSS pixels moved
+    int viewportWidth = 0, viewportHeight = 0;  // 0: the viewer's window
+};
+
+const PoseCase kPoses[] = {
+    {"rest", Reach::fragment, 0, 0, ""},
+    // 31 presses from rest: the last one is held by the limit.
+    {"yaw left limit by keys", Reach::keys, 30, 0, "ArrowLeft", 31},
+    {"yaw right limit", Reach::fragment, -30, 0, ""},
+    {"pitch up limit", Reach::fragment, 0, 15, ""},
+    // Dragged down by far more than the limit allows.
+    {"pitch down limit by drag", Reach::drag, 0, -10, "", 0, 0, 200},
+    // Another window shape keeps the vertical field of view.
+    {"turned in a narrow window", Reach::fragment, 12, 7, "", 0, 0, 0, 700, 900},
+};
+
+class WebPage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
+    const PageFolder& folder = folderOf(GetParam());
+    ASSERT_EQ(folder.problem, "");
+    Browser browser;
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    for (const PoseCase& pose : kPoses) {
+        SCOPED_TRACE(pose.name);
+        if (pose.viewportWidth) browser.resize(pose.viewportWidth, pose.viewportHeight);
+        Canvas canvas = canvasOf(browser);
+        ASSERT_GT(canvas.width, 0) << browser.problem();
+        switch (pose.reach) {
+        case Reach::fragment:
+            browser.evaluate("location.hash = 'yaw=" + std::to_string(pose.yaw) + "&pitch=" +
+                             std::to_string(pose.pitch) + "'");
+            break;
+        case Reach::keys:
+            browser.press("r");
+            ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+            for (int i = 0; i < pose.presses; ++i) browser.press(pose.key);
+            break;
+        case Reach::drag: {
+            browser.press("Home");
+            ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+            const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
+            browser.drag(x, y, x + pose.dragX, y + pose.dragY);
+            break;
+        }
+        }
+        ASSERT_TRUE(browser.waitUntil(drawnExpression(pose.yaw, pose.pitch, canvas)))
+            << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+        // The address names the pose, so that a link shows it.
+        EXPECT_EQ(browser.evaluate("location.hash"),
+                  "#yaw=" + std::to_string(pose.yaw) + "&pitch=" + std::to_string(pose.pitch));
+        const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+        ASSERT_EQ(page.width, canvas.width) << browser.problem();
+        ASSERT_EQ(page.height, canvas.height);
+
+        const Picture viewer = shoot(folder.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height),
+                                     {"--yaw", std::to_string(pose.yaw), "--pitch", std::to_string(pose.pitch)});
+        ASSERT_EQ(viewer.width, page.width);
+        ASSERT_EQ(viewer.height, page.height);
+        const Comparison result = compare(viewer, page);
+        std::printf("%s, %s: %ld of %ld head pixels differ by more than %d (%.4f %%), %ld off the edges\n",
+                    GetParam().c_str(), pose.name, result.differing, result.headPixels, kColourTolerance,
+                    100.0 * double(result.differing) / double(std::max(1L, result.headPixels)), result.offEdges);
+        EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
+        EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
+        if (HasFailure()) {
+            const std::string keep = std::string(::testing::TempDir()) + "web-page-" + GetParam() + ".ppm";
+            if (FILE* out = std::fopen(keep.c_str(), "wb")) {
+                std::fprintf(out, "P6 %d %d 255\n", page.width, page.height);
+                std::fwrite(page.rgb.data(), 1, page.rgb.size(), out);
+                std::fclose(out);
+                std::printf("the page's frame is in %s\n", keep.c_str());
+            }
+            return;
+        }
+    }
+    // It asked for nothing but itself.
+    for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), folder.url);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WebPage, ::testing::Values("demo", "human"));
+
+TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    Browser browser;
+    // Beyond the limits, and not whole: held at the limits, in whole degrees.
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=99.6&pitch=-40")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(30, -10, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=30&pitch=-10");
+    browser.press("ArrowLeft");
+    browser.press("ArrowDown");
+    browser.press("ArrowRight");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(29, -10, canvas))) << browser.problem();
+    for (int i = 0; i < 30; ++i) browser.press("ArrowUp");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(29, 15, canvas))) << browser.problem();
+    browser.press("R");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    // Dragging right by 40 pixels turns the face 10 degrees to the right
+    // (yaw down), and further on holds at the limit.
+    const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
+    browser.drag(x, y, x + 40, y - 20);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(-10, 5, canvas))) << browser.problem();
+    browser.drag(x, y, x + 1000, y);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(-30, 5, canvas))) << browser.problem();
+    browser.press("Home");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    // Letters other than R change nothing.
+    browser.press("x");
+    browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0");
+    // The title is the model's name.
+    EXPECT_EQ(browser.evaluate("document.title"), "demo head");
+    EXPECT_EQ(browser.evaluate("document.querySelector('h1').textContent"), "demo head");
+}
+
+TEST(WebPageControls, WithoutWebGlThePageSaysSo) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.webgl = false;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url)) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'no-webgl'")) << browser.problem();
+    const nlohmann::json shown = browser.evaluate(
+        "(() => { const m = document.getElementById('message'); const r = m.getBoundingClientRect();"
+        " return [m.textContent, r.width > 0 && r.height > 0, getComputedStyle(m).visibility]; })()");
+    ASSERT_TRUE(shown.is_array()) << browser.problem();
+    EXPECT_TRUE(contains(shown[0].get<std::string>(), "no WebGL")) << shown[0];
+    EXPECT_EQ(shown[1], true);
+    EXPECT_EQ(shown[2], "visible");
+}
+
+// A folder made byte by byte: a square whose 32-bit texture is cut off by
+// the alpha test on its left column and filtered towards the border at its
+// edges, an eye face with an 8-bit grey texture, and a face whose slot has no
+// texture entry, so that it is drawn by the light alone; a name that HTML
+// and the page's template must not take as their own.
+TEST(WebPageControls, AHandMadeFolderLooksTheSameAndKeepsItsName) {
+    TempDir dir;
+    const std::string name = "<i>&\"</script>{{data}}";
+    fixture::MeshFile mesh;
+    mesh.name = name;
+    mesh.faces = {fixture::meshFace(2, {0, 1, 2}, {0, 0, 1, 0, 1, 1}), fixture::meshFace(2, {0, 2, 3}, {0, 0, 1, 1, 0, 1}),
+                  fixture::meshFace(0, {4, 5, 6}, {0.1f, 0.2f, 0.9f, 0.3f, 0.5f, 0.8f}),
+                  fixture::meshFace(5, {7, 8, 9})};
+    mesh.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0},
+                     {10, 20, 40},    {60, 20, 40},   {35, 70, 40},
+                     {110, -60, 20},  {190, -60, 20}, {150, 40, 20}};
+    mesh.textureEntries = 3;
+    dir.write("head7.arg", fixture::meshFile(mesh).data());
+    Bytes grey = tgaHeader(kImageTypeGrey, 4, 2, 8);
+    for (int i = 0; i < 8; ++i) grey.u8(uint8_t(30 * i + 10));
+    dir.write("3ds_tez1.tga", grey.data());
+    dir.write("3ds_tez2.tga", solidTga(2, 2, 24, 128, 128, 128).data());
+    Bytes square = tgaHeader(kImageTypeTrueColour, 4, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) square.u8(200).u8(uint8_t(60 * y)).u8(uint8_t(60 * x)).u8(x == 0 ? 0 : 255);
+    dir.write("3ds_tez3.tga", square.data());
+    const std::string page = dir.file("page.html");
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {dir.path(), page});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(contains(exported.err, "untextured")) << exported.err;
+
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open("file://" + page + "#yaw=10&pitch=5")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(10, 5, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.title"), name);
+    EXPECT_EQ(browser.evaluate("document.querySelector('h1').textContent"), name);
+    const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    // Written, and exit status 1: the folder does not show completely.
+    const ToolRun shot = runTool(HEADVIEW_SHOT_BINARY, {dir.path(), dir.file("shot.png"), "--size",
+                                                        std::to_string(canvas.width) + "x" + std::to_string(canvas.height),
+                                                        "--yaw", "10", "--pitch", "5"});
+    EXPECT_EQ(shot.status, 1) << shot.err;
+    const Picture viewer = readPng(dir.file("shot.png"));
+    ASSERT_EQ(viewer.width, frame.width);
+    ASSERT_EQ(viewer.height, frame.height);
+    const Comparison result = compare(viewer, frame);
+    std::printf("hand-made folder: %ld of %ld pixels differ by more than %d, %ld of them off the edges\n",
+                result.differing, result.headPixels, kColourTolerance, result.offEdges);
+    EXPECT_GT(result.headPixels, 10000);
+    // Its edges are long for its few pixels: only its colours are held to the
+    // share, its edges to a pixel.
+    EXPECT_LT(double(result.offEdges), kMostDiffering * double(result.headPixels));
+    EXPECT_LT(double(result.differing), 0.005 * double(result.headPixels));
+}
+
+TEST(WebPageControls, AFolderTheViewerShowsBlueGivesNoPage) {
+    TempDir dir;
+    dir.write("head7.arg", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', 'r', 'g'});
+    const ToolRun run = runTool(ARG_EXPORT_BINARY, {dir.path(), dir.file("head.html")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "does not load")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("head.html")));
+}
+
+// --format html whatever the name; the page carries the licence; a page
+// that cannot be written leaves nothing and exits 4.
+TEST(WebPageControls, ChosenByNameCarriesTheLicenceAndFailsWholly) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    TempDir dir;
+    const ToolRun named = runTool(ARG_EXPORT_BINARY, {folder.folder, dir.file("page.out"), "--format", "html"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const std::vector<uint8_t> bytes = readWholeFile(dir.file("page.out"));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_TRUE(contains(text, "MIT License"));
+    EXPECT_TRUE(contains(text, "Copyright (c) the headview authors"));
+    // The same page as by its extension.
+    EXPECT_EQ(bytes, readWholeFile(folder.page));
+
+    const ToolRun nowhere = runTool(ARG_EXPORT_BINARY, {folder.folder, dir.file("missing/head.html")});
+    EXPECT_EQ(nowhere.status, 4);
+    EXPECT_TRUE(contains(nowhere.err, "cannot write")) << nowhere.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Finding textures: which file or embedded image each material is drawn
+// with, found as it is on disk, or none (the material is then drawn in its
+// diffuse colour, with a warning).
+#include <cstdio>
+#include <map>
+
+#include "tools/arg_convert/images.h"
+#include "tools/arg_convert/names.h"
+#include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/texture_paths.h"
+
+namespace {
+
+// The importer names a texture like this where the file names none.
+bool isPlaceholderName(const std::string& name) { return name.rfind("$texture", 0) == 0; }
+
+}  // namespace
+
+std::string colourText(const float* rgb) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", colourByte(rgb[0]), colourByte(rgb[1]), colourByte(rgb[2]));
+    return text;
+}
+
+std::string drawnInColour(const SourceMaterial& material, const std::string& why) {
+    return "material " + inQuotes(material.name) + ": " + why + "; it is drawn in its diffuse colour " +
+           colourText(material.diffuse);
+}
+
+bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    std::map<std::string, std::vector<std::string>> outside;  // file: the materials drawn with it
+    for (SourceMaterial& m : source.materials) {
+        m.useTexture = false;
+        m.textureFile.clear();
+        if (m.faces == 0 || m.texture.empty()) continue;
+        auto fallback = [&](const std::string& why) { result.warnings.push_back(drawnInColour(m, why)); };
+        if (isPlaceholderName(m.texture) && !m.embedded) {
+            m.texture.clear();  // no texture, as far as the source says
+            continue;
+        }
+        if (!m.hasUvs) {
+            fallback("texture " + m.texture + " but no texture coordinates");
+            continue;
+        }
+        if (m.embedded) {
+            m.useTexture = true;
+            continue;
+        }
+        m.textureFile = resolveTexturePath(m.texture, source.folder, options.noOutsideTextures);
+        if (m.textureFile.empty()) {
+            const std::string elsewhere =
+                options.noOutsideTextures ? resolveTexturePath(m.texture, source.folder) : std::string();
+            if (!elsewhere.empty())
+                fallback("texture " + m.texture + " is " + canonicalPath(elsewhere) +
+                         ", outside the model's folder, which --no-outside-textures refuses");
+            else
+                fallback("texture " + m.texture + " not found beside the model");
+            continue;
+        }
+        m.useTexture = true;
+        if (!isInsideFolder(m.textureFile, source.folder))
+            outside[canonicalPath(m.textureFile)].push_back(inQuotes(m.name));
+    }
+    for (const auto& [file, names] : outside) {
+        std::string who;
+        for (const std::string& name : names) who += (who.empty() ? "" : ", ") + name;
+        result.warnings.push_back("texture " + file + " lies outside the model's folder and is used (material" +
+                                  (names.size() > 1 ? "s " : " ") + who + "); --no-outside-textures refuses it");
+    }
+    return true;
+}

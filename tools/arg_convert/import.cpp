@@ -1,0 +1,507 @@
+// Importing: the model file through the Open Asset Import Library, in a
+// child process of its own, into the SourceModel.
+#include "tools/arg_convert/import.h"
+
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <sys/stat.h>
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/IOStream.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tools/arg_convert/progress.h"
+
+namespace {
+
+void readMaterial(const aiScene& scene, const aiMaterial& material, SourceMaterial& out) {
+    aiString name;
+    if (material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out.name = name.C_Str();
+    aiColor4D colour;
+    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS ||
+        material.Get(AI_MATKEY_BASE_COLOR, colour) == AI_SUCCESS) {
+        out.diffuse[0] = colour.r;
+        out.diffuse[1] = colour.g;
+        out.diffuse[2] = colour.b;
+        out.diffuse[3] = colour.a;
+    }
+    float opacity = 1;
+    if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS && opacity < out.diffuse[3])
+        out.diffuse[3] = opacity;
+    aiString texture;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &texture) != AI_SUCCESS &&
+        material.GetTexture(aiTextureType_BASE_COLOR, 0, &texture) != AI_SUCCESS)
+        return;
+    out.texture = texture.C_Str();
+    const aiTextureType type = material.GetTextureCount(aiTextureType_DIFFUSE) > 0 ? aiTextureType_DIFFUSE
+                                                                                   : aiTextureType_BASE_COLOR;
+    for (int axis = 0; axis < 2; ++axis) {
+        int mode = aiTextureMapMode_Wrap;
+        const char* key = axis == 0 ? _AI_MATKEY_MAPPINGMODE_U_BASE : _AI_MATKEY_MAPPINGMODE_V_BASE;
+        if (material.Get(key, unsigned(type), 0, mode) != AI_SUCCESS) continue;
+        out.wrap[axis] = mode == aiTextureMapMode_Mirror                                     ? TextureWrap::mirror
+                         : mode == aiTextureMapMode_Clamp || mode == aiTextureMapMode_Decal ? TextureWrap::clamp
+                                                                                             : TextureWrap::repeat;
+    }
+    if (const aiTexture* embedded = scene.GetEmbeddedTexture(texture.C_Str())) {
+        out.embedded = true;
+        out.embeddedWidth = embedded->mWidth;
+        out.embeddedHeight = embedded->mHeight;
+        const size_t bytes = embedded->mHeight == 0 ? size_t(embedded->mWidth)
+                                                    : size_t(embedded->mWidth) * embedded->mHeight * 4;
+        const auto* data = reinterpret_cast<const uint8_t*>(embedded->pcData);
+        out.embeddedData.assign(data, data + bytes);
+    }
+}
+
+// A usable unit normal, or the triangle's own where the source's is not.
+void repairNormals(SourceMesh& mesh) {
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        SourceVertex* corners[3] = {&mesh.vertices[mesh.indices[t]], &mesh.vertices[mesh.indices[t + 1]],
+                                    &mesh.vertices[mesh.indices[t + 2]]};
+        for (SourceVertex* corner : corners) {
+            float* n = corner->normal;
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (std::isfinite(length) && length > 1e-12f) continue;
+            const float* a = corners[0]->position;
+            const float* b = corners[1]->position;
+            const float* c = corners[2]->position;
+            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            float face[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const float faceLength = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+            if (!(faceLength > 0)) {
+                face[0] = 0;
+                face[1] = 0;
+                face[2] = 1;
+            }
+            for (int k = 0; k < 3; ++k) n[k] = faceLength > 0 ? face[k] / faceLength : face[k];
+        }
+    }
+}
+
+// What the importer read that is not a finite number, counted per kind, with
+// the first place of each, for one message.
+class NonFinite {
+public:
+    void check(const aiScene& scene, bool positionsOnly) {
+        for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+            const aiMesh& mesh = *scene.mMeshes[m];
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                count(kinds_[0], mesh.mVertices[v], m, mesh, v);
+                if (positionsOnly) continue;
+                if (mesh.HasNormals()) count(kinds_[1], mesh.mNormals[v], m, mesh, v);
+                if (mesh.HasTextureCoords(0)) {
+                    aiVector3D uv = mesh.mTextureCoords[0][v];
+                    uv.z = 0;  // only u and v are used
+                    count(kinds_[2], uv, m, mesh, v);
+                }
+            }
+        }
+    }
+    // "2 positions and 1 normal are not finite (inf or NaN): the first
+    // position in mesh 0 ("Head"), vertex 7; ...", or empty.
+    std::string message() const {
+        std::string counts, places;
+        int64_t total = 0;
+        for (const Kind& kind : kinds_) {
+            if (kind.count == 0) continue;
+            total += kind.count;
+            const bool one = kind.count == 1;
+            counts += std::string(counts.empty() ? "" : " and ") + std::to_string(kind.count) + " " +
+                      (one ? kind.one : kind.many);
+            places += std::string(places.empty() ? "" : "; ") + "the first " + kind.one + " in mesh " +
+                      std::to_string(kind.mesh) + " (\"" + kind.meshName + "\"), vertex " + std::to_string(kind.vertex);
+        }
+        if (total == 0) return {};
+        return counts + (total == 1 ? " is" : " are") + " not finite (inf or NaN): " + places;
+    }
+
+private:
+    struct Kind {
+        Kind(const char* one, const char* many) : one(one), many(many) {}
+        const char* one;
+        const char* many;
+        int64_t count = 0;
+        unsigned mesh = 0, vertex = 0;
+        std::string meshName;
+    };
+
+    static void count(Kind& kind, const aiVector3D& value, unsigned m, const aiMesh& mesh, unsigned v) {
+        if (std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z)) return;
+        if (kind.count++ == 0) {
+            kind.mesh = m;
+            kind.vertex = v;
+            kind.meshName = mesh.mName.C_Str();
+        }
+    }
+
+    Kind kinds_[3] = {{"position", "positions"}, {"normal", "normals"}, {"texture coordinate", "texture coordinates"}};
+};
+
+// NonFinite's message for the scene (only its positions: `positionsOnly`).
+std::string nonFiniteIn(const aiScene& scene, bool positionsOnly) {
+    NonFinite found;
+    found.check(scene, positionsOnly);
+    return found.message();
+}
+
+// A file as the importer reads it, ending the import when a loader keeps
+// reading at the end of the file: some loop there for ever on a cut file (a
+// PLY header of a few bytes does it). The importer turns the exception into
+// a failed import.
+class EndBoundedStream : public Assimp::IOStream {
+public:
+    explicit EndBoundedStream(Assimp::IOStream* file) : file_(file) {}
+    ~EndBoundedStream() override { delete file_; }
+
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        const size_t got = file_->Read(buffer, size, count);
+        if (got == 0 && size > 0 && count > 0 && ++readsAtEnd_ > kReadsAtEnd)
+            throw std::runtime_error("the importer went on reading past the end of the file");
+        return got;
+    }
+    size_t Write(const void* buffer, size_t size, size_t count) override { return file_->Write(buffer, size, count); }
+    aiReturn Seek(size_t offset, aiOrigin origin) override { return file_->Seek(offset, origin); }
+    size_t Tell() const override { return file_->Tell(); }
+    size_t FileSize() const override { return file_->FileSize(); }
+    void Flush() override { file_->Flush(); }
+
+private:
+    // Far more than any loader that stops needs.
+    static constexpr int kReadsAtEnd = 1 << 16;
+    Assimp::IOStream* file_;
+    int readsAtEnd_ = 0;
+};
+
+// The importer opens the model and the files it names (materials, buffers,
+// textures) itself: anything that is not a regular file is taken as missing
+// before it is opened, since a FIFO would block the open for ever.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    bool Exists(const char* file) const override { return isRegular(file) && DefaultIOSystem::Exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        Assimp::IOStream* opened = isRegular(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+        return opened ? new EndBoundedStream(opened) : nullptr;
+    }
+    void Close(Assimp::IOStream* file) override { delete file; }
+
+private:
+    static bool isRegular(const char* file) {
+        struct stat status {};
+        return file && ::stat(file, &status) == 0 && S_ISREG(status.st_mode);
+    }
+};
+
+// Reading a large file takes a while before its face count is known; its
+// size stands in for it.
+constexpr uintmax_t kProgressBytes = uintmax_t(8) << 20;
+
+class ReadProgress : public Assimp::ProgressHandler {
+public:
+    bool Update(float share) override {
+        line_.show(int(std::clamp(share, 0.0f, 1.0f) * 100));
+        return true;
+    }
+
+private:
+    ProgressLine line_{"reading", "", true};
+};
+
+// The names of the node that holds each mesh and of its parents, nearest
+// first: eyes are often named only in the node tree.
+std::vector<std::vector<std::string>> meshNodes(const aiScene& scene) {
+    std::vector<std::vector<std::string>> out(scene.mNumMeshes);
+    std::vector<std::pair<const aiNode*, std::vector<std::string>>> pending = {{scene.mRootNode, {}}};
+    while (!pending.empty()) {
+        auto [node, parents] = std::move(pending.back());
+        pending.pop_back();
+        parents.insert(parents.begin(), node->mName.C_Str());
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene.mNumMeshes && out[node->mMeshes[i]].empty()) out[node->mMeshes[i]] = parents;
+        for (unsigned c = 0; c < node->mNumChildren; ++c) pending.push_back({node->mChildren[c], parents});
+    }
+    return out;
+}
+
+// An axis setting of the source (such as its up axis) as the importer
+// passes it on: an axis number and a sign.
+AxisDirection axisSetting(const aiScene& scene, const char* axisKey, const char* signKey) {
+    AxisDirection out;
+    int32_t axis = -1, sign = 1;
+    if (!scene.mMetaData || !scene.mMetaData->Get(axisKey, axis) || axis < 0 || axis > 2) return out;
+    scene.mMetaData->Get(signKey, sign);
+    out.axis = axis;
+    out.sign = sign < 0 ? -1 : 1;
+    return out;
+}
+
+// The model through a pipe, field by field, from the process that imported
+// it to the one that converts it.
+class ModelPipe {
+    // More than a pipe carries of a model the converter can take.
+    static constexpr uint64_t kMostBytes = uint64_t(1) << 40;
+    static constexpr uint64_t kMostItems = uint64_t(1) << 24;  // materials, meshes
+    static constexpr uint64_t kMostNodes = uint64_t(1) << 16;  // above one mesh
+
+public:
+    explicit ModelPipe(std::FILE* file) : file_(file) {}
+
+    void put(const void* data, size_t size) { ok_ = ok_ && std::fwrite(data, 1, size, file_) == size; }
+    template <class T> void put(const T& value) { put(&value, sizeof value); }
+    void put(const std::string& text) { putBytes(text); }
+    template <class Container> void putBytes(const Container& items) {
+        put(uint64_t(items.size()));
+        if (!items.empty()) put(items.data(), items.size() * sizeof items[0]);
+    }
+
+    void get(void* data, size_t size) { ok_ = ok_ && std::fread(data, 1, size, file_) == size; }
+    template <class T> void get(T& value) { get(&value, sizeof value); }
+    void get(std::string& text) { getBytes(text); }
+    // A size that the rest of the pipe cannot hold ends the read, not the process.
+    template <class Container> void getBytes(Container& items) {
+        uint64_t count = 0;
+        get(count);
+        if (!ok_ || count > kMostBytes / sizeof items[0]) {
+            ok_ = false;
+            return;
+        }
+        items.resize(size_t(count));
+        if (count) get(items.data(), size_t(count) * sizeof items[0]);
+    }
+    bool ok() const { return ok_; }
+
+    void model(SourceModel& m, bool write) {
+        // One field each way: put when writing, get when reading.
+        auto field = [&](auto& value) { write ? put(value) : get(value); };
+        auto bytes = [&](auto& items) { write ? putBytes(items) : getBytes(items); };
+        field(m.folder);
+        field(m.metadataUp);
+        field(m.metadataFront);
+        uint64_t materials = m.materials.size(), meshes = m.meshes.size();
+        field(materials);
+        if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
+        for (SourceMaterial& material : m.materials) {
+            if (!ok_) return;
+            field(material.name);
+            field(material.diffuse);
+            field(material.texture);
+            field(material.embedded);
+            bytes(material.embeddedData);
+            field(material.embeddedWidth);
+            field(material.embeddedHeight);
+            field(material.faces);
+            field(material.hasUvs);
+            field(material.wrap);
+        }
+        field(meshes);
+        if (!write && ok_ && meshes < kMostItems) m.meshes.resize(size_t(meshes));
+        for (SourceMesh& mesh : m.meshes) {
+            if (!ok_) return;
+            field(mesh.material);
+            field(mesh.name);
+            uint64_t nodes = mesh.nodes.size();
+            field(nodes);
+            if (!write && ok_) {
+                if (nodes >= kMostNodes) ok_ = false;
+                else mesh.nodes.resize(size_t(nodes));
+            }
+            for (std::string& node : mesh.nodes) field(node);
+            field(mesh.hasUvs);
+            field(mesh.storedNormals);
+            bytes(mesh.vertices);
+            bytes(mesh.indices);
+        }
+    }
+
+private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+// A scene whose meshes hold points and lines alone: the steps would drop
+// them all and fail in their own words, so the model is left empty and
+// reported as having no triangles.
+bool hasNoTriangles(const aiScene& scene) {
+    for (unsigned m = 0; scene.mMeshes && m < scene.mNumMeshes; ++m)
+        for (unsigned f = 0; scene.mMeshes[m] && scene.mMeshes[m]->mFaces && f < scene.mMeshes[m]->mNumFaces; ++f)
+            if (scene.mMeshes[m]->mFaces[f].mNumIndices >= 3) return false;
+    return true;
+}
+
+// The importer with the steps' settings, reading through RegularFilesOnly,
+// with a progress line for a large file on a terminal.
+void setUp(Assimp::Importer& importer, const std::string& path) {
+    // Meshes keep their own names and nodes, which may name the eyes.
+    importer.SetPropertyBool(AI_CONFIG_PP_PTV_KEEP_HIERARCHY, true);
+    std::error_code sizeError;
+    if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError && progressShown())
+        importer.SetProgressHandler(new ReadProgress);  // the importer owns it
+    importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
+}
+
+// Why the import failed, in the importer's words.
+std::string importError(Assimp::Importer& importer) {
+    std::string error = importer.GetErrorString();
+    if (error.empty()) error = "the importer read no scene";
+    return error;
+}
+
+// The file is read once, failed or not. A file of points or lines alone
+// fails the validation, so it is told apart as it stands. The
+// post-processing trusts its input: indices out of range, or a polygon
+// larger than its format allows, would take it outside its tables. So the
+// scene is then validated (the importer's own check, then ours for numbers
+// that are not finite) before any step runs on it. Returns the processed
+// scene; null with `error` set on a failure, or with it empty for a file of
+// points or lines alone.
+const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error) {
+    // Points and lines stay (their faces are skipped when copied), so that a
+    // file of nothing else is reported as having no triangles. Normals are
+    // made by the converter where a mesh has none (the importer's own step
+    // takes some formats' shared vertices amiss).
+    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                           aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
+                           aiProcess_TransformUVCoords;
+    auto unread = [&](const aiScene* scene) {
+        if (scene && scene->mRootNode) return false;
+        error = importError(importer);
+        return true;
+    };
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (unread(scene)) return nullptr;
+    if (hasNoTriangles(*scene)) {
+        error.clear();
+        return nullptr;
+    }
+    scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+    if (unread(scene)) return nullptr;
+    error = nonFiniteIn(*scene, false);
+    if (!error.empty()) return nullptr;
+    scene = importer.ApplyPostProcessing(steps);
+    if (unread(scene)) return nullptr;
+    // Node transforms baked into the positions can still overflow.
+    error = nonFiniteIn(*scene, true);
+    if (!error.empty()) {
+        error += " once the node transforms are applied";
+        return nullptr;
+    }
+    return scene;
+}
+
+// One mesh's triangles (its points and lines left out) and vertices, with
+// usable normals.
+SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::string>& nodes) {
+    SourceMesh mesh;
+    mesh.material = material;
+    mesh.hasUvs = source.HasTextureCoords(0);
+    mesh.name = source.mName.C_Str();
+    mesh.nodes = nodes;
+    mesh.storedNormals = source.HasNormals();
+    mesh.vertices.resize(source.mNumVertices);
+    for (unsigned v = 0; v < source.mNumVertices; ++v) {
+        SourceVertex& out = mesh.vertices[v];
+        out.position[0] = source.mVertices[v].x;
+        out.position[1] = source.mVertices[v].y;
+        out.position[2] = source.mVertices[v].z;
+        if (source.HasNormals()) {
+            out.normal[0] = source.mNormals[v].x;
+            out.normal[1] = source.mNormals[v].y;
+            out.normal[2] = source.mNormals[v].z;
+        }
+        if (mesh.hasUvs) {
+            out.uv[0] = source.mTextureCoords[0][v].x;
+            out.uv[1] = source.mTextureCoords[0][v].y;
+        }
+    }
+    for (unsigned f = 0; f < source.mNumFaces; ++f) {
+        const aiFace& face = source.mFaces[f];
+        if (face.mNumIndices != 3) continue;
+        mesh.indices.insert(mesh.indices.end(), face.mIndices, face.mIndices + 3);
+    }
+    if (!mesh.indices.empty()) repairNormals(mesh);
+    return mesh;
+}
+
+void copyScene(const aiScene& scene, const std::string& path, SourceModel& model) {
+    model.folder = std::filesystem::path(path).parent_path().string();
+    model.metadataUp = axisSetting(scene, "UpAxis", "UpAxisSign");
+    model.metadataFront = axisSetting(scene, "FrontAxis", "FrontAxisSign");
+    const std::vector<std::vector<std::string>> nodes = meshNodes(scene);
+    model.materials.resize(std::max(1u, scene.mNumMaterials));
+    for (unsigned i = 0; i < scene.mNumMaterials; ++i) readMaterial(scene, *scene.mMaterials[i], model.materials[i]);
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh& source = *scene.mMeshes[m];
+        const int material = source.mMaterialIndex < model.materials.size() ? int(source.mMaterialIndex) : 0;
+        SourceMesh mesh = copyMesh(source, material, nodes[m]);
+        if (!mesh.indices.empty()) model.meshes.push_back(std::move(mesh));
+    }
+    model.tallyMaterials();
+}
+
+// importModel's work, in whichever process runs it.
+bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
+    Assimp::Importer importer;
+    setUp(importer, path);
+    const aiScene* scene = readScene(importer, path, error);
+    if (!scene) return error.empty();
+    copyScene(*scene, path, model);
+    return true;
+}
+
+}  // namespace
+
+bool importModel(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits) {
+    // The importer's own loaders can crash on a broken file before anything
+    // of ours sees it: it runs in a child process, which hands the model
+    // back through a pipe, so a crash there is a refused file here.
+    bool ok = false;
+    bool received = false;
+    const platform::ChildEnd end = platform::runInChildProcess(
+        [&](std::FILE* out) {
+            SourceModel imported;
+            std::string why;
+            const bool done = importInThisProcess(path, imported, why);
+            ModelPipe pipe(out);
+            pipe.put(done);
+            pipe.put(why);
+            if (done) pipe.model(imported, true);
+            return pipe.ok();
+        },
+        [&](std::FILE* in) {
+            ModelPipe pipe(in);
+            pipe.get(ok);
+            pipe.get(error);
+            if (pipe.ok() && ok) pipe.model(model, false);
+            received = pipe.ok();
+        },
+        importChildOptions(limits));
+    if (!end.started) return importInThisProcess(path, model, error);
+    if (std::string refused = importRefusal(end, limits); !refused.empty()) {
+        model = SourceModel();
+        error = refused;
+        return false;
+    }
+    if (end.crashed) {
+        model = SourceModel();
+        error = "the importer crashed on the file (" + end.fault + ")";
+        return false;
+    }
+    if (!received || end.status != 0) {
+        model = SourceModel();
+        if (error.empty()) error = "the importer ended without handing over the model";
+        return false;
+    }
+    return ok;
+}

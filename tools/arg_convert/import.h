@@ -1,0 +1,15 @@
+// The first stage: the model file into the SourceModel that the other
+// stages (stages.h) pass on.
+#pragma once
+
+#include <string>
+
+#include "tools/arg_convert/import_limits.h"
+#include "tools/arg_convert/source.h"
+
+// Reads, triangulates, joins identical vertices and bakes node transforms;
+// a mesh without normals gets its faces' own until the converter smooths
+// them. False with a message when the importer cannot read the file, finds
+// it broken, or crashes on it (the import runs in a child process of its own,
+// within `limits`).
+bool importModel(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits = {});

@@ -1,0 +1,23 @@
+// The bounds of the importer's child process: memory and wall-clock time
+// (model/budgets.h gives the defaults), and a life no longer than its
+// parent's (io/platform.h keeps them). A source that passes them is refused
+// in words that say which.
+#pragma once
+
+#include <string>
+
+#include "io/platform.h"
+#include "model/budgets.h"
+
+struct ImportLimits {
+    double memoryGb = kImportMemoryGb;
+    double seconds = kImportSeconds;
+};
+
+// The child process that the limits make: the program started again on
+// systems that cannot copy a process, as the import is its only child.
+platform::ChildOptions importChildOptions(const ImportLimits& limits);
+
+// Why the child ended, when a limit ended it ("the source needs more than
+// 2 GB", "the import took longer than 60 s"); empty otherwise.
+std::string importRefusal(const platform::ChildEnd& end, const ImportLimits& limits);

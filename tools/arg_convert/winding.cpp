@@ -1,0 +1,260 @@
+// Winding and normals. The viewer lights a face by its corner normals only,
+// so a part whose normals point into it shows black. A closed part (every
+// edge shared by two faces wound against each other) with a negative signed
+// volume is wound inside out: its faces are reversed. A closed part whose
+// own normals then mostly point against its faces has them flipped. An open
+// surface has no inside to judge by. Where its normals mostly disagree with
+// its winding, they are flipped when the closed parts' normals were wrong
+// too (one exporter, one mistake); otherwise they are what it is lit by,
+// and the faces are reversed to follow them. Meshes without normals of
+// their own then get smooth ones from the winding.
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/union_find.h"
+
+namespace {
+
+struct Triangle {
+    size_t mesh;
+    size_t first;  // its first index in the mesh's indices
+    uint32_t position[3];
+};
+
+struct PartState {
+    int64_t faces = 0;
+    bool closed = true;
+    double volume = 0;
+    double extent = 0;
+    const float* origin = nullptr;  // volumes are summed about a point of the part
+    int64_t cornersWith = 0, cornersAgainst = 0;
+};
+
+// The faces as triangles of distinct positions, and the parts (faces joined
+// through shared positions) they make.
+struct Surface {
+    std::vector<const float*> positions;
+    std::vector<std::vector<uint32_t>> vertexPosition;  // per mesh, per vertex
+    std::vector<Triangle> triangles;
+    std::vector<PartState> parts;
+    std::vector<size_t> partOfPosition;
+};
+
+void faceNormal(const float* a, const float* b, const float* c, double out[3]) {
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+Surface surfaceOf(const SourceModel& source) {
+    Surface surface;
+    std::unordered_map<PositionKey, uint32_t, PositionHash> positionIds;
+    surface.vertexPosition.resize(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        const SourceMesh& mesh = source.meshes[m];
+        surface.vertexPosition[m].resize(mesh.vertices.size());
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+            auto [it, added] =
+                positionIds.emplace(keyOf(mesh.vertices[v].position), uint32_t(surface.positions.size()));
+            if (added) surface.positions.push_back(mesh.vertices[v].position);
+            surface.vertexPosition[m][v] = it->second;
+        }
+    }
+    surface.triangles.reserve(size_t(source.triangles()));
+    DisjointSets joined(surface.positions.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        const SourceMesh& mesh = source.meshes[m];
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            Triangle triangle{m, t, {}};
+            for (int k = 0; k < 3; ++k)
+                triangle.position[k] = surface.vertexPosition[m][mesh.indices[t + size_t(k)]];
+            joined.join(triangle.position[0], triangle.position[1]);
+            joined.join(triangle.position[0], triangle.position[2]);
+            surface.triangles.push_back(triangle);
+        }
+    }
+    std::unordered_map<size_t, size_t> partOfRoot;
+    surface.partOfPosition.assign(surface.positions.size(), 0);
+    for (size_t p = 0; p < surface.positions.size(); ++p) {
+        auto [it, added] = partOfRoot.emplace(joined.root(p), surface.parts.size());
+        if (added) {
+            surface.parts.emplace_back();
+            surface.parts.back().origin = surface.positions[p];
+        }
+        surface.partOfPosition[p] = it->second;
+    }
+    return surface;
+}
+
+// Each part's faces, signed volume and extent, and how many of its corners'
+// own normals point with and against its faces.
+void measureParts(const SourceModel& source, Surface& surface, std::unordered_map<uint64_t, int>& edges) {
+    auto edgeKey = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+    for (const Triangle& triangle : surface.triangles) {
+        PartState& part = surface.parts[surface.partOfPosition[triangle.position[0]]];
+        ++part.faces;
+        const uint32_t* p = triangle.position;
+        if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
+        for (int k = 0; k < 3; ++k) ++edges[edgeKey(p[k], p[(k + 1) % 3])];
+        const float* o = part.origin;
+        const float* a = surface.positions[p[0]];
+        const float* b = surface.positions[p[1]];
+        const float* c = surface.positions[p[2]];
+        const double ra[3] = {double(a[0]) - o[0], double(a[1]) - o[1], double(a[2]) - o[2]};
+        const double rb[3] = {double(b[0]) - o[0], double(b[1]) - o[1], double(b[2]) - o[2]};
+        const double rc[3] = {double(c[0]) - o[0], double(c[1]) - o[1], double(c[2]) - o[2]};
+        part.volume += ra[0] * (rb[1] * rc[2] - rb[2] * rc[1]) - ra[1] * (rb[0] * rc[2] - rb[2] * rc[0]) +
+                       ra[2] * (rb[0] * rc[1] - rb[1] * rc[0]);
+        for (const double* r : {ra, rb, rc})
+            for (int axis = 0; axis < 3; ++axis) part.extent = std::max(part.extent, std::fabs(r[axis]));
+
+        double n[3];
+        faceNormal(a, b, c, n);
+        const SourceMesh& mesh = source.meshes[triangle.mesh];
+        if (!mesh.storedNormals) continue;  // made from the winding: they agree
+        for (int k = 0; k < 3; ++k) {
+            const float* corner = mesh.vertices[mesh.indices[triangle.first + size_t(k)]].normal;
+            const double along = n[0] * corner[0] + n[1] * corner[1] + n[2] * corner[2];
+            if (along > 0) ++part.cornersWith;
+            if (along < 0) ++part.cornersAgainst;
+        }
+    }
+}
+
+// Closed: each directed edge once, and its reverse once. Faces that
+// collapsed to a line or a point take no part in it.
+void markOpenParts(Surface& surface, const std::unordered_map<uint64_t, int>& edges) {
+    for (const auto& [key, count] : edges) {
+        const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
+        auto back = edges.find((uint64_t(b) << 32) | a);
+        if (count != 1 || back == edges.end() || back->second != 1)
+            surface.parts[surface.partOfPosition[a]].closed = false;
+    }
+}
+
+// The faces and parts of one kind of repair, for its warning.
+struct Repaired {
+    int parts = 0;
+    int64_t faces = 0;
+    void add(const PartState& part) {
+        ++parts;
+        faces += part.faces;
+    }
+};
+
+// What each part needs: its faces reversed, its normals flipped.
+struct Repairs {
+    std::vector<char> reverse, flip;
+    Repaired turned, turnedAlone, flipped, flippedOpen, followed;
+};
+
+Repairs decideRepairs(const Surface& surface) {
+    const std::vector<PartState>& parts = surface.parts;
+    Repairs out;
+    out.reverse.assign(parts.size(), 0);
+    out.flip.assign(parts.size(), 0);
+    // A closed part of next to no volume (a sheet wound both ways) has no
+    // inside to go by.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const PartState& part = parts[i];
+        if (part.faces == 0 || !part.closed) continue;
+        const double extent = 2 * part.extent;
+        out.reverse[i] = part.volume < 0 && -part.volume > 1e-6 * extent * extent * extent;
+        // Once reversed, the normals that agreed with the old winding disagree.
+        out.flip[i] = out.reverse[i] ? part.cornersWith > part.cornersAgainst : part.cornersAgainst > part.cornersWith;
+        if (out.reverse[i] && (out.flip[i] || part.cornersWith + part.cornersAgainst == 0)) out.turned.add(part);
+        else if (out.reverse[i]) out.turnedAlone.add(part);
+        else if (out.flip[i]) out.flipped.add(part);
+    }
+    int closedWithNormals = 0;
+    for (const PartState& part : parts)
+        if (part.closed && part.cornersWith + part.cornersAgainst > 0) ++closedWithNormals;
+    const bool normalsWrong =
+        closedWithNormals > 0 && 2 * (out.flipped.parts + out.turned.parts) > closedWithNormals;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const PartState& part = parts[i];
+        if (part.faces == 0 || part.closed || part.cornersAgainst <= part.cornersWith) continue;
+        (normalsWrong ? out.flip : out.reverse)[i] = 1;
+        (normalsWrong ? out.flippedOpen : out.followed).add(part);
+    }
+    return out;
+}
+
+// "the mesh is", "2 of its 5 parts (40 faces) are": the start of a warning.
+std::string whichParts(const Repaired& repaired, size_t allParts) {
+    if (allParts == 1) return "the mesh is";
+    return std::to_string(repaired.parts) + " of its " + std::to_string(allParts) + " parts (" +
+           std::to_string(repaired.faces) + " faces) " + (repaired.parts == 1 ? "is" : "are");
+}
+
+void warnRepairs(const Repairs& repairs, size_t allParts, bool keepNormals, ConvertResult& result) {
+    auto warn = [&](const Repaired& repaired, const std::string& what, const std::string& repair) {
+        if (repaired.parts > 0)
+            result.warnings.push_back(whichParts(repaired, allParts) + what +
+                                      (keepNormals ? "; kept as they are (--keep-normals)" : ": " + repair));
+    };
+    warn(repairs.turned, " closed and wound inside out", "faces reversed, normals turned outward");
+    warn(repairs.turnedAlone, " closed and wound inside out, with normals pointing outward", "faces reversed");
+    warn(repairs.flipped, " closed, with normals pointing inward", "normals flipped");
+    warn(repairs.flippedOpen, " open, with normals against the winding as on the closed parts", "normals flipped");
+    warn(repairs.followed, " open and wound against the normals", "faces reversed to follow the normals");
+}
+
+void applyRepairs(SourceModel& source, Surface& surface, const Repairs& repairs) {
+    for (Triangle& triangle : surface.triangles)
+        if (repairs.reverse[surface.partOfPosition[triangle.position[0]]]) {
+            std::vector<uint32_t>& indices = source.meshes[triangle.mesh].indices;
+            std::swap(indices[triangle.first + 1], indices[triangle.first + 2]);
+            std::swap(triangle.position[1], triangle.position[2]);
+        }
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        SourceMesh& mesh = source.meshes[m];
+        if (!mesh.storedNormals) continue;
+        for (size_t v = 0; v < mesh.vertices.size(); ++v)
+            if (repairs.flip[surface.partOfPosition[surface.vertexPosition[m][v]]])
+                for (float& c : mesh.vertices[v].normal) c = -c;
+    }
+}
+
+// Smooth normals where the source has none: at each position the mean of
+// the faces about it, weighted by their areas, across materials, so that
+// they meet without a crease.
+void smoothNormals(SourceModel& source, const Surface& surface) {
+    std::vector<std::array<double, 3>> sums(surface.positions.size(), {0, 0, 0});
+    for (const Triangle& triangle : surface.triangles) {
+        if (source.meshes[triangle.mesh].storedNormals) continue;
+        double n[3];
+        faceNormal(surface.positions[triangle.position[0]], surface.positions[triangle.position[1]],
+                   surface.positions[triangle.position[2]], n);
+        for (uint32_t p : triangle.position)
+            for (int c = 0; c < 3; ++c) sums[p][size_t(c)] += n[c];
+    }
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        SourceMesh& mesh = source.meshes[m];
+        if (mesh.storedNormals) continue;
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+            const std::array<double, 3>& sum = sums[surface.vertexPosition[m][v]];
+            const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            if (!(length > 0) || !std::isfinite(length)) continue;  // keeps its face's own
+            for (int c = 0; c < 3; ++c) mesh.vertices[v].normal[c] = float(sum[size_t(c)] / length);
+        }
+    }
+}
+
+}  // namespace
+
+bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    Surface surface = surfaceOf(source);
+    std::unordered_map<uint64_t, int> edges;  // directed edge: how often
+    measureParts(source, surface, edges);
+    markOpenParts(surface, edges);
+    const Repairs repairs = decideRepairs(surface);
+    warnRepairs(repairs, surface.parts.size(), options.keepNormals, result);
+    if (!options.keepNormals) applyRepairs(source, surface, repairs);
+    smoothNormals(source, surface);
+    return true;
+}

@@ -1,0 +1,51 @@
+#include "tools/arg_export/formats.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+const std::vector<ExportFormat> kFormats = {
+    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false},
+    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false},
+    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true},
+    {"obj", "obj", "Wavefront OBJ with a .mtl: textures beside it", false, true},
+    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true},
+    {"ply", "ply", "PLY: the geometry at rest, no materials", true, false},
+    {"stl", "stl", "STL: the geometry at rest, no materials", true, false},
+};
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+const std::vector<ExportFormat>& exportFormats() { return kFormats; }
+
+const ExportFormat* formatById(const std::string& id) {
+    for (const ExportFormat& format : kFormats)
+        if (id == format.id) return &format;
+    return nullptr;
+}
+
+const ExportFormat* formatForPath(const std::string& path) {
+    std::string extension = lowered(std::filesystem::path(path).extension().string());
+    if (extension == ".htm") extension = ".html";
+    for (const ExportFormat& format : kFormats)
+        if (extension == std::string(".") + format.extension) return &format;
+    return nullptr;
+}
+
+std::string nameProblem(const ExportFormat& format, const std::string& output) {
+    if (!format.namesFiles) return "";
+    for (const char c : std::filesystem::path(output).filename().string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        // A line of a .mtl ends at a line break; readers take a backslash
+        // for a folder separator.
+        if (byte < 0x20 || byte == 0x7f) return "a control character (such as a newline)";
+        if (c == '\\') return "a backslash";
+    }
+    return "";
+}

@@ -1,0 +1,72 @@
+#include "tools/arg_export/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "io/file_stream.h"
+#include "io/regular_file.h"
+#include "model/head_folder.h"
+#include "model/model.h"
+#include "tools/arg_export/exporter.h"
+#include "tools/arg_export/options.h"
+#include "tools/arg_export/summary.h"
+#include "tools/arg_export/web_page.h"
+#include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
+#include "tools/common/folder_writer.h"
+
+namespace {
+
+const char* const kProgram = "arg-export";
+
+void listFormats() {
+    for (const ExportFormat& format : exportFormats())
+        std::printf("%-10s .%-6s %s\n", format.id, format.extension, format.description);
+}
+
+// The folder's model, loaded as the viewer loads it; an exit status when it
+// cannot be read or does not load.
+int loadModel(const std::string& folder, Model& model) {
+    const FaultReporter report(kProgram);
+    const std::string path = folder + "/" + kModelFileName;
+    InputFileStream in(path.c_str());
+    if (!in.isOpen()) return report.fail(Fault::unreadable, path + ": cannot read: " + whyNotOpened(path.c_str(), errno));
+    // The viewer draws only a model that loads: its face count is set on success alone.
+    const int loaded = model.load(in);
+    if (loaded != 0)
+        return report.fail(Fault::badData, path + ": the model does not load (result " + std::to_string(loaded) +
+                                               "), so the viewer draws nothing; arg-info tells why");
+    return kExitOk;
+}
+
+}  // namespace
+
+int runArgExport(int argc, char** argv) {
+    ExportOptions options;
+    if (const int status = parseOptions(argc, argv, options); status >= 0) return status;
+    if (options.listFormats) {
+        listFormats();
+        return kExitOk;
+    }
+    const ExportRequest& request = options.request;
+    // The export never takes the place of a file it reads.
+    for (const char* input : folderFileNames())
+        if (isSameFile(request.output, request.folder + "/" + input))
+            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + request.folder + "/" + input +
+                                                                     ", which the export reads: choose another output");
+    Model model;
+    if (const int status = loadModel(request.folder, model); status != kExitOk) return status;
+
+    const int32_t faces = model.mesh.geometry.numFaces;
+    const ExportResult result =
+        request.format == kPageFormat ? exportPage(model, faces, request) : exportModel(model, faces, request);
+    const FaultReporter report(kProgram);
+    for (const std::string& warning : result.warnings) report.warn(request.folder, warning);
+    if (result.fault != Fault::none) return report.outcome(result.fault, request.folder, result.error);
+    if (options.json)
+        std::printf("%s\n", summaryJson(request, result).dump(2).c_str());
+    else
+        printSummary(request, result);
+    return kExitOk;
+}

@@ -1,0 +1,21 @@
+// A loaded model folder as one web page that opens from disk and shows the
+// head as the viewer does, turned by the arrow keys or a drag: the faces the
+// viewer draws, its textures as PNG and the viewer's view, light and
+// material state, all as data inside the page, beside the page's own script
+// (page/head.js) in its template (page/head.html).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/model.h"
+#include "tools/arg_export/exporter.h"
+#include "tools/arg_export/formats.h"
+
+// The page's text: the template with the title, the licence, the script and
+// the data filled in. `result` gets the summary and the warnings; on a fault
+// the text is empty.
+std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result);
+
+// Writes webPage() to request.output, whole or not at all.
+ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request);
