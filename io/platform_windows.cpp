@@ -187,7 +187,8 @@ double privateBytes(HANDLE process) {
     PROCESS_MEMORY_COUNTERS_EX counters {};
     if (!K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
         return 0;
-    return double(counters.PrivateUsage);
+    // The commit charge; Wine gives it as PagefileUsage alone.
+    return double(counters.PrivateUsage > counters.PagefileUsage ? counters.PrivateUsage : counters.PagefileUsage);
 }
 
 const char* faultName(DWORD code) {

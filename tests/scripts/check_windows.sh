@@ -164,7 +164,8 @@ check "headview.exe ends with Esc, status 0, for a folder it cannot read" says "
 # compared: "bytes", identical; "text", identical but for line ends (the
 # exporter writes text files in text mode, so Windows ends lines with CR LF)
 # and the time of writing in a Collada file. The exit status and standard
-# output must be the same too (CR LF read as LF, and a path's \ as /).
+# output must be the same too (CR LF read as LF, and a path's \ as /); a
+# fifth field is a sentence that the Windows program's errors must hold.
 runs=(
     "make-demo-head writes the demo head|make-demo-head demo|demo|bytes"
     "make-demo-head writes into a folder named Köpfe|make-demo-head Köpfe/demo|Köpfe|bytes"
@@ -177,11 +178,14 @@ runs=(
     "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭|bytes"
     "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx|bytes"
     "arg-info reports on the folder named 頭|arg-info 頭|-|-"
-    "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-|-"
+    "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-|-|the importer crashed on the file"
     "arg-convert ends an import that reads on past the end (exit 1)|arg-convert in/past-end.ply past-end|-|-"
+    "arg-convert ends an import past its memory limit (exit 1)|arg-convert in/billion.off billion --memory-limit 0.5|-|-|the source needs more than 0.5 GB of memory"
+    "arg-convert ends an import past its time limit (exit 1)|arg-convert in/grid.obj grid --time-limit 0.02|-|-|the import took longer than 0.02 s"
     "arg-export writes the same .glb|arg-export demo demo.glb --camera|demo.glb|bytes"
     "arg-export writes the same OBJ, materials and textures|arg-export 頭 obj/head.obj|obj|text"
     "arg-export writes the same Collada file|arg-export demo head.dae|head.dae|text"
+    "arg-export writes the same web page|arg-export demo head.html|head.html|bytes"
 )
 for side in linux windows; do
     mkdir -p "$work/$side/in/spider" "$work/$side/in/box" "$work/$side/in/duck" "$work/$side/obj"
@@ -193,6 +197,12 @@ for side in linux windows; do
     cp -r "$work/folders/bad-texture" "$work/$side/in/"
     tail -c +3 "$root/fuzz/regressions/mesh/ply-loader-crash-18ec11d.mesh" >"$work/$side/in/crash.ply"
     tail -c +3 "$root/fuzz/regressions/mesh/ply-read-past-end-321d8e6.mesh" >"$work/$side/in/past-end.ply"
+    # A billion vertices declared, and a grid slower to import than 0.02 s.
+    printf 'OFF\n1000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n' >"$work/$side/in/billion.off"
+    awk 'BEGIN { n = 300
+        for (i = 0; i <= n; i++) for (j = 0; j <= n; j++) printf "v %d %d 0\n", i, j
+        for (i = 0; i < n; i++) for (j = 0; j < n; j++) { a = i * (n + 1) + j + 1
+            printf "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n + 2, a, a + n + 2, a + n + 1 } }' >"$work/$side/in/grid.obj"
 done
 
 # same_run ARGUMENTS OUTPUT HOW: one row, run on both sides.
@@ -217,14 +227,24 @@ same_run() {
     diff -r "${text[@]}" "$work/linux/$output" "$work/windows/$output" | head -n 20
     return "${PIPESTATUS[0]}"
 }
-crash_is_refused() {
-    grep -q 'the importer crashed on the file' "$work/windows.err" || { cat "$work/windows.err"; return 1; }
-}
+said() { grep -qF "$1" "$work/windows.err" || { cat "$work/windows.err"; return 1; }; }
 for row in "${runs[@]}"; do
-    IFS='|' read -r name arguments output how <<<"$row"
+    IFS='|' read -r name arguments output how sentence <<<"$row"
     check "$name" same_run "$arguments" "$output" "$how"
-    case $arguments in *crash.ply*) check "  ... saying that the importer crashed" crash_is_refused ;; esac
+    [ -z "$sentence" ] || check "  ... saying '$sentence'" said "$sentence"
 done
+# Two writers of one folder at once: one waits for the other's lock, and
+# the folder is the one a single writer makes.
+two_writers() {
+    local status=0
+    (cd "$work/windows" && "$wine" "$win/make-demo-head.exe" twice >/dev/null 2>"$work/first.err") &
+    local first=$!
+    (cd "$work/windows" && "$wine" "$win/make-demo-head.exe" twice >/dev/null 2>"$work/second.err") || status=1
+    wait $first || status=1
+    [ $status = 0 ] || { cat "$work/first.err" "$work/second.err"; return 1; }
+    diff -r "$work/linux/demo" "$work/windows/twice"
+}
+check "two make-demo-head.exe writing one folder at once both end well, and write it whole" two_writers
 for program in arg-info arg-convert arg-export make-demo-head; do
     check "$program.exe --version" same_run "$program --version" - -
     check "$program.exe --help" same_run "$program --help" - -
