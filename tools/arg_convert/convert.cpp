@@ -26,8 +26,10 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
     if (!repairWinding(source, options, result) || !findTextures(source, options, result)) return result;
     EyeParts eyes;
     if (!findEyes(source, options, eyes, result)) return result;
-    const Orientation orientation = orientModel(source, options, eyes, result);
+    Orientation orientation;
+    if (!orientModel(source, options, eyes, orientation, result)) return result;
     const double scale = placeModel(source, options, orientation, eyes, result);
+    if (!checkFit(source, options, orientation, eyes, scale, result)) return result;
     SlotPlan plan;
     // Nothing of the folder changes unless every file of it is written.
     FolderWriter folder(outdir);

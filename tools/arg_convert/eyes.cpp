@@ -360,7 +360,7 @@ std::string noEyes(const std::string& why) {
 // The eye parts among the names of one level: two parts, or one part (or
 // several with no sides marked) that holds both, to be split.
 bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
-            bool& shared, std::string& label) {
+            bool& shared, std::string& label, int (&side)[kEyeCount]) {
     std::vector<Named> candidates;
     for (const Named& named : namesAt(source, level))
         if (namesAnEye(named.name)) candidates.push_back(named);
@@ -382,9 +382,11 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
         if (const int side = sideMarked(named.name)) sides[side < 0 ? 0 : 1].push_back(&named);
     }
     shared = false;
+    side[0] = -1, side[1] = 1;
     if (candidates.size() == size_t(kEyeCount) && sideMarked(candidates[0].name) == sideMarked(candidates[1].name)) {
         sides[0] = {&candidates[0]};
         sides[1] = {&candidates[1]};
+        side[0] = side[1] = 0;
     }
     if (!sides[0].empty() && !sides[1].empty()) {
         for (int k = 0; k < kEyeCount; ++k) join(sides[k], eyes[k], found[k]);
@@ -392,6 +394,7 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
         return true;
     }
     shared = true;
+    side[0] = side[1] = 0;
     join(all, eyes[0], label);
     return true;
 }
@@ -423,6 +426,8 @@ bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
     label = shared ? found[0] : found[0] + " and " + found[1];
     return true;
 }
+
+}  // namespace
 
 // The sphere that best fits the eye's corners (least squares), or its box
 // where no sphere fits.
@@ -477,8 +482,6 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
     }
 }
 
-}  // namespace
-
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result) {
     eyes = EyeParts{};
     if (options.noEyes) {
@@ -488,13 +491,16 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     std::vector<Triangle> parts[kEyeCount];
     std::string found[kEyeCount], label;
     bool shared = false;
+    int side[kEyeCount] = {0, 0};
     if (options.haveEyes) {
         if (!eyesNamedByOption(source, options, parts, found, shared, label, result)) return false;
         eyes.namedByOption = !shared;
+        if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
+            for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
         bool any = false;
         for (Level level : {kMaterials, kMeshes, kNodes})
-            if ((any = eyesAt(source, level, parts, found, shared, label))) break;
+            if ((any = eyesAt(source, level, parts, found, shared, label, side))) break;
         if (!any) {
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
             return true;
@@ -521,6 +527,7 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     EyeTriangles gathered[kEyeCount];
     for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
     gatherEyes(source, gathered, eyes, result);
+    for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);
     const double apart = length(eyes.eye[1].centre - eyes.eye[0].centre);
     if (!(apart > 0.5 * (eyes.eye[0].radius + eyes.eye[1].radius)) || !(apart > 0)) {

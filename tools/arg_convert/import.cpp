@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/progress.h"
 
 namespace {
@@ -249,6 +250,20 @@ AxisDirection axisSetting(const aiScene& scene, const char* axisKey, const char*
     return out;
 }
 
+// The turn that the importer gave the file's axes, as its root node's
+// transform, for the formats whose importers turn them (formats.h).
+Rotation importerTurn(const aiScene& scene, const std::string& path) {
+    Rotation turn;
+    const FormatConvention* format = conventionFor(path);
+    if (!format || !format->importerTurns) return turn;
+    const aiMatrix4x4& m = scene.mRootNode->mTransformation;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 column = normalize(Vec3{m[0][i], m[1][i], m[2][i]});
+        turn.m[0][i] = column.x, turn.m[1][i] = column.y, turn.m[2][i] = column.z;
+    }
+    return turn;
+}
+
 // The model through a pipe, field by field, from the process that imported
 // it to the one that converts it.
 class ModelPipe {
@@ -291,6 +306,8 @@ public:
         field(m.folder);
         field(m.metadataUp);
         field(m.metadataFront);
+        field(m.path);
+        field(m.importTurn);
         uint64_t materials = m.materials.size(), meshes = m.meshes.size();
         field(materials);
         if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
@@ -371,7 +388,7 @@ std::string importError(Assimp::Importer& importer, const std::string& path) {
 // are not finite) before any step runs on it. Returns the processed scene;
 // null with `error` set on a failure, or with it empty for a file of points
 // or lines alone.
-const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error) {
+const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error, Rotation& turn) {
     // Points and lines stay (their faces are skipped when copied), so that a
     // file of nothing else is reported as having no triangles. Normals are
     // made by the converter where a mesh has none (the importer's own step
@@ -388,6 +405,7 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     if (unread(scene)) return nullptr;
     error = nonFiniteIn(*scene, false);
     if (!error.empty() || hasNoTriangles(*scene)) return nullptr;
+    turn = importerTurn(*scene, path);
     scene = importer.ApplyPostProcessing(steps);
     if (unread(scene)) return nullptr;
     // Node transforms baked into the positions can still overflow.
@@ -435,6 +453,7 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
 
 void copyScene(const aiScene& scene, const std::string& path, SourceModel& model) {
     model.folder = std::filesystem::path(path).parent_path().string();
+    model.path = path;
     model.metadataUp = axisSetting(scene, "UpAxis", "UpAxisSign");
     model.metadataFront = axisSetting(scene, "FrontAxis", "FrontAxisSign");
     const std::vector<std::vector<std::string>> nodes = meshNodes(scene);
@@ -453,9 +472,11 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
 bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
     setUp(importer, path);
-    const aiScene* scene = readScene(importer, path, error);
+    Rotation turn;
+    const aiScene* scene = readScene(importer, path, error, turn);
     if (!scene) return error.empty();
     copyScene(*scene, path, model);
+    model.importTurn = turn;
     return true;
 }
 

@@ -9,12 +9,13 @@
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
 //    6. place           place.cpp         upright, then onto the eyes' pivots or centred and scaled
-//    7. plan slots      slots.cpp         materials to texture slots
-//    8. fit to format   fit_format.cpp    within the format's counts (--simplify)
-//    9. slot images     slot_images.cpp   one texture image per slot, into the folder
-//   10. build mesh      mesh.cpp          the model's tables, copied from the source
-//   11. untilt          eye_tilt.cpp      (--untilt-eyes) the eyes turned back by their tilt
-//   12. write           write.cpp         the model file, then the folder put in place
+//    7. check the fit   check_fit.cpp     the eyes on their pivots, a sane scale, up across the eyes
+//    8. plan slots      slots.cpp         materials to texture slots
+//    9. fit to format   fit_format.cpp    within the format's counts (--simplify)
+//   10. slot images     slot_images.cpp   one texture image per slot, into the folder
+//   11. build mesh      mesh.cpp          the model's tables, copied from the source
+//   12. untilt          eye_tilt.cpp      (--untilt-eyes) the eyes turned back by their tilt
+//   13. write           write.cpp         the model file, then the folder put in place
 //
 // The slots are planned before the format is fitted, so that a model with
 // too many materials is refused for them whatever its size. arg-convert's
@@ -65,6 +66,7 @@ struct EyePart {
     Vec3 centre;
     double radius = 0;
     bool spherical = false;  // else the centre is its box's
+    int side = 0;            // -1 the subject's left, 1 its right, as its name marks it; 0 unmarked
 };
 
 // The eyes; in slot order once oriented: eye[k] turns about kEyePivots[k].
@@ -80,6 +82,9 @@ struct EyeParts {
 // known), and tallies the materials again. False on a name that --eyes
 // gives and the source lacks.
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
+// The sphere that best fits the corners of the material's faces, or its box
+// where no sphere fits: sets the eye's centre, radius and spherical.
+void fitEyeSphere(const SourceModel& source, int material, EyePart& eye);
 
 // ---- 5. orient (orient.cpp)
 // The source's directions that become the viewer's right (+x), up (+y) and
@@ -89,11 +94,14 @@ struct Orientation {
     Vec3 toUpright(Vec3 v) const { return {dot(v, right), dot(v, up), dot(v, front)}; }
 };
 
-// Reads the options, the eyes, the positions and the source's axis
-// settings. Puts the eye on the viewer's right first and names the eyes'
-// copied materials by their slots; changes nothing else.
-Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
-                        ConvertResult& result);
+// Reads the options (the file's own axes, turned as the importer turned the
+// file: importTurn), the eyes, the positions, the source's axis settings and
+// its format's convention (formats.h). Puts the eye on the viewer's right
+// first and names the eyes' copied materials by their slots; changes
+// nothing else. False (bad usage) on --up or --front along the eye line, or
+// --up along the way the face looks.
+bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, Orientation& orientation,
+                 ConvertResult& result);
 
 // ---- 6. place (place.cpp)
 // Reads the orientation, the eyes and the options. Changes every position
@@ -105,7 +113,17 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
 double placeModel(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
                   const EyeParts& eyes, ConvertResult& result);
 
-// ---- 7. plan slots (slots.cpp)
+// ---- 7. check the fit (check_fit.cpp)
+// Reads the placed positions, the eyes (their centres as found in the
+// source), the orientation and the scale; changes nothing. Refuses (bad
+// data, in a sentence that names the check and what to try) positions or a
+// scale that are not finite and, for eyes fitted to the pivots, an up that
+// leans from across the eye line, an eye whose centre, found again from the
+// placed faces, is off its pivot, or a model far larger than its eyes.
+bool checkFit(const SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
+              const EyeParts& eyes, double scale, ConvertResult& result);
+
+// ---- 8. plan slots (slots.cpp)
 // How one source material's texture coordinates reach its slot.
 struct MaterialPlacement {
     int slot = -1;
@@ -138,13 +156,13 @@ std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int inde
 // The materials as a list for messages, with their faces and textures.
 std::string materialList(const SourceModel& source, const std::vector<int>& which);
 
-// ---- 8. fit to format (fit_format.cpp)
+// ---- 9. fit to format (fit_format.cpp)
 // Reads the positions and faces. With --simplify, changes the meshes' faces
 // until the format can index their positions and the reader take their
 // faces; without it, refuses a model past either.
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
-// ---- 9. slot images (slot_images.cpp)
+// ---- 10. slot images (slot_images.cpp)
 // Reads the materials, their textures and their faces' texture coordinates.
 // Writes one texture per slot into the folder (under the writer's temporary
 // names); changes the plan: a texture that cannot be had makes its material
@@ -156,16 +174,16 @@ bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& p
 // mirrors (every other repeat is mirrored), none where it is clamped.
 float repeatShift(float low, TextureWrap wrap);
 
-// ---- 10. build mesh (mesh.cpp)
+// ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
 // vertex table (one per distinct position), its corners into faces with
 // their texture coordinates in their slot's image, and one texture entry
 // per slot. Changes nothing of the source.
 void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model);
 
-// ---- 11. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
+// ---- 12. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
 
-// ---- 12. write (write.cpp)
+// ---- 13. write (write.cpp)
 // Adds the model file to the folder, puts every file in place, removes the
 // textures of slots from the plan's count on that an earlier conversion
 // left, and puts the summary's first line.
