@@ -418,6 +418,55 @@ TEST(EyeFit, SyntheticHeadsLandTheirEyesOnThePivotsUprightAndFacingTheCamera) {
     }
 }
 
+// Thirty thin lash faces in an eye's material, apart from each other, along
+// the top of the eye and out of its sphere.
+Part lashes(double side, const std::string& material) {
+    Part part;
+    part.material = material;
+    for (int i = 0; i < 30; ++i) {
+        const Vec3 root = {side * kEyeX + (i / 29.0 - 0.5) * 0.3, kEyeY + 0.22, kEyeZ + 0.1};
+        const int first = int(part.positions.size());
+        part.positions.insert(part.positions.end(), {root, root + Vec3{0.01, 0, 0}, root + Vec3{0, 0.08, 0.04}});
+        part.triangles.push_back({first, first + 1, first + 2});
+    }
+    return part;
+}
+
+TEST(EyeFit, LashesInTheEyeMaterialStayWithTheSkin) {
+    const struct {
+        const char* what;
+        Naming naming;
+        std::vector<std::string> options;
+    } kCases[] = {
+        {"an eye material each", {"Eye.L", "Eye.R"}, {}},
+        {"one shared eye material", {"Eyes", "Eyes", Naming::sharedMaterial}, {}},
+        {"named by --eyes", {"Eye.L", "Eye.R"}, {"--eyes", "Eye.L,Eye.R"}},
+    };
+    const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::vector<Part> parts = headParts(c.naming, 180);
+        parts.push_back(lashes(1, c.naming.left));
+        parts.push_back(lashes(-1, c.naming.right));
+        writeObj(parts, scaled(kYUp, kMetre, {0, 1.5, 0}), source.file("head.obj"));
+        Converted converted;
+        convertTo(source.file("head.obj"), out, converted, c.options);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.err, "30 faces of")) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.err, "kept as skin")) << converted.run.err;
+        for (int k = 0; k < 2; ++k) {
+            const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, k), pivot(k));
+            EXPECT_NEAR(nearest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+            EXPECT_NEAR(farthest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+        }
+        const Vec3 noseAt = meanOf(pointsOf(converted.model, slotNamed(converted.model, "nose")));
+        const Vec3 upright = unleaned(noseAt - (pivot(0) + pivot(1)) * 0.5);
+        EXPECT_LT(upright.y, 0) << "the nose is not below the eyes";
+        EXPECT_GT(upright.z, 0) << "the nose is not in front of the eyes";
+    }
+}
+
 TEST(EyeFit, TheEyesTurnInTheirSocketsAtEveryArrowLimit) {
     TempDir source, out;
     writeObj(headParts({"Eye.L", "Eye.R"}, 180), scaled(kZUp, kCentimetre, {10, 20, 30}), source.file("head.obj"));

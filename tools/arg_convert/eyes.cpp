@@ -429,29 +429,23 @@ bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
 
 }  // namespace
 
-// The sphere that best fits the eye's corners (least squares), or its box
-// where no sphere fits.
-void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
-    std::unordered_set<PositionKey, PositionHash> seen;
-    std::vector<Vec3> points;
+namespace {
+
+// The sphere that best fits the points (least squares), or their box where
+// no sphere fits them.
+EyePart sphereThrough(const std::vector<Vec3>& points) {
+    EyePart eye;
+    if (points.empty()) return eye;
     Vec3 low = {1e300, 1e300, 1e300}, high = -low;
-    for (const SourceMesh& mesh : source.meshes) {
-        if (mesh.material != material) continue;
-        for (uint32_t index : mesh.indices) {
-            const float* p = mesh.vertices[index].position;
-            if (!seen.insert(keyOf(p)).second) continue;
-            const Vec3 v = {p[0], p[1], p[2]};
-            points.push_back(v);
-            low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
-            high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
-        }
+    for (const Vec3& v : points) {
+        low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+        high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
     }
-    if (points.empty()) return;
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     eye.centre = (low + high) * 0.5;
     eye.radius = extent / 2;
     eye.spherical = false;
-    if (points.size() < 4 || !(extent > 0)) return;
+    if (points.size() < 4 || !(extent > 0)) return eye;
     // |q|^2 = 2 c.q + k over the points q, moved to their box centre and
     // scaled to about 1 so that the sums stay well conditioned.
     double a[4][4] = {}, b[4] = {}, x[4] = {};
@@ -464,10 +458,10 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
             b[i] += row[i] * value;
         }
     }
-    if (!solve4(a, b, x)) return;
+    if (!solve4(a, b, x)) return eye;
     const Vec3 c = {x[0], x[1], x[2]};
     const double squared = x[3] + dot(c, c);
-    if (!(squared > 0)) return;
+    if (!(squared > 0)) return eye;
     const Vec3 centre = eye.centre + c * extent;
     const double radius = std::sqrt(squared) * extent;
     double spread = 0;
@@ -480,6 +474,86 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
         eye.radius = radius;
         eye.spherical = true;
     }
+    return eye;
+}
+
+// The distinct corners of the triangles.
+std::vector<Vec3> cornersOf(const SourceModel& source, const std::vector<Triangle>& triangles,
+                            const std::vector<size_t>& which) {
+    std::unordered_set<PositionKey, PositionHash> seen;
+    std::vector<Vec3> out;
+    for (size_t i : which)
+        for (size_t k = 0; k < 3; ++k) {
+            const SourceMesh& mesh = source.meshes[triangles[i].mesh];
+            const float* p = mesh.vertices[mesh.indices[triangles[i].first + k]].position;
+            if (seen.insert(keyOf(p)).second) out.push_back({p[0], p[1], p[2]});
+        }
+    return out;
+}
+
+double areaOf(const SourceModel& source, const Triangle& t) {
+    const std::vector<uint32_t>& indices = source.meshes[t.mesh].indices;
+    const Vec3 a = positionOf(source, t.mesh, indices[t.first]), b = positionOf(source, t.mesh, indices[t.first + 1]),
+               c = positionOf(source, t.mesh, indices[t.first + 2]);
+    return length(cross(b - a, c - a)) / 2;
+}
+
+// Takes out of one eye's triangles the connected pieces that do not lie on
+// its eyeball's sphere (lashes, lids, caruncles): those stay with the skin.
+// The eyeball is the largest piece (by area) that is a sphere by itself.
+void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
+                     ConvertResult& result) {
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    if (pieces.size() < 2) return;
+    EyePart ball;
+    double ballArea = 0;
+    for (const std::vector<size_t>& piece : pieces) {
+        const EyePart fit = sphereThrough(cornersOf(source, triangles, piece));
+        double area = 0;
+        for (size_t i : piece) area += areaOf(source, triangles[i]);
+        if (fit.spherical && area > ballArea) {
+            ball = fit;
+            ballArea = area;
+        }
+    }
+    if (!(ballArea > 0)) return;
+    std::vector<Triangle> kept;
+    size_t off = 0;
+    for (const std::vector<size_t>& piece : pieces) {
+        double mean = 0, most = 0;
+        const std::vector<Vec3> corners = cornersOf(source, triangles, piece);
+        for (const Vec3& p : corners) {
+            const double d = std::fabs(length(p - ball.centre) - ball.radius);
+            mean += d / double(corners.size());
+            most = std::max(most, d);
+        }
+        const bool onIt = mean <= 0.15 * ball.radius && most <= 0.35 * ball.radius;
+        for (size_t i : piece) onIt ? kept.push_back(triangles[i]) : void(++off);
+    }
+    if (off == 0) return;
+    result.warnings.push_back(std::to_string(off) + " faces of " + found +
+                              " do not lie on the eye's sphere (lashes or lids?): they are kept as skin and do not "
+                              "turn with the eye");
+    triangles.swap(kept);
+}
+
+}  // namespace
+
+void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
+    std::unordered_set<PositionKey, PositionHash> seen;
+    std::vector<Vec3> points;
+    for (const SourceMesh& mesh : source.meshes) {
+        if (mesh.material != material) continue;
+        for (uint32_t index : mesh.indices) {
+            const float* p = mesh.vertices[index].position;
+            if (seen.insert(keyOf(p)).second) points.push_back({p[0], p[1], p[2]});
+        }
+    }
+    if (points.empty()) return;
+    const EyePart fit = sphereThrough(points);
+    eye.centre = fit.centre;
+    eye.radius = fit.radius;
+    eye.spherical = fit.spherical;
 }
 
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result) {
@@ -525,7 +599,10 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         label += ", split in two " + how;
     }
     EyeTriangles gathered[kEyeCount];
-    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
+    for (int k = 0; k < kEyeCount; ++k) {
+        keepOnTheSphere(source, parts[k], found[k], result);
+        gathered[k] = {parts[k], found[k]};
+    }
     gatherEyes(source, gathered, eyes, result);
     for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);

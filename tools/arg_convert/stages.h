@@ -79,7 +79,9 @@ struct EyeParts {
 // Reads the names of materials, meshes and nodes, and the positions. Moves
 // the eyes' faces into meshes of their own, each eye's material its own (a
 // copy where others share it, named in the orient stage once the slots are
-// known), and tallies the materials again. False on a name that --eyes
+// known), and tallies the materials again. Connected pieces of an eye's part
+// that do not lie on its eyeball's sphere (lashes, lids) stay where they
+// were, with a warning. False on a name that --eyes
 // gives and the source lacks.
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
 // The sphere that best fits the corners of the material's faces, or its box
