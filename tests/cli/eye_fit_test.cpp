@@ -127,6 +127,8 @@ std::string colourOf(const std::string& material) {
     if (material == "skin" || material == "DefaultSkin") return "1 0.8 0.7";
     if (material == "nose") return "1 0.5 0.4";
     if (material.rfind("Eyebrow", 0) == 0) return "0.3 0.2 0.1";
+    if (material.rfind("Iris", 0) == 0) return "0.6 0 0.8";  // purple, to find it in pictures
+    if (material.rfind("Cornea", 0) == 0) return "0.9 0.9 1\nd 0.2";  // transparent
     return "0 1 0";  // the eyes green, to find them in pictures
 }
 
@@ -464,6 +466,63 @@ TEST(EyeFit, LashesInTheEyeMaterialStayWithTheSkin) {
         const Vec3 upright = unleaned(noseAt - (pivot(0) + pivot(1)) * 0.5);
         EXPECT_LT(upright.y, 0) << "the nose is not below the eyes";
         EXPECT_GT(upright.z, 0) << "the nose is not in front of the eyes";
+    }
+}
+
+// Eyes in layers: an eyeball, an iris cap over it and a transparent cornea
+// over both, per eye or each layer shared by both eyes.
+TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
+    const struct {
+        const char* what;
+        std::string sclera[2], iris[2], cornea[2];
+    } kCases[] = {
+        {"layers per eye", {"Sclera.L", "Sclera.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"}},
+        {"layers shared by both eyes", {"Sclera", "Sclera"}, {"Iris", "Iris"}, {"Cornea", "Cornea"}},
+    };
+    const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::vector<Part> parts = headParts({c.sclera[0], c.sclera[1], Naming::sharedMaterial}, 180);
+        for (int k = 0; k < 2; ++k) {
+            const Vec3 centre = {(k == 0 ? 1 : -1) * kEyeX, kEyeY, kEyeZ};
+            parts.push_back(sphere(centre, 1.02 * kEyeRadius, c.iris[k], 30));
+            parts.push_back(sphere(centre, 1.1 * kEyeRadius, c.cornea[k], 50));
+        }
+        writeObj(parts, scaled(kYUp, kMetre, {0, 1.5, 0}), source.file("head.obj"));
+        Converted converted;
+        convertTo(source.file("head.obj"), out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.out, "2 layers drawn through one texture")) << converted.run.out;
+        EXPECT_TRUE(contains(converted.run.out, "of a transparent layer over eye")) << converted.run.out;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("eye " + std::to_string(k));
+            // Fitted to the eyeball: its corners one radius from the pivot, the iris a little outside.
+            const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, k), pivot(k));
+            EXPECT_NEAR(nearest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+            EXPECT_NEAR(farthest, 1.02 * kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+        }
+        // In the picture at rest, the iris shows purple over each eye.
+        constexpr int kWidth = 640, kHeight = 512;
+        const Picture picture = shoot(out.path(), "640x512");
+        ASSERT_EQ(picture.width, kWidth);
+        const glmath::Mat4 head = glmath::headMatrix(0, 0);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("eye " + std::to_string(k));
+            const Vec3 p = pivot(k);
+            glmath::Vec2 drawn = glmath::windowPosition(head, {p.x, p.y, p.z}, kWidth, kHeight);
+            drawn.y = kHeight - drawn.y;
+            size_t iris = 0, green = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    if (glmath::distance({double(x), double(y)}, drawn) > 25) continue;
+                    const uint8_t* px = picture.at(x, y);
+                    iris += px[1] < 50 && px[0] > 50 && px[2] > px[0] ? 1 : 0;
+                    green += px[1] > 50 && px[1] > px[0] + 30 && px[1] > px[2] + 30 ? 1 : 0;
+                }
+            EXPECT_GT(iris, 30u) << "the iris does not show";
+            EXPECT_GT(green, 30u) << "the eyeball does not show";
+        }
     }
 }
 

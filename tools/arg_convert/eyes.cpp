@@ -289,14 +289,15 @@ int markEye(const SourceModel& source, const EyeTriangles& eye, int k, Fates& fa
 // Each eye's material: its chief one where that is the eye's alone, else a
 // copy of it (a material that both eyes use, or that other faces use too).
 // The copies are named by their slots once the eyes are in slot order.
-void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief)[kEyeCount], EyeParts& parts) {
+void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief)[kEyeCount],
+                       const EyeAtlas (&atlas)[kEyeCount], EyeParts& parts) {
     for (int k = 0; k < kEyeCount; ++k) {
         int64_t own = 0;
         for (size_t m = 0; m < source.meshes.size(); ++m)
             if (source.meshes[m].material == chief[k])
                 for (int f : fate[m]) own += f == k ? 1 : 0;
         EyePart& part = parts.eye[k];
-        if (own == source.materials[size_t(chief[k])].faces && chief[1 - k] != chief[k]) {
+        if (atlas[k].layers.empty() && own == source.materials[size_t(chief[k])].faces && chief[1 - k] != chief[k]) {
             part.material = chief[k];
             continue;
         }
@@ -307,8 +308,30 @@ void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief
     }
 }
 
+// The layers of eye k that draw differently (their texture or colour), most
+// faces first; none when they all draw alike.
+EyeAtlas layersOf(const SourceModel& source, const Fates& fate, int k) {
+    std::unordered_map<int, int64_t> count;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        for (int f : fate[m])
+            if (f == k) ++count[source.meshes[m].material];
+    EyeAtlas atlas;
+    for (const auto& entry : count) atlas.layers.push_back(entry.first);
+    std::sort(atlas.layers.begin(), atlas.layers.end(), [&](int a, int b) {
+        return count[a] != count[b] ? count[a] > count[b] : a < b;
+    });
+    auto alike = [&](int a, int b) {
+        const SourceMaterial &x = source.materials[size_t(a)], &y = source.materials[size_t(b)];
+        return x.texture == y.texture && x.useTexture == y.useTexture && std::equal(x.diffuse, x.diffuse + 3, y.diffuse);
+    };
+    if (std::all_of(atlas.layers.begin(), atlas.layers.end(), [&](int m) { return alike(m, atlas.layers[0]); }))
+        atlas.layers.clear();
+    while (atlas.grid * atlas.grid < int(atlas.layers.size())) ++atlas.grid;
+    return atlas;
+}
+
 // The eyes' triangles into meshes of their own, with only the vertices they use.
-void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) {
+void splitMeshes(SourceModel& source, const Fates& fate, const EyeAtlas (&atlas)[kEyeCount], const EyeParts& parts) {
     std::vector<SourceMesh> meshes;
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         SourceMesh& mesh = source.meshes[m];
@@ -319,7 +342,8 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) 
         for (int k = -1; k < kEyeCount; ++k) {
             SourceMesh part;
             part.material = k < 0 ? mesh.material : parts.eye[k].material;
-            part.hasUvs = mesh.hasUvs;
+            const bool inAtlas = k >= 0 && !atlas[k].layers.empty();
+            part.hasUvs = mesh.hasUvs || inAtlas;
             part.name = mesh.name;
             part.nodes = mesh.nodes;
             std::vector<uint32_t> remap(mesh.vertices.size(), UINT32_MAX);
@@ -330,6 +354,7 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) 
                     if (to == UINT32_MAX) {
                         to = uint32_t(part.vertices.size());
                         part.vertices.push_back(mesh.vertices[mesh.indices[3 * t + c]]);
+                        if (inAtlas) intoAtlasCell(atlas[k], mesh.material, part.vertices.back().uv);
                     }
                     part.indices.push_back(to);
                 }
@@ -344,12 +369,16 @@ void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeP
     Fates fate(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
     int chief[kEyeCount];
+    EyeAtlas atlas[kEyeCount];
     for (int k = 0; k < kEyeCount; ++k) {
         chief[k] = markEye(source, eyes[k], k, fate, result);
         parts.eye[k].found = eyes[k].found;
+        atlas[k] = layersOf(source, fate, k);
     }
-    giveEyesMaterials(source, fate, chief, parts);
-    splitMeshes(source, fate, parts);
+    giveEyesMaterials(source, fate, chief, atlas, parts);
+    for (int k = 0; k < kEyeCount; ++k)
+        if (!atlas[k].layers.empty()) makeEyeAtlas(source, atlas[k], source.materials[size_t(parts.eye[k].material)], result);
+    splitMeshes(source, fate, atlas, parts);
     source.tallyMaterials();
 }
 
@@ -501,11 +530,10 @@ double areaOf(const SourceModel& source, const Triangle& t) {
 // Takes out of one eye's triangles the connected pieces that do not lie on
 // its eyeball's sphere (lashes, lids, caruncles): those stay with the skin.
 // The eyeball is the largest piece (by area) that is a sphere by itself.
-void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
-                     ConvertResult& result) {
-    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
-    if (pieces.size() < 2) return;
-    EyePart ball;
+// The eyeball among the pieces: the largest (by area) that is a sphere by
+// itself, a layer over or under it (an iris, a cornea) being smaller.
+bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
+               const std::vector<std::vector<size_t>>& pieces, EyePart& ball) {
     double ballArea = 0;
     for (const std::vector<size_t>& piece : pieces) {
         const EyePart fit = sphereThrough(cornersOf(source, triangles, piece));
@@ -516,7 +544,14 @@ void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles
             ballArea = area;
         }
     }
-    if (!(ballArea > 0)) return;
+    return ballArea > 0;
+}
+
+void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
+                     ConvertResult& result) {
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    EyePart ball;
+    if (pieces.size() < 2 || !eyeballOf(source, triangles, pieces, ball)) return;
     std::vector<Triangle> kept;
     size_t off = 0;
     for (const std::vector<size_t>& piece : pieces) {
@@ -540,6 +575,19 @@ void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles
 }  // namespace
 
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
+    // Of an eye in layers, the eyeball's sphere.
+    std::vector<size_t> meshes;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        if (source.meshes[m].material == material) meshes.push_back(m);
+    const std::vector<Triangle> triangles = trianglesOf(source, meshes);
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    EyePart ball;
+    if (pieces.size() > 1 && eyeballOf(source, triangles, pieces, ball)) {
+        eye.centre = ball.centre;
+        eye.radius = ball.radius;
+        eye.spherical = true;
+        return;
+    }
     std::unordered_set<PositionKey, PositionHash> seen;
     std::vector<Vec3> points;
     for (const SourceMesh& mesh : source.meshes) {
@@ -579,9 +627,14 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
             return true;
         }
-        // The whole model (or most of it) is no pair of eyes in a head.
-        size_t eyeTriangles = parts[0].size() + (shared ? 0 : parts[1].size());
-        if (int64_t(eyeTriangles) * 2 > source.triangles()) {
+        // The whole model (or most of its surface) is no pair of eyes in a
+        // head, however finely the eyes are made.
+        double eyeArea = 0, allArea = 0;
+        for (int k = 0; k < (shared ? 1 : kEyeCount); ++k)
+            for (const Triangle& t : parts[k]) eyeArea += areaOf(source, t);
+        for (size_t m = 0; m < source.meshes.size(); ++m)
+            for (size_t t = 0; t + 2 < source.meshes[m].indices.size(); t += 3) allArea += areaOf(source, {m, t});
+        if (!(eyeArea * 2 <= allArea)) {
             result.summary.push_back(noEyes(label + " is most of the model, not the eyes of a head"));
             return true;
         }

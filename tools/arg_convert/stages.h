@@ -7,6 +7,7 @@
 //    2. repair winding  winding.cpp       faces and normals that point inward
 //    3. find textures   find_textures.cpp the file or embedded image of each material
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
+//                       eye_layers.cpp    an eye's layers drawn through one atlas
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
 //    6. place           place.cpp         upright, then onto the eyes' pivots or centred and scaled
 //    7. check the fit   check_fit.cpp     the eyes on their pivots, a sane scale, up across the eyes
@@ -28,6 +29,7 @@
 #include "model/vec3.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/images.h"
 #include "tools/arg_convert/source.h"
 
 class FolderWriter;
@@ -81,9 +83,23 @@ struct EyeParts {
 // copy where others share it, named in the orient stage once the slots are
 // known), and tallies the materials again. Connected pieces of an eye's part
 // that do not lie on its eyeball's sphere (lashes, lids) stay where they
-// were, with a warning. False on a name that --eyes
+// were, with a warning; transparent layers over an opaque eye are left out;
+// an eye of several opaque layers gets an atlas (below) and its faces'
+// texture coordinates move into its cells. False on a name that --eyes
 // gives and the source lacks.
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
+// An eye drawn from several materials (sclera, iris, pupil: eye_layers.cpp)
+// gets one of its own whose texture is an atlas of their images or colours,
+// one cell each, its faces' texture coordinates moved into their cells.
+struct EyeAtlas {
+    std::vector<int> layers;  // source materials, one cell each
+    int grid = 1;             // cells along each side
+};
+// The layers' images into the eye's material, as an embedded texture.
+void makeEyeAtlas(const SourceModel& source, const EyeAtlas& atlas, SourceMaterial& eye, ConvertResult& result);
+// Texture coordinates of a face of `material` moved into its cell.
+void intoAtlasCell(const EyeAtlas& atlas, int material, float (&uv)[2]);
+
 // The sphere that best fits the corners of the material's faces, or its box
 // where no sphere fits: sets the eye's centre, radius and spherical.
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye);
@@ -175,6 +191,10 @@ bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& p
 // of them `low`, move towards 0..1: a multiple of two where the texture
 // mirrors (every other repeat is mirrored), none where it is clamped.
 float repeatShift(float low, TextureWrap wrap);
+// The image a material is drawn with: its texture, or its diffuse colour
+// when it has none that can be used (solid), described for the summary.
+Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
+                    std::vector<std::string>& warnings);
 
 // ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
