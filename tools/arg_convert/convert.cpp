@@ -16,9 +16,10 @@ bool failWith(ConvertResult& result, ConvertFault fault, const std::string& erro
 
 int64_t maxFaces() { return int64_t(kMaxTableBytes / sizeof(Face)); }
 
-ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, const std::string& outdir,
+ConvertResult convertModel(SourceModel& source, const ConvertOptions& given, const std::string& outdir,
                            const std::string& name) {
     ConvertResult result;
+    const ConvertOptions options = optionsFor(source, given, result);
     if (source.triangles() == 0) {
         failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
         return result;

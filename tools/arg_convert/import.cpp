@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/progress.h"
 
@@ -264,6 +265,26 @@ Rotation importerTurn(const aiScene& scene, const std::string& path) {
     return turn;
 }
 
+// Whether arg-export wrote the scene: its eye nodes, named as it names
+// them, each at its pivot.
+bool isOwnExport(const aiScene& scene) {
+    int found = 0;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending = {{scene.mRootNode, aiMatrix4x4()}};
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        const aiMatrix4x4 global = parent * node->mTransformation;
+        for (int k = 0; k < kEyeCount; ++k) {
+            const Vec3 pivot = pivotOf(kEyePivots[k]);
+            const Vec3 at = {global.a4, global.b4, global.c4};
+            if (node->mName == aiString(kEyeNodeNames[k]) && length(at - pivot) < 1e-3) found |= 1 << k;
+        }
+        for (unsigned c = 0; c < node->mNumChildren && pending.size() < (1u << 16); ++c)
+            pending.push_back({node->mChildren[c], global});
+    }
+    return found == 3;
+}
+
 // The model through a pipe, field by field, from the process that imported
 // it to the one that converts it.
 class ModelPipe {
@@ -308,6 +329,7 @@ public:
         field(m.metadataFront);
         field(m.path);
         field(m.importTurn);
+        field(m.ownExport);
         uint64_t materials = m.materials.size(), meshes = m.meshes.size();
         field(materials);
         if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
@@ -388,7 +410,8 @@ std::string importError(Assimp::Importer& importer, const std::string& path) {
 // are not finite) before any step runs on it. Returns the processed scene;
 // null with `error` set on a failure, or with it empty for a file of points
 // or lines alone.
-const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error, Rotation& turn) {
+const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error, Rotation& turn,
+                         bool& ownExport) {
     // Points and lines stay (their faces are skipped when copied), so that a
     // file of nothing else is reported as having no triangles. Normals are
     // made by the converter where a mesh has none (the importer's own step
@@ -406,6 +429,7 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     error = nonFiniteIn(*scene, false);
     if (!error.empty() || hasNoTriangles(*scene)) return nullptr;
     turn = importerTurn(*scene, path);
+    ownExport = isOwnExport(*scene);
     scene = importer.ApplyPostProcessing(steps);
     if (unread(scene)) return nullptr;
     // Node transforms baked into the positions can still overflow.
@@ -473,10 +497,12 @@ bool importInThisProcess(const std::string& path, SourceModel& model, std::strin
     Assimp::Importer importer;
     setUp(importer, path);
     Rotation turn;
-    const aiScene* scene = readScene(importer, path, error, turn);
+    bool ownExport = false;
+    const aiScene* scene = readScene(importer, path, error, turn, ownExport);
     if (!scene) return error.empty();
     copyScene(*scene, path, model);
     model.importTurn = turn;
+    model.ownExport = ownExport;
     return true;
 }
 

@@ -155,6 +155,10 @@ std::string introduction() {
            "mirrors) is repeated into its image as often as the coordinates need,\n"
            "and reduced with a warning where that would pass " + side + " pixels a side.\n"
            "\n"
+           "A head that arg-export wrote (its eye nodes at the pivots) comes back\n"
+           "as it was drawn, as with --eyes \"material 0,material 1\" --scale 1\n"
+           "--no-centre --untilt-eyes --keep-normals, unless an option places it.\n"
+           "\n"
            "A closed part wound inside out is reversed, and normals that point\n"
            "against their faces are flipped (each with a warning; see --keep-normals).\n"
            "\n";

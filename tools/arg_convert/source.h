@@ -67,6 +67,8 @@ struct SourceModel {
     // The importer's own turn of the file's axes as stored into the positions
     // here (Z-up formats that it turns to Y-up); none for the others.
     Rotation importTurn;
+    // arg-export wrote it: its eye nodes stand at the pivots.
+    bool ownExport = false;
     std::vector<SourceMaterial> materials;
     std::vector<SourceMesh> meshes;
 

@@ -4,6 +4,7 @@
 // stage reads and what of the model it changes.
 //
 //    1. import          import.cpp        the file into the SourceModel (run by the caller)
+//   1b. own exports     own_export.cpp    arg-export's own heads back as drawn
 //    2. repair winding  winding.cpp       faces and normals that point inward
 //    3. find textures   find_textures.cpp the file or embedded image of each material
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
@@ -37,6 +38,13 @@ class Model;
 
 // Sets the result's fault; returns false, for a stage to return.
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
+
+// ---- 1b. own exports (own_export.cpp)
+// Reads whether arg-export wrote the source and the options that place it.
+// A head it wrote, given none of them, is converted back as it was drawn:
+// the options of that round trip (named in the summary); else the options
+// as given. Changes nothing of the source.
+ConvertOptions optionsFor(const SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 2. repair winding (winding.cpp)
 // Reads the positions, faces and the source's own normals. Changes the

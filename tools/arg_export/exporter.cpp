@@ -67,9 +67,6 @@ constexpr double kViewAspect = double(kWindowWidth) / kWindowHeight;
 constexpr float kPlainGrey = 0.8f;
 
 constexpr const char* kCameraNode = "camera";
-// Sides as the head has them: it faces the camera (+z), so the pivot at +x
-// is its left eye.
-const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 
 // Formats that keep neither the node tree nor materials: the geometry goes
 // in where the viewer draws it at rest (eyes tilted), without textures.
