@@ -21,7 +21,7 @@ const FormatConvention kConventions[] = {
     {"md5mesh", "MD5", true, kPlusZ, kPlusX},
     // Left as stored: Z-up, facing -y.
     {"blend", "Blender", false, kPlusZ, kMinusY},
-    {"stl", "STL (as 3-D printing writes it)", false, kPlusZ, kMinusY},
+    {"stl", "STL", false, kPlusZ, kMinusY},  // as 3-D printing writes it
 };
 
 }  // namespace

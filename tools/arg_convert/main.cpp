@@ -159,7 +159,8 @@ std::string introduction() {
            "as it was drawn, as with --eyes \"material 0,material 1\" --scale 1\n"
            "--no-centre --untilt-eyes --keep-normals, unless an option places it.\n"
            "\n"
-           "A closed part wound inside out is reversed, and normals that point\n"
+           "A closed part wound inside out is reversed (so is one without normals\n"
+           "that is closed but for a few holes), and normals that point\n"
            "against their faces are flipped (each with a warning; see --keep-normals).\n"
            "\n";
 }

@@ -48,8 +48,9 @@ ConvertOptions optionsFor(const SourceModel& source, const ConvertOptions& optio
 
 // ---- 2. repair winding (winding.cpp)
 // Reads the positions, faces and the source's own normals. Changes the
-// order of the corners of faces of closed parts wound inside out and of
-// open parts wound against their normals, flips normals that point against
+// order of the corners of faces of closed parts wound inside out (and of
+// parts without normals closed but for a few holes) and of open parts wound
+// against their normals, flips normals that point against
 // their faces (only a warning each with --keep-normals), and gives the
 // meshes without normals of their own smooth ones.
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
