@@ -370,6 +370,11 @@ TEST(EyeFit, SyntheticHeadsLandTheirEyesOnThePivotsUprightAndFacingTheCamera) {
          {"--front", "+x"}, "material \"Eye.L\" and material \"Eye.R\"", false},
         {"--eyes names them the other way", false, scaled(kYUp, kMetre, {0, 0, 0}), {"Eye.L", "Eye.R"}, 180,
          {"--eyes", "Eye.R,Eye.L"}, "material \"Eye.R\" and material \"Eye.L\"", true},
+        // Mirrored: the names mark the sides the wrong way round; the nose decides.
+        {"upside down, sides named the other way", true, scaled(kUpsideDown, kMetre, {0, 0, 0}), {"Eye.R", "Eye.L"},
+         180, {}, "material \"Eye.L\" and material \"Eye.R\"", false},
+        {"upside down, named .L/.R, no options", false, scaled(kUpsideDown, kMetre, {0, 0, 0}), {"Eye.L", "Eye.R"},
+         180, {}, "material \"Eye.L\" and material \"Eye.R\"", false},
     };
     const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
     for (const HeadCase& c : kCases) {
