@@ -480,9 +480,13 @@ TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
     const struct {
         const char* what;
         std::string sclera[2], iris[2], cornea[2];
+        std::vector<std::string> options;
     } kCases[] = {
-        {"layers per eye", {"Sclera.L", "Sclera.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"}},
-        {"layers shared by both eyes", {"Sclera", "Sclera"}, {"Iris", "Iris"}, {"Cornea", "Cornea"}},
+        {"layers per eye", {"Sclera.L", "Sclera.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"}, {}},
+        {"layers shared by both eyes", {"Sclera", "Sclera"}, {"Iris", "Iris"}, {"Cornea", "Cornea"}, {}},
+        // The irises alone named: the eyeballs they lie on, and the corneas, are found by their nesting.
+        {"--eyes names the irises", {"Ball.L", "Ball.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"},
+         {"--eyes", "Iris.L,Iris.R"}},
     };
     const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
     for (const auto& c : kCases) {
@@ -496,7 +500,7 @@ TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
         }
         writeObj(parts, scaled(kYUp, kMetre, {0, 1.5, 0}), source.file("head.obj"));
         Converted converted;
-        convertTo(source.file("head.obj"), out, converted);
+        convertTo(source.file("head.obj"), out, converted, c.options);
         ASSERT_EQ(converted.run.status, 0) << converted.run.err;
         EXPECT_TRUE(contains(converted.run.out, "2 layers drawn through one texture")) << converted.run.out;
         EXPECT_TRUE(contains(converted.run.out, "of a transparent layer over eye")) << converted.run.out;

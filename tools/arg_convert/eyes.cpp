@@ -572,6 +572,66 @@ void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles
     triangles.swap(kept);
 }
 
+// An eye whose part is a layer on a wider sphere (an iris named alone, a disc
+// or cap) takes in the pieces of other parts that are its layers: that
+// eyeball, and what else lies on its sphere (a cornea, a tear line), found by
+// their nesting. Pieces as wide as the eyes are apart are no eyeball.
+void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], const std::string (&found)[kEyeCount],
+                  ConvertResult& result) {
+    std::vector<std::vector<char>> taken(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
+    for (const std::vector<Triangle>& eye : eyes)
+        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
+    std::vector<Triangle> others;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        for (size_t t = 0; t < taken[m].size(); ++t)
+            if (!taken[m][t]) others.push_back({m, 3 * t});
+    if (others.empty()) return;
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, others);
+    std::vector<EyePart> spheres(pieces.size());
+    std::vector<std::vector<Vec3>> corners(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        corners[i] = cornersOf(source, others, pieces[i]);
+        spheres[i] = sphereThrough(corners[i]);
+    }
+    std::vector<Vec3> eyeCorners[kEyeCount];
+    Vec3 centres[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<size_t> all(eyes[k].size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        eyeCorners[k] = cornersOf(source, eyes[k], all);
+        for (const Vec3& p : eyeCorners[k]) centres[k] = centres[k] + p * (1.0 / double(eyeCorners[k].size()));
+    }
+    const double apart = length(centres[1] - centres[0]);
+    auto onSphere = [](const std::vector<Vec3>& points, const EyePart& sphere) {
+        for (const Vec3& p : points)
+            if (!(std::fabs(length(p - sphere.centre) - sphere.radius) <= 0.2 * sphere.radius)) return false;
+        return !points.empty();
+    };
+    std::vector<char> claimed(pieces.size(), 0);
+    for (int k = 0; k < kEyeCount; ++k) {
+        // The eyeball: the widest sphere piece that the eye's part lies on.
+        EyePart ball;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (!claimed[i] && spheres[i].spherical && spheres[i].radius < 0.5 * apart &&
+                spheres[i].radius > ball.radius && onSphere(eyeCorners[k], spheres[i]))
+                ball = spheres[i];
+        // An eye's part that is its eyeball itself keeps to what it is.
+        const EyePart own = sphereThrough(eyeCorners[k]);
+        if (!(ball.radius > 0) || (own.spherical && own.radius >= 0.95 * ball.radius)) continue;
+        int64_t added = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (claimed[i] || !onSphere(corners[i], ball)) continue;
+            claimed[i] = 1;
+            for (size_t t : pieces[i]) eyes[k].push_back(others[t]);
+            added += int64_t(pieces[i].size());
+        }
+        if (added > 0)
+            result.summary.push_back("eyes: " + std::to_string(added) + " faces of other parts on the sphere of " +
+                                     found[k] + " taken in as its layers");
+    }
+}
+
 }  // namespace
 
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
@@ -651,6 +711,7 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         found[1] = label + " (the other eye)";
         label += ", split in two " + how;
     }
+    takeInLayers(source, parts, found, result);
     EyeTriangles gathered[kEyeCount];
     for (int k = 0; k < kEyeCount; ++k) {
         keepOnTheSphere(source, parts[k], found[k], result);
