@@ -49,9 +49,6 @@ constexpr double kViewAspect = double(kWindowWidth) / kWindowHeight;
 constexpr float kPlainGrey = 0.8f;
 
 constexpr const char* kCameraNode = "camera";
-// Sides as the head has them: it faces the camera (+z), so the pivot at +x
-// is its left eye.
-const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 
 // A material is named for its index; the node and mesh of its faces by a
 // name without spaces (Collada's ids hold none) that no exporter gives its
