@@ -11,6 +11,8 @@
 #include <fstream>
 #include <new>
 
+#include "tools/common/signal_cleanup.h"
+
 // A sanitizer's shadow memory is terabytes of address space: there the
 // child's resident memory is watched instead of its address space limited.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -29,7 +31,6 @@ namespace {
 // The child's status when an allocation fails; it otherwise ends with 0 or 1.
 constexpr int kOutOfMemoryStatus = 3;
 constexpr auto kWatchInterval = std::chrono::milliseconds(20);
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 double bytesOf(double gb) { return gb * 1024.0 * 1024.0 * 1024.0; }
 
@@ -40,18 +41,6 @@ std::string number(double value) {
 }
 
 [[noreturn]] void outOfMemory() { ::_exit(kOutOfMemoryStatus); }
-
-// The child a signal handler ends; one import runs at a time.
-volatile sig_atomic_t watchedChild = 0;
-struct sigaction previousActions[3];
-
-// Ends the child, then the parent by the same signal as it would have ended.
-void endChildAndSelf(int signal) {
-    if (watchedChild > 0) ::kill(pid_t(watchedChild), SIGKILL);
-    for (size_t i = 0; i < 3; ++i)
-        if (kEndingSignals[i] == signal) ::sigaction(signal, &previousActions[i], nullptr);
-    ::raise(signal);
-}
 
 long residentBytes(pid_t child) {
     std::ifstream statm("/proc/" + std::to_string(child) + "/statm");
@@ -76,15 +65,10 @@ void limitImportChild(pid_t parent, const ImportLimits& limits) {
 }
 
 ImportWatch::ImportWatch(pid_t child, const ImportLimits& limits) : child_(child), limits_(limits) {
-    watchedChild = child;
-    struct sigaction ending {};
-    ending.sa_handler = endChildAndSelf;
-    sigemptyset(&ending.sa_mask);
-    for (size_t i = 0; i < 3; ++i) {
-        ::sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-        // A signal the caller ignores stays ignored.
-        if (previousActions[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &ending, nullptr);
-    }
+    endOnSignal(child);
+    // The watcher starts with the ending signals held, so that their handler
+    // runs in the thread that changes what it cleans up.
+    const EndingSignalsHeld held;
     thread_ = std::thread([this] { watch(); });
 }
 
@@ -95,9 +79,7 @@ ImportWatch::~ImportWatch() {
     }
     wake_.notify_all();
     thread_.join();
-    for (size_t i = 0; i < 3; ++i)
-        if (previousActions[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-    watchedChild = 0;
+    forgetChildOnSignal(child_);
 }
 
 void ImportWatch::watch() {

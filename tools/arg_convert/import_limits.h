@@ -25,7 +25,7 @@ void limitImportChild(pid_t parent, const ImportLimits& limits);
 // In the parent, from the fork until the child has been waited for: ends the
 // child once it takes too long (or, where the address space cannot be
 // limited, holds too much memory), and on SIGINT, SIGTERM or SIGHUP before
-// the parent itself ends by them.
+// the parent itself ends by them (signal_cleanup.h).
 class ImportWatch {
 public:
     ImportWatch(pid_t child, const ImportLimits& limits);

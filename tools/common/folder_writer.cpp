@@ -3,13 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +17,7 @@
 #include <thread>
 
 #include "io/regular_file.h"
+#include "tools/common/signal_cleanup.h"
 
 namespace {
 
@@ -43,119 +41,6 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     }
     return true;
 }
-
-// ---- What a signal removes on the way out ----
-// A fixed table, so that the handler touches no allocator and calls only
-// what a signal handler may (unlink, rmdir, the getdents system call).
-
-enum ScratchKind : int { kFree = 0, kFile = 1, kFolderWithFiles = 2, kEmptyFolder = 3 };
-struct Scratch {
-    char path[4096];
-    volatile sig_atomic_t kind;
-};
-constexpr int kScratches = 64;
-Scratch scratches[kScratches];
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-struct LinuxDirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
-
-void removeFilesIn(const char* folder) {
-    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    alignas(8) char buffer[8192];
-    // Entries removed while the folder is read may hide others: read it again
-    // until it is empty, a few times at most.
-    for (int pass = 0; pass < 8; ++pass) {
-        ::lseek(fd, 0, SEEK_SET);
-        bool removed = false;
-        for (;;) {
-            const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-            if (got <= 0) break;
-            for (long at = 0; at < got;) {
-                const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
-                const char* name = entry->d_name;
-                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && ::unlinkat(fd, name, 0) == 0)
-                    removed = true;
-                at += entry->d_reclen;
-            }
-        }
-        if (!removed) break;
-    }
-    ::close(fd);
-}
-
-void onEndingSignal(int signal) {
-    for (int i = kScratches - 1; i >= 0; --i) {
-        const int kind = scratches[i].kind;
-        if (kind == kFile) ::unlink(scratches[i].path);
-        if (kind == kFolderWithFiles) removeFilesIn(scratches[i].path);
-        if (kind == kFolderWithFiles || kind == kEmptyFolder) ::rmdir(scratches[i].path);
-    }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-// Once, before the first scratch file or folder is made, so that none is
-// ever made without the handler in place.
-void installCleanup() {
-    static const bool installed = [] {
-        for (int signal : kEndingSignals) {
-            struct sigaction current {};
-            // A program that handles or ignores the signal keeps its own way.
-            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                (current.sa_flags & SA_SIGINFO))
-                continue;
-            struct sigaction cleanup {};
-            cleanup.sa_handler = onEndingSignal;
-            sigemptyset(&cleanup.sa_mask);
-            for (int other : kEndingSignals) sigaddset(&cleanup.sa_mask, other);
-            ::sigaction(signal, &cleanup, nullptr);
-        }
-        return true;
-    }();
-    (void)installed;
-}
-
-void registerScratch(const std::string& path, ScratchKind kind) {
-    installCleanup();
-    if (path.size() >= sizeof scratches[0].path) return;  // left to the next writer's clean-up
-    for (Scratch& scratch : scratches) {
-        if (scratch.kind != kFree) continue;
-        std::memcpy(scratch.path, path.c_str(), path.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        scratch.kind = kind;
-        return;
-    }
-}
-
-void forgetScratch(const std::string& path) {
-    for (Scratch& scratch : scratches)
-        if (scratch.kind != kFree && path == scratch.path) {
-            scratch.kind = kFree;
-            return;
-        }
-}
-
-// The signals that would end the process, held back while a commit runs.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : kEndingSignals) sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
-    }
-    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-
-private:
-    sigset_t before_;
-};
 
 // ".NAME.PID-N.part": a writer's temporary file.
 bool isTemporaryName(const std::string& name) {
@@ -189,9 +74,6 @@ bool syncFolder(const std::string& folder) {
 
 }  // namespace
 
-void removeOnSignal(const std::string& path, bool folder) { registerScratch(path, folder ? kFolderWithFiles : kFile); }
-void forgetOnSignal(const std::string& path) { forgetScratch(path); }
-
 FolderWriter::FolderWriter(std::string folder, Missing missing)
     : folder_(folder.empty() ? std::string(".") : std::move(folder)), missing_(missing) {}
 
@@ -199,7 +81,7 @@ FolderWriter::~FolderWriter() {
     removeTemporaries();
     // A folder made for files that never came is no folder of ours either.
     if (madeHere_ && !committed_) ::rmdir(folder_.c_str());
-    forgetScratch(folder_);
+    forgetOnSignal(folder_);
     unlock();
 }
 
@@ -214,7 +96,7 @@ bool FolderWriter::fail(const std::string& path, const char* what, const std::st
 void FolderWriter::removeTemporaries() {
     for (const Pending& file : pending_) {
         ::unlink(file.temporary.c_str());
-        forgetScratch(file.temporary);
+        forgetOnSignal(file.temporary);
     }
     pending_.clear();
 }
@@ -227,7 +109,7 @@ void FolderWriter::unlock() {
 bool FolderWriter::makeFolder() {
     if (folderMade_) return error_.empty();
     folderMade_ = true;
-    installCleanup();
+    installSignalCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
     if (missing_ == Missing::refuse) return lockFolder();
@@ -244,7 +126,7 @@ bool FolderWriter::makeFolder() {
         errno = ENOTDIR;
         return fail(folder_, what);
     }
-    if (madeHere_) registerScratch(folder_, kEmptyFolder);
+    if (madeHere_) removeOnSignal(folder_, OnSignal::removeEmptyFolder);
     return lockFolder();
 }
 
@@ -282,7 +164,7 @@ bool FolderWriter::lockFolder() {
         std::error_code made;
         if (std::filesystem::create_directories(folder_, made)) {
             madeHere_ = true;
-            registerScratch(folder_, kEmptyFolder);
+            removeOnSignal(folder_, OnSignal::removeEmptyFolder);
         }
         if (made) {
             errno = made.value();
@@ -382,9 +264,9 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
         // Named for the signal handler before it exists, so that no moment leaves it behind.
-        registerScratch(temporary, kFile);
+        removeOnSignal(temporary, OnSignal::removeFile);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) forgetScratch(temporary);
+        if (fd < 0) forgetOnSignal(temporary);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
     }
     pending_.push_back({temporary, final});
@@ -418,12 +300,12 @@ bool FolderWriter::commit() {
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (std::rename(pending_[i].temporary.c_str(), pending_[i].final.c_str()) != 0) {
             const std::string final = pending_[i].final;
-            for (size_t done = 0; done < i; ++done) forgetScratch(pending_[done].temporary);
+            for (size_t done = 0; done < i; ++done) forgetOnSignal(pending_[done].temporary);
             pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
             return failAndForget(final, "cannot put the new file in place");
         }
     }
-    for (const Pending& file : pending_) forgetScratch(file.temporary);
+    for (const Pending& file : pending_) forgetOnSignal(file.temporary);
     pending_.clear();
     committed_ = true;
     for (const std::string& name : removals_)
@@ -433,7 +315,7 @@ bool FolderWriter::commit() {
     // The renames themselves survive a crash only once the folder is synced.
     if (!syncFolder(folder_)) return failAndForget(folder_, "cannot sync the folder");
     if (!journal.empty()) ::unlink(journal.c_str());
-    forgetScratch(folder_);
+    forgetOnSignal(folder_);
     unlock();
     return true;
 }

@@ -1,15 +1,14 @@
 // A hidden folder of scratch files beside an output, gone however the
-// program ends: removed with its files by the destructor; by a handler of
-// SIGINT, SIGTERM and SIGHUP, which first ends the child working in it and
-// then lets the signal take its course; and, after a kill that leaves no
-// chance, by the next ScratchFolder made beside the same output, which
-// removes those whose process is gone.
+// program ends: removed with its files by the destructor; by SIGINT, SIGTERM
+// and SIGHUP, which first end the child working in it (signal_cleanup.h);
+// and, after a kill that leaves no chance, by the next ScratchFolder made
+// beside the same output, which removes those whose process is gone.
 //
 //   ScratchFolder stage(outputFolder, ".arg-export");  // outputFolder/.arg-export-PID-XXXXXX
 //   if (!stage.ok()) fail(output + ": cannot write: " + stage.error());
 //   ... runInChild(work, [&](pid_t child) { stage.setWorker(child); }) ...
 //
-// One at a time: the handlers know a single folder. It holds files only.
+// It holds files only.
 #pragma once
 
 #include <sys/types.h>
@@ -33,4 +32,5 @@ public:
 private:
     std::string path_;
     std::string error_;
+    pid_t worker_ = 0;
 };
