@@ -70,16 +70,12 @@ std::FILE* openByteSource(ByteSource& source);
 // ---- The program ended from outside ----
 
 // `cleanup` runs when the program is ended from outside (SIGINT, SIGTERM or
-// SIGHUP; on Windows Ctrl-C, Ctrl-Break or its console closing), children
-// of ours still running ended first (endChildOnEnding); then the program
-// ends as it would have. Where the program ignores or handles the signal
-// itself, it keeps its own way. `cleanup` may only call what a signal
-// handler may, such as the removals below; the last one named runs first.
+// SIGHUP; on Windows Ctrl-C, Ctrl-Break or its console closing); then the
+// program ends as it would have. Where the program ignores or handles the
+// signal itself, it keeps its own way. One clean-up for the program
+// (tools/common/signal_cleanup.h's), which may only call what a signal
+// handler may, such as the calls below.
 void cleanUpOnEnding(void (*cleanup)());
-// A child process (its id) ended first should the program be ended, and
-// forgotten again once it has been waited for.
-void endChildOnEnding(long child);
-void forgetChildOnEnding(long child);
 // The ending held back in this thread while it lives (a commit, a change of
 // what the clean-up would remove), and delivered when it ends.
 class EndingHeld {
@@ -92,11 +88,13 @@ public:
 private:
     alignas(16) unsigned char saved_[128];
 };
-// Removals fit for such a clean-up: a file; a folder with the files in it
-// (no folders); an empty folder.
+// Fit for such a clean-up: removing a file; a folder with the files in it
+// (no folders); an empty folder; ending a child process of ours that still
+// runs, and waiting for it.
 void removeFileNow(const char* path);
 void removeFolderWithFilesNow(const char* path);
 void removeEmptyFolderNow(const char* path);
+void endChildNow(long child);
 
 // ---- Child processes ----
 
@@ -118,13 +116,16 @@ struct ChildOptions {
     // and the same in every run; when false the task runs in this process
     // there, and a crash of it is this process's.
     bool restartsProgram = false;
+    // Called here with the child's id as soon as it runs, so that an ending
+    // clean-up can end it (the id is not the child's once this call returns).
+    std::function<void(long)> started;
 };
 // Runs `task` in a child process, which ends when it returns (status 0 for
 // true, 1 for false); what it writes to its stream reaches `receive` here,
 // which reads to the end. A crash of the child is a ChildEnd, not a crash
 // here. The child dies with this process and takes the default action of
-// every signal a crash or an ending raises, and is ended first should this
-// program be ended from outside.
+// every signal a crash or an ending raises, whatever handlers this process
+// has (a sanitizer's, a clean-up's).
 ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
                            const std::function<void(std::FILE*)>& receive, const ChildOptions& options = {});
 

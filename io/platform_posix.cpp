@@ -77,24 +77,11 @@ int seekBytes(void* cookie, off64_t* offset, int origin) {
 // a signal handler may.
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCleanups = 8;
-std::atomic<void (*)()> cleanups[kCleanups];
-constexpr int kChildren = 8;
-volatile sig_atomic_t children[kChildren];
+std::atomic<void (*)()> endingCleanup{nullptr};
 
 void onEndingSignal(int signal) {
     const int saved = errno;
-    // Children first, so that none writes into a folder being removed. Only a
-    // child that still runs: once reaped, its id may be another's.
-    for (int i = 0; i < kChildren; ++i) {
-        const pid_t child = pid_t(children[i]);
-        if (child <= 0 || ::waitpid(child, nullptr, WNOHANG) != 0) continue;
-        ::kill(child, SIGKILL);
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    for (int i = kCleanups - 1; i >= 0; --i)
-        if (void (*cleanup)() = cleanups[i].load()) cleanup();
+    if (void (*cleanup)() = endingCleanup.load()) cleanup();
     ::signal(signal, SIG_DFL);
     errno = saved;
     // Delivered once this handler returns, with its default action.
@@ -180,7 +167,11 @@ class ChildWatch {
 public:
     ChildWatch(pid_t child, const platform::ChildOptions& options) : child_(child), options_(options) {
         const bool watchMemory = HEADVIEW_WATCH_RESIDENT && options.memoryBytes > 0;
-        if (options.seconds > 0 || watchMemory) thread_ = std::thread([this] { watch(); });
+        if (!(options.seconds > 0 || watchMemory)) return;
+        // The watcher starts with the ending signals held, so that their
+        // handler runs in the thread that changes what it cleans up.
+        const platform::EndingHeld held;
+        thread_ = std::thread([this] { watch(); });
     }
     ~ChildWatch() {
         {
@@ -355,31 +346,8 @@ std::FILE* openByteSource(ByteSource& source) {
 }
 
 void cleanUpOnEnding(void (*cleanup)()) {
+    endingCleanup = cleanup;
     installEndingHandler();
-    for (std::atomic<void (*)()>& slot : cleanups) {
-        if (slot.load() == cleanup) return;
-        void (*none)() = nullptr;
-        if (slot.compare_exchange_strong(none, cleanup)) return;
-    }
-}
-
-void endChildOnEnding(long child) {
-    installEndingHandler();
-    if (child <= 0) return;
-    for (volatile sig_atomic_t& slot : children)
-        if (slot == 0) {
-            slot = sig_atomic_t(child);
-            return;
-        }
-}
-
-void forgetChildOnEnding(long child) {
-    if (child <= 0) return;
-    for (volatile sig_atomic_t& slot : children)
-        if (slot == sig_atomic_t(child)) {
-            slot = 0;
-            return;
-        }
 }
 
 EndingHeld::EndingHeld() {
@@ -426,6 +394,14 @@ void removeFolderWithFilesNow(const char* path) {
 
 void removeEmptyFolderNow(const char* path) { ::rmdir(path); }
 
+void endChildNow(long child) {
+    // Only a child that still runs: once reaped, its id may be another's.
+    if (child <= 0 || ::waitpid(pid_t(child), nullptr, WNOHANG) != 0) return;
+    ::kill(pid_t(child), SIGKILL);
+    while (::waitpid(pid_t(child), nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
                            const std::function<void(std::FILE*)>& receive, const ChildOptions& options) {
     ChildEnd end;
@@ -450,7 +426,7 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
     }
     end.started = true;
     ::close(ends[1]);
-    endChildOnEnding(child);
+    if (options.started) options.started(long(child));
     int status = 0;
     int ended = 0;
     {
@@ -466,7 +442,6 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
         }
         ended = watch.ended();
     }
-    forgetChildOnEnding(child);
     end.outOfMemory = ended == 1 || (options.memoryBytes > 0 && WIFEXITED(status) &&
                                      WEXITSTATUS(status) == kOutOfMemoryStatus);
     end.outOfTime = ended == 2;

@@ -128,27 +128,14 @@ bool identityOfPath(const char* path, FileIdentity& identity) {
 // The console calls the handler in a thread of its own while the program
 // goes on; the clean-up waits for what holds the ending back.
 
-constexpr int kCleanups = 8;
-std::atomic<void (*)()> cleanups[kCleanups];
-constexpr int kChildren = 8;
-std::atomic<long> children[kChildren];
+std::atomic<void (*)()> endingCleanup{nullptr};
 std::atomic<int> endingHeld{0};
 
 BOOL WINAPI onEnding(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     // The console closing leaves a few seconds in all.
     for (int waited = 0; endingHeld.load() > 0 && waited < 2000; ++waited) Sleep(1);
-    for (std::atomic<long>& slot : children) {
-        const long child = slot.load();
-        if (child <= 0) continue;
-        if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(child))) {
-            TerminateProcess(process, 1);
-            WaitForSingleObject(process, 2000);
-            CloseHandle(process);
-        }
-    }
-    for (int i = kCleanups - 1; i >= 0; --i)
-        if (void (*cleanup)() = cleanups[i].load()) cleanup();
+    if (void (*cleanup)() = endingCleanup.load()) cleanup();
     // The next handler, the system's, ends the program.
     return FALSE;
 }
@@ -562,27 +549,8 @@ void unlockFolder(FolderLock& lock) {
 }
 
 void cleanUpOnEnding(void (*cleanup)()) {
+    endingCleanup = cleanup;
     installEndingHandler();
-    for (std::atomic<void (*)()>& slot : cleanups) {
-        if (slot.load() == cleanup) return;
-        void (*none)() = nullptr;
-        if (slot.compare_exchange_strong(none, cleanup)) return;
-    }
-}
-
-void endChildOnEnding(long child) {
-    installEndingHandler();
-    for (std::atomic<long>& slot : children) {
-        long none = 0;
-        if (slot.compare_exchange_strong(none, child)) return;
-    }
-}
-
-void forgetChildOnEnding(long child) {
-    for (std::atomic<long>& slot : children) {
-        long was = child;
-        if (slot.compare_exchange_strong(was, 0)) return;
-    }
 }
 
 EndingHeld::EndingHeld() { ++endingHeld; }
@@ -605,6 +573,16 @@ void removeFolderWithFilesNow(const char* path) {
 }
 
 void removeEmptyFolderNow(const char* path) { RemoveDirectoryW(wide(path).c_str()); }
+
+void endChildNow(long child) {
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(child));
+    if (!process) return;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 2000);
+    }
+    CloseHandle(process);
+}
 
 std::FILE* openByteSource(ByteSource& source) {
     // No stream over memory here: the bytes go to a temporary file that
@@ -722,7 +700,7 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
     ResumeThread(child.hThread);
     CloseHandle(child.hThread);
     end.started = true;
-    endChildOnEnding(long(child.dwProcessId));
+    if (options.started) options.started(long(child.dwProcessId));
     // Ends the child at its time limit, or once it holds more memory than
     // its limit where the job cannot refuse it that (Wine's jobs do not).
     std::atomic<int> ended{0};  // 1 memory, 2 time
@@ -755,7 +733,6 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
     WaitForSingleObject(child.hProcess, INFINITE);
     stop = true;
     if (watch.joinable()) watch.join();
-    forgetChildOnEnding(long(child.dwProcessId));
     DWORD code = 1;
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hProcess);

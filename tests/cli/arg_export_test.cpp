@@ -538,24 +538,31 @@ TEST(ArgExport, RoundTripThroughArgConvertGivesBackTheDrawnFolder) {
         std::string folder;
     } kCases[] = {{"demo head", demoFolder()}, {"version 65538", wide.path()}, {"version 65537", narrow.path()}};
     GlWindow window;
+    // The round trip's options, and none: arg-convert knows its own exports.
+    const std::vector<std::string> kOptions[] = {
+        {"--eyes", "material 0,material 1", "--scale", "1", "--no-centre", "--untilt-eyes", "--keep-normals"}, {}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TempDir out;
-        const std::string glb = out.file("head.glb"), again = out.file("again");
-        ASSERT_EQ(exportFolder(c.folder, glb).status, 0);
-        const ToolRun convert = runTool(kConvert, {glb, again, "--eyes", "material 0,material 1", "--scale", "1",
-                                                   "--no-centre", "--untilt-eyes", "--keep-normals"});
-        ASSERT_EQ(convert.status, 0) << convert.err;
-        int loaded = -1;
-        const FacesByMaterial before = drawnFaces(c.folder), after = drawnFaces(again, &loaded);
-        ASSERT_EQ(loaded, 0);
-        EXPECT_EQ(differences(before, after), "");
-        for (const auto& entry : before) {
-            const std::string slot = "3ds_tez" + std::to_string(entry.first + 1) + ".tga";
-            SCOPED_TRACE(slot);
-            const Rgba original = uploaded(c.folder + "/" + slot);
-            ASSERT_GT(original.width, 0);
-            EXPECT_TRUE(uploaded(again + "/" + slot) == original);
+        for (const std::vector<std::string>& options : kOptions) {
+            SCOPED_TRACE(std::string(c.name) + (options.empty() ? ", no options" : ", the round trip's options"));
+            TempDir out;
+            const std::string glb = out.file("head.glb"), again = out.file("again");
+            ASSERT_EQ(exportFolder(c.folder, glb).status, 0);
+            std::vector<std::string> args = {glb, again};
+            args.insert(args.end(), options.begin(), options.end());
+            const ToolRun convert = runTool(kConvert, args);
+            ASSERT_EQ(convert.status, 0) << convert.err;
+            EXPECT_EQ(contains(convert.out, "written by arg-export"), options.empty()) << convert.out;
+            int loaded = -1;
+            const FacesByMaterial before = drawnFaces(c.folder), after = drawnFaces(again, &loaded);
+            ASSERT_EQ(loaded, 0);
+            EXPECT_EQ(differences(before, after), "");
+            for (const auto& entry : before) {
+                const std::string slot = "3ds_tez" + std::to_string(entry.first + 1) + ".tga";
+                SCOPED_TRACE(slot);
+                const Rgba original = uploaded(c.folder + "/" + slot);
+                ASSERT_GT(original.width, 0);
+                EXPECT_TRUE(uploaded(again + "/" + slot) == original);
+            }
         }
     }
 }

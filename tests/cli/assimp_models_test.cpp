@@ -115,6 +115,8 @@ TEST(AssimpModels, FaultsOfRealModelsAreRepairedOrCountedRight) {
     } cases[] = {
         // Stored normals that point into the spider's body.
         {"STL/Spider_ascii.stl", {}, 0, "are closed, with normals pointing inward: normals flipped"},
+        // A few holes, wound clockwise, no normals.
+        {"OFF/Wuson.off", {}, 0, "are closed but for a few holes and wound inside out: faces reversed"},
         // The same material listed again and again.
         {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", {}, 1,
          "has 7 different materials besides the eyes"},
@@ -141,16 +143,20 @@ TEST(AssimpModels, FaultsOfRealModelsAreRepairedOrCountedRight) {
     }
 }
 
-// The spider showed black; repaired, it is lit.
-TEST(AssimpModels, TheSpiderWithInwardNormalsShowsLit) {
-    const std::string path = kModels + "/STL/Spider_ascii.stl";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << path << " is missing)";
-    TempDir before, after;
-    ASSERT_EQ(runTool(ARG_CONVERT_BINARY, {path, before.path(), "--keep-normals"}).status, 0);
-    ASSERT_EQ(runTool(ARG_CONVERT_BINARY, {path, after.path()}).status, 0);
-    const double black = shot(before).meanBrightness(), lit = shot(after).meanBrightness();
-    EXPECT_GT(lit, 2 * black) << black << " before, " << lit << " after";
+// The spider (inward normals) and the open figure wound inside out showed
+// black; repaired, they are lit.
+TEST(AssimpModels, ModelsThatShowedBlackShowLit) {
+    for (const char* name : {"STL/Spider_ascii.stl", "OFF/Wuson.off"}) {
+        SCOPED_TRACE(name);
+        const std::string path = kModels + "/" + name;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << path << " is missing)";
+        TempDir before, after;
+        ASSERT_EQ(runTool(ARG_CONVERT_BINARY, {path, before.path(), "--keep-normals"}).status, 0);
+        ASSERT_EQ(runTool(ARG_CONVERT_BINARY, {path, after.path()}).status, 0);
+        const double black = shot(before).meanBrightness(), lit = shot(after).meanBrightness();
+        EXPECT_GT(lit, 2 * black) << black << " before, " << lit << " after";
+    }
 }
 
 }  // namespace

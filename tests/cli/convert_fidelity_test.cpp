@@ -611,7 +611,8 @@ TEST(ConvertFidelity, AReusedFolderLosesTheTexturesOfSlotsTheNewModelDoesNotUse)
 
 TEST(ConvertFidelity, EyeNamesMayHoldACommaQuotedOrEscaped) {
     TempDir source;
-    writeText(source.file("scene.obj"), trianglesObj({"skin", "iris,left", "irisRight"}));
+    // The subject's left eye is on the viewer's right (+x), as the names say.
+    writeText(source.file("scene.obj"), trianglesObj({"skin", "irisRight", "iris,left"}));
     writeText(source.file("scene.mtl"),
               "newmtl skin\nKd 1 0.8 0.7\nnewmtl iris,left\nKd 0 0 1\nnewmtl irisRight\nKd 0 0.5 1\n");
     const struct {

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "model/view_pose.h"
 #include "tests/cli/cli_support.h"
@@ -124,6 +127,8 @@ std::string colourOf(const std::string& material) {
     if (material == "skin" || material == "DefaultSkin") return "1 0.8 0.7";
     if (material == "nose") return "1 0.5 0.4";
     if (material.rfind("Eyebrow", 0) == 0) return "0.3 0.2 0.1";
+    if (material.rfind("Iris", 0) == 0) return "0.6 0 0.8";  // purple, to find it in pictures
+    if (material.rfind("Cornea", 0) == 0) return "0.9 0.9 1\nd 0.2";  // transparent
     return "0 1 0";  // the eyes green, to find them in pictures
 }
 
@@ -365,6 +370,11 @@ TEST(EyeFit, SyntheticHeadsLandTheirEyesOnThePivotsUprightAndFacingTheCamera) {
          {"--front", "+x"}, "material \"Eye.L\" and material \"Eye.R\"", false},
         {"--eyes names them the other way", false, scaled(kYUp, kMetre, {0, 0, 0}), {"Eye.L", "Eye.R"}, 180,
          {"--eyes", "Eye.R,Eye.L"}, "material \"Eye.R\" and material \"Eye.L\"", true},
+        // Mirrored: the names mark the sides the wrong way round; the nose decides.
+        {"upside down, sides named the other way", true, scaled(kUpsideDown, kMetre, {0, 0, 0}), {"Eye.R", "Eye.L"},
+         180, {}, "material \"Eye.L\" and material \"Eye.R\"", false},
+        {"upside down, named .L/.R, no options", false, scaled(kUpsideDown, kMetre, {0, 0, 0}), {"Eye.L", "Eye.R"},
+         180, {}, "material \"Eye.L\" and material \"Eye.R\"", false},
     };
     const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
     for (const HeadCase& c : kCases) {
@@ -412,6 +422,116 @@ TEST(EyeFit, SyntheticHeadsLandTheirEyesOnThePivotsUprightAndFacingTheCamera) {
         const auto expected = glmath::transformed(lean, {kNose.x, kNose.y, kNose.z}, 0);
         EXPECT_LT(degreesBetween(noseAt - head, {expected[0], expected[1], expected[2]}), 2.0);
         EXPECT_NEAR(length(noseAt - head), length(kNose) * fitScale, 1e-3 * fitScale);
+    }
+}
+
+// Thirty thin lash faces in an eye's material, apart from each other, along
+// the top of the eye and out of its sphere.
+Part lashes(double side, const std::string& material) {
+    Part part;
+    part.material = material;
+    for (int i = 0; i < 30; ++i) {
+        const Vec3 root = {side * kEyeX + (i / 29.0 - 0.5) * 0.3, kEyeY + 0.22, kEyeZ + 0.1};
+        const int first = int(part.positions.size());
+        part.positions.insert(part.positions.end(), {root, root + Vec3{0.01, 0, 0}, root + Vec3{0, 0.08, 0.04}});
+        part.triangles.push_back({first, first + 1, first + 2});
+    }
+    return part;
+}
+
+TEST(EyeFit, LashesInTheEyeMaterialStayWithTheSkin) {
+    const struct {
+        const char* what;
+        Naming naming;
+        std::vector<std::string> options;
+    } kCases[] = {
+        {"an eye material each", {"Eye.L", "Eye.R"}, {}},
+        {"one shared eye material", {"Eyes", "Eyes", Naming::sharedMaterial}, {}},
+        {"named by --eyes", {"Eye.L", "Eye.R"}, {"--eyes", "Eye.L,Eye.R"}},
+    };
+    const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::vector<Part> parts = headParts(c.naming, 180);
+        parts.push_back(lashes(1, c.naming.left));
+        parts.push_back(lashes(-1, c.naming.right));
+        writeObj(parts, scaled(kYUp, kMetre, {0, 1.5, 0}), source.file("head.obj"));
+        Converted converted;
+        convertTo(source.file("head.obj"), out, converted, c.options);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.err, "30 faces of")) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.err, "kept as skin")) << converted.run.err;
+        for (int k = 0; k < 2; ++k) {
+            const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, k), pivot(k));
+            EXPECT_NEAR(nearest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+            EXPECT_NEAR(farthest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+        }
+        const Vec3 noseAt = meanOf(pointsOf(converted.model, slotNamed(converted.model, "nose")));
+        const Vec3 upright = unleaned(noseAt - (pivot(0) + pivot(1)) * 0.5);
+        EXPECT_LT(upright.y, 0) << "the nose is not below the eyes";
+        EXPECT_GT(upright.z, 0) << "the nose is not in front of the eyes";
+    }
+}
+
+// Eyes in layers: an eyeball, an iris cap over it and a transparent cornea
+// over both, per eye or each layer shared by both eyes.
+TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
+    const struct {
+        const char* what;
+        std::string sclera[2], iris[2], cornea[2];
+        std::vector<std::string> options;
+    } kCases[] = {
+        {"layers per eye", {"Sclera.L", "Sclera.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"}, {}},
+        {"layers shared by both eyes", {"Sclera", "Sclera"}, {"Iris", "Iris"}, {"Cornea", "Cornea"}, {}},
+        // The irises alone named: the eyeballs they lie on, and the corneas, are found by their nesting.
+        {"--eyes names the irises", {"Ball.L", "Ball.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"},
+         {"--eyes", "Iris.L,Iris.R"}},
+    };
+    const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::vector<Part> parts = headParts({c.sclera[0], c.sclera[1], Naming::sharedMaterial}, 180);
+        for (int k = 0; k < 2; ++k) {
+            const Vec3 centre = {(k == 0 ? 1 : -1) * kEyeX, kEyeY, kEyeZ};
+            parts.push_back(sphere(centre, 1.02 * kEyeRadius, c.iris[k], 30));
+            parts.push_back(sphere(centre, 1.1 * kEyeRadius, c.cornea[k], 50));
+        }
+        writeObj(parts, scaled(kYUp, kMetre, {0, 1.5, 0}), source.file("head.obj"));
+        Converted converted;
+        convertTo(source.file("head.obj"), out, converted, c.options);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.out, "2 layers drawn through one texture")) << converted.run.out;
+        EXPECT_TRUE(contains(converted.run.out, "of a transparent layer over eye")) << converted.run.out;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("eye " + std::to_string(k));
+            // Fitted to the eyeball: its corners one radius from the pivot, the iris a little outside.
+            const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, k), pivot(k));
+            EXPECT_NEAR(nearest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+            EXPECT_NEAR(farthest, 1.02 * kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+        }
+        // In the picture at rest, the iris shows purple over each eye.
+        constexpr int kWidth = 640, kHeight = 512;
+        const Picture picture = shoot(out.path(), "640x512");
+        ASSERT_EQ(picture.width, kWidth);
+        const glmath::Mat4 head = glmath::headMatrix(0, 0);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("eye " + std::to_string(k));
+            const Vec3 p = pivot(k);
+            glmath::Vec2 drawn = glmath::windowPosition(head, {p.x, p.y, p.z}, kWidth, kHeight);
+            drawn.y = kHeight - drawn.y;
+            size_t iris = 0, green = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    if (glmath::distance({double(x), double(y)}, drawn) > 25) continue;
+                    const uint8_t* px = picture.at(x, y);
+                    iris += px[1] < 50 && px[0] > 50 && px[2] > px[0] ? 1 : 0;
+                    green += px[1] > 50 && px[1] > px[0] + 30 && px[1] > px[2] + 30 ? 1 : 0;
+                }
+            EXPECT_GT(iris, 30u) << "the iris does not show";
+            EXPECT_GT(green, 30u) << "the eyeball does not show";
+        }
     }
 }
 
@@ -525,7 +645,9 @@ std::vector<Part> figureParts(double cutBelow) {
 // whole figure, the feet far below.
 void expectAFittedFigure(const Converted& converted, bool whole) {
     const Model& model = converted.model;
-    EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown\", split in two")) << converted.run.out;
+    // A re-saved figure's materials may carry a number: Eye_brown_1.
+    EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown")) << converted.run.out;
+    EXPECT_TRUE(contains(converted.run.out, ", split in two")) << converted.run.out;
     const double apart = length(pivot(1) - pivot(0));
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE("eye " + std::to_string(k));
@@ -539,7 +661,10 @@ void expectAFittedFigure(const Converted& converted, bool whole) {
         const Vec3 off = unleaned(meanOf(eye) - pivot(k));
         EXPECT_LT(std::hypot(off.x, off.y), 0.1 * farthest);
     }
-    const std::vector<Vec3> skin = pointsOf(model, slotNamed(model, "DefaultSkin"));
+    int skinSlot = -1;
+    for (int32_t k = 0; k < model.mesh.numTextureEntries; ++k)
+        if (entryName(model, k).rfind("DefaultSkin", 0) == 0) skinSlot = k;
+    const std::vector<Vec3> skin = pointsOf(model, skinSlot);
     ASSERT_FALSE(skin.empty());
     const Vec3 eyes = (pivot(0) + pivot(1)) * 0.5;
     Vec3 tip = unleaned(skin[0] - eyes), lowest = tip;
@@ -596,6 +721,138 @@ TEST(EyeFit, ARealFigureAndItsHeadFitInEveryAxisConvention) {
         if (!c.shown) continue;
         const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
         expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
+    }
+}
+
+// The file at `from` read by the Open Asset Import Library and written again
+// by its own exporter in the format `id` (as character tools hand heads on).
+void resave(const std::string& from, const std::string& id, const std::string& to) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(from, aiProcess_Triangulate);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(scene, id, to), AI_SUCCESS) << exporter.GetErrorString();
+}
+
+// A Collada file that claims an up axis over geometry that has another, as
+// broken exporters write it.
+void claimUpAxis(const std::string& path, const std::string& axis) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string from = "<up_axis>Y_UP</up_axis>";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "<up_axis>" + axis + "</up_axis>");
+    writeText(path, text);
+}
+
+// Heads as tools save them: turned, mislabelled, given options that name
+// the file's own axes or cannot be up or front. Each comes out with its eyes
+// on the pivots, upright and facing the camera, or is refused in a sentence.
+TEST(EyeFit, HeadsAsToolsSaveThemComeOutRightOrAreRefused) {
+    if (!std::filesystem::exists(kHuman))
+        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kHuman << " is missing)";
+    const std::vector<Part> whole = figureParts(-1e9), head = figureParts(1.4);
+    ASSERT_EQ(head.size(), 2u);
+    enum Saved { obj, gltf, threeDs, collada, colladaClaimsZUp };
+    const struct {
+        const char* what;
+        const std::vector<Part>& parts;
+        Placement placement;
+        Saved saved;
+        std::vector<std::string> options;
+        int status;
+        const char* said;  // in the summary (status 0) or the error
+        bool shown;        // checked in the viewer's frames too
+    } kCases[] = {
+        {"the head upside down, glTF", head, kUpsideDown, gltf, {}, 0, "(the nose lies below the eyes)", true},
+        {"the head upside down and facing -z, OBJ", head, {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, obj, {}, 0,
+         "(the nose lies below the eyes)", false},
+        {"the head sideways, Z-down", head, {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, obj, {}, 0, "(the nose lies below", false},
+        {"the figure re-saved as 3DS", whole, kYUp, threeDs, {}, 0, "(the nose lies below the eyes)", false},
+        {"the head re-saved as 3DS", head, kYUp, threeDs, {}, 0, "(the nose lies below the eyes)", false},
+        {"the head as Collada claiming Z-up over Y-up", head, kYUp, colladaClaimsZUp, {}, 0,
+         "up is the file's +y (the nose lies below the eyes)", false},
+        {"likewise, --up +y: the file's own up", head, kYUp, colladaClaimsZUp, {"--up", "+y"}, 0, "(--up)", false},
+        {"a Z-up Collada head, --up +z", head, kZUp, colladaClaimsZUp, {"--up", "+z"}, 0, "up is the file's +z (--up)",
+         false},
+        {"a 3DS head stored Y-up, --up +y --front +z", head, kYUp, threeDs, {"--up", "+y", "--front", "+z"}, 0,
+         "front its +z (--front)", false},
+        {"likewise, --up +z --front -y", head, kYUp, threeDs, {"--up", "+z", "--front", "-y"}, 2,
+         "--up +z is the way the face looks", false},
+        {"a Y-up OBJ head, --front -z", head, kYUp, obj, {"--front", "-z"}, 2, "--front -z is the back of the head",
+         false},
+        {"a Y-up OBJ head, --up +z", head, kYUp, obj, {"--up", "+z"}, 2, "--up +z is the way the face looks", false},
+        {"--up along the eye line", head, kYUp, obj, {"--up", "+x"}, 2, "--up +x lies along the line between the eyes",
+         false},
+        {"--front along the eye line", head, kYUp, obj, {"--front", "-x"}, 2,
+         "--front -x lies along the line between the eyes", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        std::string path = source.file(c.saved == gltf ? "human.gltf" : "human.obj");
+        c.saved == gltf ? writeGltf(c.parts, c.placement, path) : writeObj(c.parts, c.placement, path);
+        if (c.saved == threeDs || c.saved == collada || c.saved == colladaClaimsZUp) {
+            const std::string to = source.file(c.saved == threeDs ? "human.3ds" : "human.dae");
+            resave(path, c.saved == threeDs ? "3ds" : "collada", to);
+            if (c.saved == colladaClaimsZUp) claimUpAxis(to, "Z_UP");
+            path = to;
+        }
+        Converted converted;
+        convertTo(path, out, converted, c.options);
+        ASSERT_EQ(converted.run.status, c.status) << converted.run.err << converted.run.out;
+        if (c.status != 0) {
+            EXPECT_TRUE(contains(converted.run.err, c.said)) << converted.run.err;
+            continue;
+        }
+        ASSERT_EQ(converted.loadResult, 0);
+        EXPECT_TRUE(contains(converted.run.out, c.said)) << converted.run.out;
+        expectAFittedFigure(converted, &c.parts == &whole);
+        if (!c.shown) continue;
+        const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
+        expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
+    }
+}
+
+// A fit that cannot be right is refused, never written: two tiny parts
+// named as eyes in a large model would scale it past anything the camera
+// shows.
+TEST(EyeFit, AFitThatCannotBeRightIsRefused) {
+    TempDir source, out;
+    std::vector<Part> parts = {sphere({0, 0, 0}, 1, "skin"), sphere({0, -1, 0}, 1, "skin"), sphere({0, -2, 0}, 1, "skin")};
+    for (double side : {1.0, -1.0}) parts.push_back(sphere({side * 1e-4, 0, 0.9}, 2e-5, side > 0 ? "Eye.L" : "Eye.R"));
+    writeObj(parts, kYUp, source.file("head.obj"));
+    Converted converted;
+    convertTo(source.file("head.obj"), out, converted);
+    EXPECT_EQ(converted.run.status, 1) << converted.run.out;
+    EXPECT_TRUE(contains(converted.run.err, "the fit failed: scaled by")) << converted.run.err;
+    EXPECT_TRUE(contains(converted.run.err, "--no-eyes")) << converted.run.err;
+    EXPECT_FALSE(std::filesystem::exists(out.file("head7.arg")));
+}
+
+// Models without eyes in formats that say nothing of their axes stand as
+// their format's convention has them: Blender is Z-up, facing -y.
+TEST(EyeFit, AZUpFormatWithoutEyesStandsUpright) {
+    const std::string human = "/usr/share/assimp/models/BLEND/HUMAN.blend";
+    if (!std::filesystem::exists(human)) GTEST_SKIP() << human << " is missing";
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--no-eyes"}}) {
+        TempDir out;
+        Converted converted;
+        convertTo(human, out, converted, options);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        EXPECT_TRUE(contains(converted.run.out, "up is the file's +z (usual in Blender files), front its -y"))
+            << converted.run.out;
+        Vec3 low = {1e9, 1e9, 1e9}, high = -low;
+        for (int32_t i = 0; i < converted.model.mesh.geometry.numVertices; ++i) {
+            const Vertex& v = converted.model.mesh.geometry.vertices[i];
+            low = {std::min(low.x, double(v.x)), std::min(low.y, double(v.y)), std::min(low.z, double(v.z))};
+            high = {std::max(high.x, double(v.x)), std::max(high.y, double(v.y)), std::max(high.z, double(v.z))};
+        }
+        // Standing: its height is its largest side, its depth its least.
+        EXPECT_NEAR(high.y - low.y, 200, 1e-3);
+        EXPECT_LT(high.z - low.z, high.x - low.x);
     }
 }
 

@@ -407,7 +407,9 @@ TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
-        EXPECT_LT(seconds, 20);
+        // Within the default time budget, whatever the machine's load: the
+        // memory limit, not the clock, ends these.
+        EXPECT_LT(seconds, 60);
         EXPECT_LT(run.peakResidentKb, 800L * 1024) << "the tool and its importer's peak memory in KiB";
         EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
     }

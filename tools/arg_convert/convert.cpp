@@ -16,9 +16,10 @@ bool failWith(ConvertResult& result, ConvertFault fault, const std::string& erro
 
 int64_t maxFaces() { return int64_t(kMaxTableBytes / sizeof(Face)); }
 
-ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, const std::string& outdir,
+ConvertResult convertModel(SourceModel& source, const ConvertOptions& given, const std::string& outdir,
                            const std::string& name) {
     ConvertResult result;
+    const ConvertOptions options = optionsFor(source, given, result);
     if (source.triangles() == 0) {
         failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
         return result;
@@ -26,8 +27,10 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, c
     if (!repairWinding(source, options, result) || !findTextures(source, options, result)) return result;
     EyeParts eyes;
     if (!findEyes(source, options, eyes, result)) return result;
-    const Orientation orientation = orientModel(source, options, eyes, result);
+    Orientation orientation;
+    if (!orientModel(source, options, eyes, orientation, result)) return result;
     const double scale = placeModel(source, options, orientation, eyes, result);
+    if (!checkFit(source, options, orientation, eyes, scale, result)) return result;
     SlotPlan plan;
     // Nothing of the folder changes unless every file of it is written.
     FolderWriter folder(outdir);

@@ -289,14 +289,15 @@ int markEye(const SourceModel& source, const EyeTriangles& eye, int k, Fates& fa
 // Each eye's material: its chief one where that is the eye's alone, else a
 // copy of it (a material that both eyes use, or that other faces use too).
 // The copies are named by their slots once the eyes are in slot order.
-void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief)[kEyeCount], EyeParts& parts) {
+void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief)[kEyeCount],
+                       const EyeAtlas (&atlas)[kEyeCount], EyeParts& parts) {
     for (int k = 0; k < kEyeCount; ++k) {
         int64_t own = 0;
         for (size_t m = 0; m < source.meshes.size(); ++m)
             if (source.meshes[m].material == chief[k])
                 for (int f : fate[m]) own += f == k ? 1 : 0;
         EyePart& part = parts.eye[k];
-        if (own == source.materials[size_t(chief[k])].faces && chief[1 - k] != chief[k]) {
+        if (atlas[k].layers.empty() && own == source.materials[size_t(chief[k])].faces && chief[1 - k] != chief[k]) {
             part.material = chief[k];
             continue;
         }
@@ -307,8 +308,30 @@ void giveEyesMaterials(SourceModel& source, const Fates& fate, const int (&chief
     }
 }
 
+// The layers of eye k that draw differently (their texture or colour), most
+// faces first; none when they all draw alike.
+EyeAtlas layersOf(const SourceModel& source, const Fates& fate, int k) {
+    std::unordered_map<int, int64_t> count;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        for (int f : fate[m])
+            if (f == k) ++count[source.meshes[m].material];
+    EyeAtlas atlas;
+    for (const auto& entry : count) atlas.layers.push_back(entry.first);
+    std::sort(atlas.layers.begin(), atlas.layers.end(), [&](int a, int b) {
+        return count[a] != count[b] ? count[a] > count[b] : a < b;
+    });
+    auto alike = [&](int a, int b) {
+        const SourceMaterial &x = source.materials[size_t(a)], &y = source.materials[size_t(b)];
+        return x.texture == y.texture && x.useTexture == y.useTexture && std::equal(x.diffuse, x.diffuse + 3, y.diffuse);
+    };
+    if (std::all_of(atlas.layers.begin(), atlas.layers.end(), [&](int m) { return alike(m, atlas.layers[0]); }))
+        atlas.layers.clear();
+    while (atlas.grid * atlas.grid < int(atlas.layers.size())) ++atlas.grid;
+    return atlas;
+}
+
 // The eyes' triangles into meshes of their own, with only the vertices they use.
-void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) {
+void splitMeshes(SourceModel& source, const Fates& fate, const EyeAtlas (&atlas)[kEyeCount], const EyeParts& parts) {
     std::vector<SourceMesh> meshes;
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         SourceMesh& mesh = source.meshes[m];
@@ -319,7 +342,8 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) 
         for (int k = -1; k < kEyeCount; ++k) {
             SourceMesh part;
             part.material = k < 0 ? mesh.material : parts.eye[k].material;
-            part.hasUvs = mesh.hasUvs;
+            const bool inAtlas = k >= 0 && !atlas[k].layers.empty();
+            part.hasUvs = mesh.hasUvs || inAtlas;
             part.name = mesh.name;
             part.nodes = mesh.nodes;
             std::vector<uint32_t> remap(mesh.vertices.size(), UINT32_MAX);
@@ -330,6 +354,7 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeParts& parts) 
                     if (to == UINT32_MAX) {
                         to = uint32_t(part.vertices.size());
                         part.vertices.push_back(mesh.vertices[mesh.indices[3 * t + c]]);
+                        if (inAtlas) intoAtlasCell(atlas[k], mesh.material, part.vertices.back().uv);
                     }
                     part.indices.push_back(to);
                 }
@@ -344,12 +369,16 @@ void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeP
     Fates fate(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
     int chief[kEyeCount];
+    EyeAtlas atlas[kEyeCount];
     for (int k = 0; k < kEyeCount; ++k) {
         chief[k] = markEye(source, eyes[k], k, fate, result);
         parts.eye[k].found = eyes[k].found;
+        atlas[k] = layersOf(source, fate, k);
     }
-    giveEyesMaterials(source, fate, chief, parts);
-    splitMeshes(source, fate, parts);
+    giveEyesMaterials(source, fate, chief, atlas, parts);
+    for (int k = 0; k < kEyeCount; ++k)
+        if (!atlas[k].layers.empty()) makeEyeAtlas(source, atlas[k], source.materials[size_t(parts.eye[k].material)], result);
+    splitMeshes(source, fate, atlas, parts);
     source.tallyMaterials();
 }
 
@@ -360,7 +389,7 @@ std::string noEyes(const std::string& why) {
 // The eye parts among the names of one level: two parts, or one part (or
 // several with no sides marked) that holds both, to be split.
 bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
-            bool& shared, std::string& label) {
+            bool& shared, std::string& label, int (&side)[kEyeCount]) {
     std::vector<Named> candidates;
     for (const Named& named : namesAt(source, level))
         if (namesAnEye(named.name)) candidates.push_back(named);
@@ -382,9 +411,11 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
         if (const int side = sideMarked(named.name)) sides[side < 0 ? 0 : 1].push_back(&named);
     }
     shared = false;
+    side[0] = -1, side[1] = 1;
     if (candidates.size() == size_t(kEyeCount) && sideMarked(candidates[0].name) == sideMarked(candidates[1].name)) {
         sides[0] = {&candidates[0]};
         sides[1] = {&candidates[1]};
+        side[0] = side[1] = 0;
     }
     if (!sides[0].empty() && !sides[1].empty()) {
         for (int k = 0; k < kEyeCount; ++k) join(sides[k], eyes[k], found[k]);
@@ -392,6 +423,7 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
         return true;
     }
     shared = true;
+    side[0] = side[1] = 0;
     join(all, eyes[0], label);
     return true;
 }
@@ -424,29 +456,25 @@ bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
     return true;
 }
 
-// The sphere that best fits the eye's corners (least squares), or its box
-// where no sphere fits.
-void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
-    std::unordered_set<PositionKey, PositionHash> seen;
-    std::vector<Vec3> points;
+}  // namespace
+
+namespace {
+
+// The sphere that best fits the points (least squares), or their box where
+// no sphere fits them.
+EyePart sphereThrough(const std::vector<Vec3>& points) {
+    EyePart eye;
+    if (points.empty()) return eye;
     Vec3 low = {1e300, 1e300, 1e300}, high = -low;
-    for (const SourceMesh& mesh : source.meshes) {
-        if (mesh.material != material) continue;
-        for (uint32_t index : mesh.indices) {
-            const float* p = mesh.vertices[index].position;
-            if (!seen.insert(keyOf(p)).second) continue;
-            const Vec3 v = {p[0], p[1], p[2]};
-            points.push_back(v);
-            low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
-            high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
-        }
+    for (const Vec3& v : points) {
+        low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+        high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
     }
-    if (points.empty()) return;
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     eye.centre = (low + high) * 0.5;
     eye.radius = extent / 2;
     eye.spherical = false;
-    if (points.size() < 4 || !(extent > 0)) return;
+    if (points.size() < 4 || !(extent > 0)) return eye;
     // |q|^2 = 2 c.q + k over the points q, moved to their box centre and
     // scaled to about 1 so that the sums stay well conditioned.
     double a[4][4] = {}, b[4] = {}, x[4] = {};
@@ -459,10 +487,10 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
             b[i] += row[i] * value;
         }
     }
-    if (!solve4(a, b, x)) return;
+    if (!solve4(a, b, x)) return eye;
     const Vec3 c = {x[0], x[1], x[2]};
     const double squared = x[3] + dot(c, c);
-    if (!(squared > 0)) return;
+    if (!(squared > 0)) return eye;
     const Vec3 centre = eye.centre + c * extent;
     const double radius = std::sqrt(squared) * extent;
     double spread = 0;
@@ -475,9 +503,166 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
         eye.radius = radius;
         eye.spherical = true;
     }
+    return eye;
+}
+
+// The distinct corners of the triangles.
+std::vector<Vec3> cornersOf(const SourceModel& source, const std::vector<Triangle>& triangles,
+                            const std::vector<size_t>& which) {
+    std::unordered_set<PositionKey, PositionHash> seen;
+    std::vector<Vec3> out;
+    for (size_t i : which)
+        for (size_t k = 0; k < 3; ++k) {
+            const SourceMesh& mesh = source.meshes[triangles[i].mesh];
+            const float* p = mesh.vertices[mesh.indices[triangles[i].first + k]].position;
+            if (seen.insert(keyOf(p)).second) out.push_back({p[0], p[1], p[2]});
+        }
+    return out;
+}
+
+double areaOf(const SourceModel& source, const Triangle& t) {
+    const std::vector<uint32_t>& indices = source.meshes[t.mesh].indices;
+    const Vec3 a = positionOf(source, t.mesh, indices[t.first]), b = positionOf(source, t.mesh, indices[t.first + 1]),
+               c = positionOf(source, t.mesh, indices[t.first + 2]);
+    return length(cross(b - a, c - a)) / 2;
+}
+
+// Takes out of one eye's triangles the connected pieces that do not lie on
+// its eyeball's sphere (lashes, lids, caruncles): those stay with the skin.
+// The eyeball is the largest piece (by area) that is a sphere by itself.
+// The eyeball among the pieces: the largest (by area) that is a sphere by
+// itself, a layer over or under it (an iris, a cornea) being smaller.
+bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
+               const std::vector<std::vector<size_t>>& pieces, EyePart& ball) {
+    double ballArea = 0;
+    for (const std::vector<size_t>& piece : pieces) {
+        const EyePart fit = sphereThrough(cornersOf(source, triangles, piece));
+        double area = 0;
+        for (size_t i : piece) area += areaOf(source, triangles[i]);
+        if (fit.spherical && area > ballArea) {
+            ball = fit;
+            ballArea = area;
+        }
+    }
+    return ballArea > 0;
+}
+
+void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
+                     ConvertResult& result) {
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    EyePart ball;
+    if (pieces.size() < 2 || !eyeballOf(source, triangles, pieces, ball)) return;
+    std::vector<Triangle> kept;
+    size_t off = 0;
+    for (const std::vector<size_t>& piece : pieces) {
+        double mean = 0, most = 0;
+        const std::vector<Vec3> corners = cornersOf(source, triangles, piece);
+        for (const Vec3& p : corners) {
+            const double d = std::fabs(length(p - ball.centre) - ball.radius);
+            mean += d / double(corners.size());
+            most = std::max(most, d);
+        }
+        const bool onIt = mean <= 0.15 * ball.radius && most <= 0.35 * ball.radius;
+        for (size_t i : piece) onIt ? kept.push_back(triangles[i]) : void(++off);
+    }
+    if (off == 0) return;
+    result.warnings.push_back(std::to_string(off) + " faces of " + found +
+                              " do not lie on the eye's sphere (lashes or lids?): they are kept as skin and do not "
+                              "turn with the eye");
+    triangles.swap(kept);
+}
+
+// An eye whose part is a layer on a wider sphere (an iris named alone, a disc
+// or cap) takes in the pieces of other parts that are its layers: that
+// eyeball, and what else lies on its sphere (a cornea, a tear line), found by
+// their nesting. Pieces as wide as the eyes are apart are no eyeball.
+void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], const std::string (&found)[kEyeCount],
+                  ConvertResult& result) {
+    std::vector<std::vector<char>> taken(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
+    for (const std::vector<Triangle>& eye : eyes)
+        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
+    std::vector<Triangle> others;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        for (size_t t = 0; t < taken[m].size(); ++t)
+            if (!taken[m][t]) others.push_back({m, 3 * t});
+    if (others.empty()) return;
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, others);
+    std::vector<EyePart> spheres(pieces.size());
+    std::vector<std::vector<Vec3>> corners(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        corners[i] = cornersOf(source, others, pieces[i]);
+        spheres[i] = sphereThrough(corners[i]);
+    }
+    std::vector<Vec3> eyeCorners[kEyeCount];
+    Vec3 centres[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<size_t> all(eyes[k].size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        eyeCorners[k] = cornersOf(source, eyes[k], all);
+        for (const Vec3& p : eyeCorners[k]) centres[k] = centres[k] + p * (1.0 / double(eyeCorners[k].size()));
+    }
+    const double apart = length(centres[1] - centres[0]);
+    auto onSphere = [](const std::vector<Vec3>& points, const EyePart& sphere) {
+        for (const Vec3& p : points)
+            if (!(std::fabs(length(p - sphere.centre) - sphere.radius) <= 0.2 * sphere.radius)) return false;
+        return !points.empty();
+    };
+    std::vector<char> claimed(pieces.size(), 0);
+    for (int k = 0; k < kEyeCount; ++k) {
+        // The eyeball: the widest sphere piece that the eye's part lies on.
+        EyePart ball;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (!claimed[i] && spheres[i].spherical && spheres[i].radius < 0.5 * apart &&
+                spheres[i].radius > ball.radius && onSphere(eyeCorners[k], spheres[i]))
+                ball = spheres[i];
+        // An eye's part that is its eyeball itself keeps to what it is.
+        const EyePart own = sphereThrough(eyeCorners[k]);
+        if (!(ball.radius > 0) || (own.spherical && own.radius >= 0.95 * ball.radius)) continue;
+        int64_t added = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (claimed[i] || !onSphere(corners[i], ball)) continue;
+            claimed[i] = 1;
+            for (size_t t : pieces[i]) eyes[k].push_back(others[t]);
+            added += int64_t(pieces[i].size());
+        }
+        if (added > 0)
+            result.summary.push_back("eyes: " + std::to_string(added) + " faces of other parts on the sphere of " +
+                                     found[k] + " taken in as its layers");
+    }
 }
 
 }  // namespace
+
+void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
+    // Of an eye in layers, the eyeball's sphere.
+    std::vector<size_t> meshes;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        if (source.meshes[m].material == material) meshes.push_back(m);
+    const std::vector<Triangle> triangles = trianglesOf(source, meshes);
+    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    EyePart ball;
+    if (pieces.size() > 1 && eyeballOf(source, triangles, pieces, ball)) {
+        eye.centre = ball.centre;
+        eye.radius = ball.radius;
+        eye.spherical = true;
+        return;
+    }
+    std::unordered_set<PositionKey, PositionHash> seen;
+    std::vector<Vec3> points;
+    for (const SourceMesh& mesh : source.meshes) {
+        if (mesh.material != material) continue;
+        for (uint32_t index : mesh.indices) {
+            const float* p = mesh.vertices[index].position;
+            if (seen.insert(keyOf(p)).second) points.push_back({p[0], p[1], p[2]});
+        }
+    }
+    if (points.empty()) return;
+    const EyePart fit = sphereThrough(points);
+    eye.centre = fit.centre;
+    eye.radius = fit.radius;
+    eye.spherical = fit.spherical;
+}
 
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result) {
     eyes = EyeParts{};
@@ -488,20 +673,28 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     std::vector<Triangle> parts[kEyeCount];
     std::string found[kEyeCount], label;
     bool shared = false;
+    int side[kEyeCount] = {0, 0};
     if (options.haveEyes) {
         if (!eyesNamedByOption(source, options, parts, found, shared, label, result)) return false;
         eyes.namedByOption = !shared;
+        if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
+            for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
         bool any = false;
         for (Level level : {kMaterials, kMeshes, kNodes})
-            if ((any = eyesAt(source, level, parts, found, shared, label))) break;
+            if ((any = eyesAt(source, level, parts, found, shared, label, side))) break;
         if (!any) {
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
             return true;
         }
-        // The whole model (or most of it) is no pair of eyes in a head.
-        size_t eyeTriangles = parts[0].size() + (shared ? 0 : parts[1].size());
-        if (int64_t(eyeTriangles) * 2 > source.triangles()) {
+        // The whole model (or most of its surface) is no pair of eyes in a
+        // head, however finely the eyes are made.
+        double eyeArea = 0, allArea = 0;
+        for (int k = 0; k < (shared ? 1 : kEyeCount); ++k)
+            for (const Triangle& t : parts[k]) eyeArea += areaOf(source, t);
+        for (size_t m = 0; m < source.meshes.size(); ++m)
+            for (size_t t = 0; t + 2 < source.meshes[m].indices.size(); t += 3) allArea += areaOf(source, {m, t});
+        if (!(eyeArea * 2 <= allArea)) {
             result.summary.push_back(noEyes(label + " is most of the model, not the eyes of a head"));
             return true;
         }
@@ -518,9 +711,14 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         found[1] = label + " (the other eye)";
         label += ", split in two " + how;
     }
+    takeInLayers(source, parts, found, result);
     EyeTriangles gathered[kEyeCount];
-    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
+    for (int k = 0; k < kEyeCount; ++k) {
+        keepOnTheSphere(source, parts[k], found[k], result);
+        gathered[k] = {parts[k], found[k]};
+    }
     gatherEyes(source, gathered, eyes, result);
+    for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);
     const double apart = length(eyes.eye[1].centre - eyes.eye[0].centre);
     if (!(apart > 0.5 * (eyes.eye[0].radius + eyes.eye[1].radius)) || !(apart > 0)) {

@@ -21,7 +21,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "io/platform.h"
+#include "model/view_pose.h"
+#include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/progress.h"
+#include "tools/common/signal_cleanup.h"
 
 namespace {
 
@@ -247,6 +251,40 @@ AxisDirection axisSetting(const aiScene& scene, const char* axisKey, const char*
     return out;
 }
 
+// The turn that the importer gave the file's axes, as its root node's
+// transform, for the formats whose importers turn them (formats.h).
+Rotation importerTurn(const aiScene& scene, const std::string& path) {
+    Rotation turn;
+    const FormatConvention* format = conventionFor(path);
+    if (!format || !format->importerTurns) return turn;
+    const aiMatrix4x4& m = scene.mRootNode->mTransformation;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 column = normalize(Vec3{m[0][i], m[1][i], m[2][i]});
+        turn.m[0][i] = column.x, turn.m[1][i] = column.y, turn.m[2][i] = column.z;
+    }
+    return turn;
+}
+
+// Whether arg-export wrote the scene: its eye nodes, named as it names
+// them, each at its pivot.
+bool isOwnExport(const aiScene& scene) {
+    int found = 0;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending = {{scene.mRootNode, aiMatrix4x4()}};
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        const aiMatrix4x4 global = parent * node->mTransformation;
+        for (int k = 0; k < kEyeCount; ++k) {
+            const Vec3 pivot = pivotOf(kEyePivots[k]);
+            const Vec3 at = {global.a4, global.b4, global.c4};
+            if (node->mName == aiString(kEyeNodeNames[k]) && length(at - pivot) < 1e-3) found |= 1 << k;
+        }
+        for (unsigned c = 0; c < node->mNumChildren && pending.size() < (1u << 16); ++c)
+            pending.push_back({node->mChildren[c], global});
+    }
+    return found == 3;
+}
+
 // The model through a pipe, field by field, from the process that imported
 // it to the one that converts it.
 class ModelPipe {
@@ -289,6 +327,9 @@ public:
         field(m.folder);
         field(m.metadataUp);
         field(m.metadataFront);
+        field(m.path);
+        field(m.importTurn);
+        field(m.ownExport);
         uint64_t materials = m.materials.size(), meshes = m.meshes.size();
         field(materials);
         if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
@@ -366,7 +407,8 @@ std::string importError(Assimp::Importer& importer) {
 // that are not finite) before any step runs on it. Returns the processed
 // scene; null with `error` set on a failure, or with it empty for a file of
 // points or lines alone.
-const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error) {
+const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error, Rotation& turn,
+                         bool& ownExport) {
     // Points and lines stay (their faces are skipped when copied), so that a
     // file of nothing else is reported as having no triangles. Normals are
     // made by the converter where a mesh has none (the importer's own step
@@ -389,6 +431,8 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     if (unread(scene)) return nullptr;
     error = nonFiniteIn(*scene, false);
     if (!error.empty()) return nullptr;
+    turn = importerTurn(*scene, path);
+    ownExport = isOwnExport(*scene);
     scene = importer.ApplyPostProcessing(steps);
     if (unread(scene)) return nullptr;
     // Node transforms baked into the positions can still overflow.
@@ -436,6 +480,7 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
 
 void copyScene(const aiScene& scene, const std::string& path, SourceModel& model) {
     model.folder = std::filesystem::path(path).parent_path().string();
+    model.path = path;
     model.metadataUp = axisSetting(scene, "UpAxis", "UpAxisSign");
     model.metadataFront = axisSetting(scene, "FrontAxis", "FrontAxisSign");
     const std::vector<std::vector<std::string>> nodes = meshNodes(scene);
@@ -454,9 +499,13 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
 bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
     Assimp::Importer importer;
     setUp(importer, path);
-    const aiScene* scene = readScene(importer, path, error);
+    Rotation turn;
+    bool ownExport = false;
+    const aiScene* scene = readScene(importer, path, error, turn, ownExport);
     if (!scene) return error.empty();
     copyScene(*scene, path, model);
+    model.importTurn = turn;
+    model.ownExport = ownExport;
     return true;
 }
 
@@ -468,6 +517,12 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     // back through a pipe, so a crash there is a refused file here.
     bool ok = false;
     bool received = false;
+    platform::ChildOptions options = importChildOptions(limits);
+    long child = 0;
+    options.started = [&](long id) {
+        child = id;
+        endOnSignal(id);
+    };
     const platform::ChildEnd end = platform::runInChildProcess(
         [&](std::FILE* out) {
             SourceModel imported;
@@ -486,7 +541,8 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
             if (pipe.ok() && ok) pipe.model(model, false);
             received = pipe.ok();
         },
-        importChildOptions(limits));
+        options);
+    forgetChildOnSignal(child);
     if (!end.started) return importInThisProcess(path, model, error);
     if (std::string refused = importRefusal(end, limits); !refused.empty()) {
         model = SourceModel();

@@ -9,7 +9,9 @@
 
 // Reads, triangulates, joins identical vertices and bakes node transforms;
 // a mesh without normals gets its faces' own until the converter smooths
-// them. False with a message when the importer cannot read the file, finds
-// it broken, or crashes on it (the import runs in a child process of its own,
-// within `limits`).
+// them. Records the turn the importer gave the file's axes (for the formats
+// of formats.h whose importers turn them) and whether arg-export wrote it
+// (its eye nodes at the pivots). False with a message when the importer
+// cannot read the file, finds it broken, or crashes on it (the import runs
+// in a child process of its own, within `limits`).
 bool importModel(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits = {});

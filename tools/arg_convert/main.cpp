@@ -150,11 +150,21 @@ std::string introduction() {
            "its bounding box is " + size + " units, which the camera shows whole, and the\n"
            "slots " + eyeSlots + " get small placeholder textures that no face uses.\n"
            "\n"
-           "Up and front: --up and --front decide. Else, with eyes, the line between\n"
-           "them is left to right and the front is the side of the head they sit\n"
-           "on; up is the source's up setting, or away from a body below the eyes,\n"
-           "or the source's nearest axis taken positive. Without eyes: the source's\n"
-           "own axis settings where the importer gives them, else +y up, +z front.\n"
+           "Up and front: --up and --front decide; they name the file's own axes\n"
+           "as stored, as the tool that made it names them, before the importer\n"
+           "turns Z-up formats (3DS, Collada's Z_UP, MD2, MD5, IQM) to Y-up. Else,\n"
+           "with eyes, the line between them is left to right and the front is the\n"
+           "way they look out of the head; up is across both, its sense from the\n"
+           "face: the eyes' left and right names, else the nose below the eyes, else\n"
+           "a body below them, else the source's up setting or its format's usual\n"
+           "up. Without eyes: the source's own axis settings where the importer\n"
+           "gives them, else its format's usual axes (Blender and STL: +z up, -y\n"
+           "front; Quake, MD5 and IQM: +z up, +x front), else +y up, +z front. An\n"
+           "--up or --front along the eye line, or an --up that is the way the face\n"
+           "looks, is a usage error. The fit is checked before anything is written:\n"
+           "each eye's centre on its pivot, a finite scale that leaves the model\n"
+           "within reach of the camera, up across the eye line; a failed check is\n"
+           "an error (exit 1) that names it.\n"
            "\n"
            "Materials and texture slots: every material but the eyes takes one of\n"
            "the slots " + freeSlots + ", in the order of the source; materials that draw\n"
@@ -170,7 +180,12 @@ std::string introduction() {
            "mirrors) is repeated into its image as often as the coordinates need,\n"
            "and reduced with a warning where that would pass " + side + " pixels a side.\n"
            "\n"
-           "A closed part wound inside out is reversed, and normals that point\n"
+           "A head that arg-export wrote (its eye nodes at the pivots) comes back\n"
+           "as it was drawn, as with --eyes \"material 0,material 1\" --scale 1\n"
+           "--no-centre --untilt-eyes --keep-normals, unless an option places it.\n"
+           "\n"
+           "A closed part wound inside out is reversed (so is one without normals\n"
+           "that is closed but for a few holes), and normals that point\n"
            "against their faces are flipped (each with a warning; see --keep-normals).\n"
            "\n";
 }
@@ -186,15 +201,17 @@ std::string closing() {
            "  0  the folder is written (warnings, such as a texture that was not\n"
            "     found and became a solid colour, are on standard error)\n"
            "  1  the input cannot be converted: not a mesh the importer reads, or\n"
+           "     a fit of the eyes to the pivots that fails its check, or\n"
            "     one its validation finds broken (face indices out of range) or\n"
            "     that it crashes or loops on (it runs in a process of its own); no\n"
            "     triangles, too many positions or materials; positions, normals or\n"
            "     texture coordinates that are not finite (inf or NaN), counted and\n"
            "     located in the message: such a mesh is refused, no faces are dropped;\n"
            "     an import that passes --memory-limit or --time-limit\n"
-           "  2  bad usage, or --eyes names a part that the input does not have;\n"
-           "     OUTDIR is empty, or would replace or remove a file of the source;\n"
-           "     --scale takes the positions past what a float holds\n"
+           "  2  bad usage, --eyes names a part that the input does not have, or\n"
+           "     --up or --front cannot be up or front of the face found; OUTDIR is\n"
+           "     empty, or would replace or remove a file of the source; --scale\n"
+           "     takes the positions past what a float holds\n"
            "  3  INPUT cannot be read\n"
            "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
            "     given); the files are written under temporary names and put in\n"
@@ -226,8 +243,13 @@ void declareOptions(CLI::App& app, CommandLine& line) {
                    "the comma (iris\\, left,B)")
         ->type_name("A,B");
     app.add_flag("--no-eyes", options.noEyes, "no part is an eye, even if named so");
-    app.add_option("--up", line.up, "the source's up: +x, -x, +y, -y, +z or -z")->type_name("AXIS");
-    app.add_option("--front", line.front, "the source's front, the way the face looks")->type_name("AXIS");
+    app.add_option("--up", line.up,
+                   "the file's up: +x, -x, +y, -y, +z or -z, its own axes\n"
+                   "as stored (as the tool that made it names them),\n"
+                   "before the importer turns the file")
+        ->type_name("AXIS");
+    app.add_option("--front", line.front, "the file's front, the way the face looks, in the\nsame axes")
+        ->type_name("AXIS");
     line.scale = addNumberOption(app, "--scale", options.scale, {"a positive number", CLI::PositiveNumber},
                                  "multiply positions by F instead of fitting them\n"
                                  "(the eyes then stay off their pivots, and the\n"

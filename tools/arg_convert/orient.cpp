@@ -1,12 +1,17 @@
 // Which way the source's up and front are. --up and --front decide where
-// given. With two eyes, the line between them is left to right and the
-// front is the side of the head they sit on; up is then across both, its
-// sense from the source's up setting, from a body below the eyes, or from
-// the source's nearest axis taken positive (Y-up and Z-up alike). Without
-// eyes: the options, the source's settings, else the source's own axes.
+// given (in the file's own axes, before the importer's turn). With two eyes,
+// the line between them is left to right and the front is the side of the
+// head they sit on; up is then across both, its sense from the face (the
+// eyes' side names, the nose below them, a body below them), else from the
+// source's settings or its format's convention, else its nearest axis taken
+// positive. Without eyes: the options, the source's settings or its format's
+// convention, else the source's own axes.
 #include <cmath>
 #include <cstdio>
 
+#include <tuple>
+
+#include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/stages.h"
 
 namespace {
@@ -136,50 +141,137 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
     return true;
 }
 
+const char* const kLooksOut = "the way the eyes look out of the head";
+const char* const kSitsOn = "the side of the head the eyes sit on";
+
 struct Choice {
     Vec3 direction;
     std::string why;
 };
+
+// The source's usual up and front where the face gives no cue: its own
+// settings, else its format's convention (formats.h), else +y and +z; in
+// the positions' axes, after the importer's turn.
+struct Convention {
+    Choice up, front;
+};
+
+Convention conventionOf(const SourceModel& source) {
+    Convention out{{{0, 1, 0}, "as the source stands"}, {{0, 0, 1}, "as the source stands"}};
+    const FormatConvention* format = conventionFor(source.path);
+    if (format && format->up.known())
+        out.up = {source.importTurn.apply(vectorOf(format->up)), std::string("usual in ") + format->name + " files"};
+    if (format && format->front.known())
+        out.front = {source.importTurn.apply(vectorOf(format->front)),
+                     std::string("usual in ") + format->name + " files"};
+    if (source.metadataUp.known()) out.up = {vectorOf(source.metadataUp), "the source's up-axis setting"};
+    if (source.metadataFront.known())
+        out.front = {vectorOf(source.metadataFront), "the source's front-axis setting"};
+    return out;
+}
 
 // The front with two eyes: where they look out of the head, else away from
 // the head's surface around them, else the way their caps face, else the
 // source's setting or +z.
 Choice eyeFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart) {
     Vec3 open;
-    if (openFront(source, eyes, line, apart, open)) return {open, "the way the eyes look out of the head"};
+    if (openFront(source, eyes, line, apart, open)) return {open, kLooksOut};
     Vec3 around;
     if (surfaceCentre(source, eyes, middle, 1.5 * apart, around)) {
         const Vec3 behind = across(around - middle, line);
-        if (length(behind) > 0.02 * apart) return {normalize(-behind), "the side of the head the eyes sit on"};
+        if (length(behind) > 0.02 * apart) return {normalize(-behind), kSitsOn};
     }
     Vec3 caps;
     for (const EyePart& eye : eyes.eye) caps = caps + across(cornerMean(source, eye.material) - eye.centre, line);
     if (length(caps) > 0.2 * (eyes.eye[0].radius + eyes.eye[1].radius))
         return {normalize(caps), "the way the eyes' caps face"};
-    if (source.metadataFront.known()) return {vectorOf(source.metadataFront), "the source's front-axis setting"};
-    return {{0, 0, 1}, "as the source stands"};
+    return conventionOf(source).front;
 }
 
-// Up across the eye line and the front: which of its two senses.
-Choice eyeUp(const SourceModel& source, const EyeParts& eyes, Vec3 candidate, Vec3 middle, double apart) {
-    if (source.metadataUp.known() && std::fabs(dot(candidate, vectorOf(source.metadataUp))) > 0.5)
-        return {candidate * (dot(candidate, vectorOf(source.metadataUp)) > 0 ? 1 : -1),
-                "the source's up-axis setting"};
+// The tip of the nose: of the faces' corners between the eyes and near
+// them (but the eyes'), the one farthest in front; false when none stands
+// in front of the eyes' centres.
+bool noseTip(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 front, Vec3 middle, double apart,
+             Vec3& tip) {
+    double best = 0.2 * apart;
+    bool found = false;
+    for (const SourceMesh& mesh : source.meshes) {
+        if (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material) continue;
+        for (const SourceVertex& v : mesh.vertices) {
+            const Vec3 p = Vec3{v.position[0], v.position[1], v.position[2]} - middle;
+            if (std::fabs(dot(p, line)) > 0.35 * apart || length(p) > 1.5 * apart) continue;
+            if (dot(p, front) > best) {
+                best = dot(p, front);
+                tip = p;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+// Up across the eye line and the front: which of its two senses, from the
+// face first. The eyes' side markers with the front say it outright unless
+// the nose says otherwise (a mirrored source names its sides the wrong way
+// round); else the nose lies below the eyes; else a body below them; else
+// the source's convention, else its nearest axis taken positive.
+Choice eyeUp(const SourceModel& source, const EyeParts& eyes, Vec3 candidate, Vec3 front, Vec3 middle, double apart,
+             ConvertResult& result) {
+    const Vec3 line = normalize(eyes.eye[1].centre - eyes.eye[0].centre);
+    int byNose = 0;
+    Vec3 tip;
+    if (noseTip(source, eyes, line, front, middle, apart, tip) && std::fabs(dot(tip, candidate)) > 0.1 * apart)
+        byNose = dot(tip, candidate) < 0 ? 1 : -1;
+    if (eyes.eye[0].side * eyes.eye[1].side < 0) {
+        // The subject's left eye is on the viewer's right: up = front x (right eye to left eye).
+        const Vec3 leftward = eyes.eye[0].side < 0 ? eyes.eye[0].centre - eyes.eye[1].centre
+                                                   : eyes.eye[1].centre - eyes.eye[0].centre;
+        const int byNames = dot(cross(front, leftward), candidate) > 0 ? 1 : -1;
+        if (byNose == 0 || byNose == byNames) return {candidate * byNames, "the eyes' left and right names"};
+        result.warnings.push_back("the eyes' names mark left and right the other way round from the face (a "
+                                  "mirrored source?); up is taken from the nose");
+    }
+    if (byNose) return {candidate * byNose, "the nose lies below the eyes"};
     Vec3 body;
     if (surfaceCentre(source, eyes, middle, HUGE_VAL, body) && std::fabs(dot(body - middle, candidate)) > 2 * apart)
         return {candidate * (dot(body - middle, candidate) < 0 ? 1 : -1), "the body lies below the eyes"};
+    const Convention convention = conventionOf(source);
+    if (convention.up.why != "as the source stands" && std::fabs(dot(candidate, convention.up.direction)) > 0.5)
+        return {candidate * (dot(candidate, convention.up.direction) > 0 ? 1 : -1), convention.up.why};
     const AxisDirection axis = nearestAxis(candidate);
     return {candidate * axis.sign, "the source's +" + std::string(1, char('x' + axis.axis)) + " is nearest"};
 }
 
-// Up and front by the eyes, where the options leave them open.
-void axesByEyes(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, Choice& up,
-                Choice& front) {
+// Up and front by the eyes, where the options leave them open. False on an
+// option that cannot be up or front of this face.
+bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, Choice& up,
+                Choice& front, ConvertResult& result) {
     const Vec3 c0 = eyes.eye[0].centre, c1 = eyes.eye[1].centre;
     const Vec3 line = normalize(c1 - c0), middle = (c0 + c1) * 0.5;
     const double apart = length(c1 - c0);
+    // An axis within 45 degrees of the eye line is no up or front of this face.
+    for (auto [given, option, direction] : {std::tuple{options.up, "--up", up.direction},
+                                            std::tuple{options.front, "--front", front.direction}})
+        if (given.known() && std::fabs(dot(direction, line)) > std::cos(kPi / 4))
+            return failWith(result, ConvertFault::badUsage,
+                            std::string(option) + " " + nameOf(given) + " lies along the line between the eyes (" +
+                                eyes.eye[0].found + " to " + eyes.eye[1].found +
+                                "), which runs from one side of the face to the other; name an axis across it, or "
+                                "leave " + option + " out");
+    // The way the face looks, where the head around the eyes shows it: an
+    // option that makes it up, or the back of the head, is refused.
+    const Choice looks = eyeFront(source, eyes, line, middle, apart);
+    const bool faceShows = looks.why == kLooksOut || looks.why == kSitsOn;
+    if (faceShows && options.up.known() && std::fabs(dot(looks.direction, up.direction)) > std::cos(kPi / 4))
+        return failWith(result, ConvertFault::badUsage,
+                        "--up " + nameOf(options.up) + " is the way the face looks (found from " + looks.why +
+                            "), not its up; leave --up out, or name the file's own up with it");
+    if (faceShows && options.front.known() && dot(looks.direction, front.direction) < -std::cos(kPi / 4))
+        return failWith(result, ConvertFault::badUsage,
+                        "--front " + nameOf(options.front) + " is the back of the head (found from " + looks.why +
+                            "); leave --front out, or name the file's own front with it");
     if (!options.front.known()) {
-        front = eyeFront(source, eyes, line, middle, apart);
+        front = looks;
         // Sources are modelled facing along an axis: a front found
         // within a few degrees of one is taken to be that axis.
         const Vec3 axis = normalize(across(vectorOf(nearestAxis(front.direction)), line));
@@ -189,7 +281,7 @@ void axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
     if (!options.up.known()) {
         Vec3 candidate = cross(front.direction, line);
         if (!(length(candidate) > 1e-6)) candidate = cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
-        up = eyeUp(source, eyes, normalize(candidate), middle, apart);
+        up = eyeUp(source, eyes, normalize(candidate), normalize(front.direction), middle, apart, result);
         // Eyes are seldom quite level; an up within a few degrees of an
         // axis is that axis, so an upright source is not turned at all.
         const Vec3 axis = vectorOf(nearestAxis(up.direction));
@@ -197,17 +289,15 @@ void axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
     } else if (!options.front.known()) {
         up.direction = across(up.direction, line);
     }
+    return true;
 }
 
-// Up and front by the source's settings, where the options leave them open.
+// Up and front by the source's settings or its format's convention, where
+// the options leave them open.
 void axesBySettings(const SourceModel& source, const ConvertOptions& options, Choice& up, Choice& front) {
-    if (!options.up.known())
-        up = source.metadataUp.known() ? Choice{vectorOf(source.metadataUp), "the source's up-axis setting"}
-                                       : Choice{{0, 1, 0}, "as the source stands"};
-    if (!options.front.known())
-        front = source.metadataFront.known()
-                    ? Choice{vectorOf(source.metadataFront), "the source's front-axis setting"}
-                    : Choice{{0, 0, 1}, "as the source stands"};
+    const Convention convention = conventionOf(source);
+    if (!options.up.known()) up = convention.up;
+    if (!options.front.known()) front = convention.front;
     if (std::fabs(dot(up.direction, front.direction)) > 0.5) {
         // The usual partner of the one that was asked for: Z-up sources face -y.
         if (options.front.known() && !options.up.known())
@@ -219,11 +309,12 @@ void axesBySettings(const SourceModel& source, const ConvertOptions& options, Ch
 
 }  // namespace
 
-Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
-                        ConvertResult& result) {
+bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, Orientation& out,
+                 ConvertResult& result) {
+    // The options name the file's own axes, before the importer's turn.
     Choice up, front;
-    if (options.up.known()) up = {vectorOf(options.up), "--up"};
-    if (options.front.known()) front = {vectorOf(options.front), "--front"};
+    if (options.up.known()) up = {source.importTurn.apply(vectorOf(options.up)), "--up"};
+    if (options.front.known()) front = {source.importTurn.apply(vectorOf(options.front)), "--front"};
     // --scale or --no-centre keep the source's place, and so its axes, unless
     // --up or --front turn it.
     const bool keepAxes = (options.haveScale || !options.centre) && !options.up.known() && !options.front.known();
@@ -231,11 +322,11 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
         up = {{0, 1, 0}, "as the source stands: --scale or --no-centre keeps its place"};
         front = {{0, 0, 1}, "likewise"};
     } else if (eyes.found) {
-        axesByEyes(source, options, eyes, up, front);
+        if (!axesByEyes(source, options, eyes, up, front, result)) return false;
     } else {
         axesBySettings(source, options, up, front);
     }
-    Orientation out;
+    out = Orientation{};
     out.up = normalize(up.direction);
     out.front = normalize(across(front.direction, out.up));
     out.right = cross(out.up, out.front);
@@ -251,7 +342,9 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
     for (int k = 0; k < kEyeCount; ++k)
         if (!eyes.eye[k].copyOf.empty())
             source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
-    result.summary.push_back("up is the source's " + describe(out.up) + " (" + up.why + "), front its " +
-                             describe(out.front) + " (" + front.why + ")");
-    return out;
+    // Named in the file's own axes, as --up and --front name them.
+    const Rotation stored = source.importTurn.inverse();
+    result.summary.push_back("up is the file's " + describe(stored.apply(out.up)) + " (" + up.why + "), front its " +
+                             describe(stored.apply(out.front)) + " (" + front.why + ")");
+    return true;
 }

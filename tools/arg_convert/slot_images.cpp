@@ -19,8 +19,8 @@ constexpr int kPlaceholderSide = 2;
 const float kPlaceholderColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 constexpr int kAtlasSide = kMaxTextureSide;
 
-// The image a material is drawn with: its texture, or its diffuse colour
-// when it has none that can be used.
+}  // namespace
+
 Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
                     std::vector<std::string>& warnings) {
     const SourceMaterial& m = source.materials[size_t(index)];
@@ -61,6 +61,8 @@ Image materialImage(const SourceModel& source, int index, bool& solid, std::stri
     solid = false;
     return image;
 }
+
+namespace {
 
 // At most this many repeats along an axis are baked in: four pixels each.
 constexpr int kMaxRepeats = kMaxTextureSide / 4;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/rotation.h"
 
 struct SourceVertex {
     float position[3] = {};
@@ -61,6 +62,13 @@ struct SourceModel {
     std::string folder;  // the model file's folder, for relative texture paths
     // Up and front as the source's own settings name them, where the importer gives them.
     AxisDirection metadataUp, metadataFront;
+    // The file's name as given, whose extension names its format.
+    std::string path;
+    // The importer's own turn of the file's axes as stored into the positions
+    // here (Z-up formats that it turns to Y-up); none for the others.
+    Rotation importTurn;
+    // arg-export wrote it: its eye nodes stand at the pivots.
+    bool ownExport = false;
     std::vector<SourceMaterial> materials;
     std::vector<SourceMesh> meshes;
 

@@ -4,17 +4,20 @@
 // stage reads and what of the model it changes.
 //
 //    1. import          import.cpp        the file into the SourceModel (run by the caller)
+//   1b. own exports     own_export.cpp    arg-export's own heads back as drawn
 //    2. repair winding  winding.cpp       faces and normals that point inward
 //    3. find textures   find_textures.cpp the file or embedded image of each material
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
+//                       eye_layers.cpp    an eye's layers drawn through one atlas
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
 //    6. place           place.cpp         upright, then onto the eyes' pivots or centred and scaled
-//    7. plan slots      slots.cpp         materials to texture slots
-//    8. fit to format   fit_format.cpp    within the format's counts (--simplify)
-//    9. slot images     slot_images.cpp   one texture image per slot, into the folder
-//   10. build mesh      mesh.cpp          the model's tables, copied from the source
-//   11. untilt          eye_tilt.cpp      (--untilt-eyes) the eyes turned back by their tilt
-//   12. write           write.cpp         the model file, then the folder put in place
+//    7. check the fit   check_fit.cpp     the eyes on their pivots, a sane scale, up across the eyes
+//    8. plan slots      slots.cpp         materials to texture slots
+//    9. fit to format   fit_format.cpp    within the format's counts (--simplify)
+//   10. slot images     slot_images.cpp   one texture image per slot, into the folder
+//   11. build mesh      mesh.cpp          the model's tables, copied from the source
+//   12. untilt          eye_tilt.cpp      (--untilt-eyes) the eyes turned back by their tilt
+//   13. write           write.cpp         the model file, then the folder put in place
 //
 // The slots are planned before the format is fitted, so that a model with
 // too many materials is refused for them whatever its size. arg-convert's
@@ -27,6 +30,7 @@
 #include "model/vec3.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/images.h"
 #include "tools/arg_convert/source.h"
 
 class FolderWriter;
@@ -35,10 +39,18 @@ class Model;
 // Sets the result's fault; returns false, for a stage to return.
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
 
+// ---- 1b. own exports (own_export.cpp)
+// Reads whether arg-export wrote the source and the options that place it.
+// A head it wrote, given none of them, is converted back as it was drawn:
+// the options of that round trip (named in the summary); else the options
+// as given. Changes nothing of the source.
+ConvertOptions optionsFor(const SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+
 // ---- 2. repair winding (winding.cpp)
 // Reads the positions, faces and the source's own normals. Changes the
-// order of the corners of faces of closed parts wound inside out and of
-// open parts wound against their normals, flips normals that point against
+// order of the corners of faces of closed parts wound inside out (and of
+// parts without normals closed but for a few holes) and of open parts wound
+// against their normals, flips normals that point against
 // their faces (only a warning each with --keep-normals), and gives the
 // meshes without normals of their own smooth ones.
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
@@ -65,6 +77,7 @@ struct EyePart {
     Vec3 centre;
     double radius = 0;
     bool spherical = false;  // else the centre is its box's
+    int side = 0;            // -1 the subject's left, 1 its right, as its name marks it; 0 unmarked
 };
 
 // The eyes; in slot order once oriented: eye[k] turns about kEyePivots[k].
@@ -77,9 +90,30 @@ struct EyeParts {
 // Reads the names of materials, meshes and nodes, and the positions. Moves
 // the eyes' faces into meshes of their own, each eye's material its own (a
 // copy where others share it, named in the orient stage once the slots are
-// known), and tallies the materials again. False on a name that --eyes
+// known), and tallies the materials again. An eye's part that is a layer on
+// a wider sphere (an iris alone) takes in the pieces of other parts on that
+// sphere, its eyeball first. Connected pieces of an eye's part
+// that do not lie on its eyeball's sphere (lashes, lids) stay where they
+// were, with a warning; transparent layers over an opaque eye are left out;
+// an eye of several opaque layers gets an atlas (below) and its faces'
+// texture coordinates move into its cells. False on a name that --eyes
 // gives and the source lacks.
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
+// An eye drawn from several materials (sclera, iris, pupil: eye_layers.cpp)
+// gets one of its own whose texture is an atlas of their images or colours,
+// one cell each, its faces' texture coordinates moved into their cells.
+struct EyeAtlas {
+    std::vector<int> layers;  // source materials, one cell each
+    int grid = 1;             // cells along each side
+};
+// The layers' images into the eye's material, as an embedded texture.
+void makeEyeAtlas(const SourceModel& source, const EyeAtlas& atlas, SourceMaterial& eye, ConvertResult& result);
+// Texture coordinates of a face of `material` moved into its cell.
+void intoAtlasCell(const EyeAtlas& atlas, int material, float (&uv)[2]);
+
+// The sphere that best fits the corners of the material's faces, or its box
+// where no sphere fits: sets the eye's centre, radius and spherical.
+void fitEyeSphere(const SourceModel& source, int material, EyePart& eye);
 
 // ---- 5. orient (orient.cpp)
 // The source's directions that become the viewer's right (+x), up (+y) and
@@ -89,11 +123,14 @@ struct Orientation {
     Vec3 toUpright(Vec3 v) const { return {dot(v, right), dot(v, up), dot(v, front)}; }
 };
 
-// Reads the options, the eyes, the positions and the source's axis
-// settings. Puts the eye on the viewer's right first and names the eyes'
-// copied materials by their slots; changes nothing else.
-Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes,
-                        ConvertResult& result);
+// Reads the options (the file's own axes, turned as the importer turned the
+// file: importTurn), the eyes, the positions, the source's axis settings and
+// its format's convention (formats.h). Puts the eye on the viewer's right
+// first and names the eyes' copied materials by their slots; changes
+// nothing else. False (bad usage) on --up or --front along the eye line, or
+// --up along the way the face looks.
+bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, Orientation& orientation,
+                 ConvertResult& result);
 
 // ---- 6. place (place.cpp)
 // Reads the orientation, the eyes and the options. Changes every position
@@ -105,7 +142,17 @@ Orientation orientModel(SourceModel& source, const ConvertOptions& options, EyeP
 double placeModel(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
                   const EyeParts& eyes, ConvertResult& result);
 
-// ---- 7. plan slots (slots.cpp)
+// ---- 7. check the fit (check_fit.cpp)
+// Reads the placed positions, the eyes (their centres as found in the
+// source), the orientation and the scale; changes nothing. Refuses (bad
+// data, in a sentence that names the check and what to try) positions or a
+// scale that are not finite and, for eyes fitted to the pivots, an up that
+// leans from across the eye line, an eye whose centre, found again from the
+// placed faces, is off its pivot, or a model far larger than its eyes.
+bool checkFit(const SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
+              const EyeParts& eyes, double scale, ConvertResult& result);
+
+// ---- 8. plan slots (slots.cpp)
 // How one source material's texture coordinates reach its slot.
 struct MaterialPlacement {
     int slot = -1;
@@ -138,13 +185,13 @@ std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int inde
 // The materials as a list for messages, with their faces and textures.
 std::string materialList(const SourceModel& source, const std::vector<int>& which);
 
-// ---- 8. fit to format (fit_format.cpp)
+// ---- 9. fit to format (fit_format.cpp)
 // Reads the positions and faces. With --simplify, changes the meshes' faces
 // until the format can index their positions and the reader take their
 // faces; without it, refuses a model past either.
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
-// ---- 9. slot images (slot_images.cpp)
+// ---- 10. slot images (slot_images.cpp)
 // Reads the materials, their textures and their faces' texture coordinates.
 // Writes one texture per slot into the folder (under the writer's temporary
 // names); changes the plan: a texture that cannot be had makes its material
@@ -155,17 +202,21 @@ bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& p
 // of them `low`, move towards 0..1: a multiple of two where the texture
 // mirrors (every other repeat is mirrored), none where it is clamped.
 float repeatShift(float low, TextureWrap wrap);
+// The image a material is drawn with: its texture, or its diffuse colour
+// when it has none that can be used (solid), described for the summary.
+Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
+                    std::vector<std::string>& warnings);
 
-// ---- 10. build mesh (mesh.cpp)
+// ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
 // vertex table (one per distinct position), its corners into faces with
 // their texture coordinates in their slot's image, and one texture entry
 // per slot. Changes nothing of the source.
 void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model);
 
-// ---- 11. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
+// ---- 12. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
 
-// ---- 12. write (write.cpp)
+// ---- 13. write (write.cpp)
 // Adds the model file to the folder and puts every file in place, removing
 // with the same commit the textures of slots from the plan's count on that
 // an earlier conversion left; puts the summary's first line.

@@ -2,8 +2,10 @@
 // so a part whose normals point into it shows black. A closed part (every
 // edge shared by two faces wound against each other) with a negative signed
 // volume is wound inside out: its faces are reversed. A closed part whose
-// own normals then mostly point against its faces has them flipped. An open
-// surface has no inside to judge by. Where its normals mostly disagree with
+// own normals then mostly point against its faces has them flipped. A part
+// closed but for a few holes, without normals of its own, is judged by its
+// volume once its holes are closed by fans to its centre. An open surface
+// has no inside to judge by. Where its normals mostly disagree with
 // its winding, they are flipped when the closed parts' normals were wrong
 // too (one exporter, one mistake); otherwise they are what it is lit by,
 // and the faces are reversed to follow them. Meshes without normals of
@@ -27,6 +29,9 @@ struct PartState {
     int64_t faces = 0;
     bool closed = true;
     double volume = 0;
+    double area = 0;
+    double centre[3] = {0, 0, 0};  // area-weighted, then divided by the area
+    double centredVolume = 0;      // about the centre: a part with holes closed by fans to it
     double extent = 0;
     const float* origin = nullptr;  // volumes are summed about a point of the part
     int64_t cornersWith = 0, cornersAgainst = 0;
@@ -114,6 +119,9 @@ void measureParts(const SourceModel& source, Surface& surface, std::unordered_ma
 
         double n[3];
         faceNormal(a, b, c, n);
+        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+        part.area += area;
+        for (int k = 0; k < 3; ++k) part.centre[k] += area * (double(a[k]) + b[k] + c[k]) / 3;
         const SourceMesh& mesh = source.meshes[triangle.mesh];
         if (!mesh.storedNormals) continue;  // made from the winding: they agree
         for (int k = 0; k < 3; ++k) {
@@ -136,6 +144,32 @@ void markOpenParts(Surface& surface, const std::unordered_map<uint64_t, int>& ed
     }
 }
 
+// Each open part's signed volume about its centre, its holes closed by fans
+// to that centre.
+void measureCentredVolumes(Surface& surface) {
+    for (PartState& part : surface.parts)
+        if (part.area > 0)
+            for (double& c : part.centre) c /= part.area;
+    for (const Triangle& triangle : surface.triangles) {
+        PartState& part = surface.parts[surface.partOfPosition[triangle.position[0]]];
+        if (part.closed) continue;
+        double r[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) r[k][c] = double(surface.positions[triangle.position[k]][c]) - part.centre[c];
+        part.centredVolume += r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                              r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                              r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    }
+}
+
+// Open, with no normals of its own to go by, but closed but for a few holes:
+// its holes closed by fans leave a body of clear volume beside its surface
+// (a terrain or a sheet has next to none), whose sign tells its inside.
+bool nearlyClosed(const PartState& part) {
+    if (part.closed || part.cornersWith + part.cornersAgainst > 0 || !(part.area > 0)) return false;
+    return std::fabs(part.centredVolume) / 6 > 0.05 * part.area * part.extent;
+}
+
 // The faces and parts of one kind of repair, for its warning.
 struct Repaired {
     int parts = 0;
@@ -149,7 +183,7 @@ struct Repaired {
 // What each part needs: its faces reversed, its normals flipped.
 struct Repairs {
     std::vector<char> reverse, flip;
-    Repaired turned, turnedAlone, flipped, flippedOpen, followed;
+    Repaired turned, turnedAlone, turnedNearly, flipped, flippedOpen, followed;
 };
 
 Repairs decideRepairs(const Surface& surface) {
@@ -161,7 +195,13 @@ Repairs decideRepairs(const Surface& surface) {
     // inside to go by.
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartState& part = parts[i];
-        if (part.faces == 0 || !part.closed) continue;
+        if (part.faces == 0) continue;
+        if (nearlyClosed(part)) {
+            out.reverse[i] = part.centredVolume < 0;
+            if (out.reverse[i]) out.turnedNearly.add(part);
+            continue;
+        }
+        if (!part.closed) continue;
         const double extent = 2 * part.extent;
         out.reverse[i] = part.volume < 0 && -part.volume > 1e-6 * extent * extent * extent;
         // Once reversed, the normals that agreed with the old winding disagree.
@@ -177,7 +217,7 @@ Repairs decideRepairs(const Surface& surface) {
         closedWithNormals > 0 && 2 * (out.flipped.parts + out.turned.parts) > closedWithNormals;
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartState& part = parts[i];
-        if (part.faces == 0 || part.closed || part.cornersAgainst <= part.cornersWith) continue;
+        if (part.faces == 0 || part.closed || nearlyClosed(part) || part.cornersAgainst <= part.cornersWith) continue;
         (normalsWrong ? out.flip : out.reverse)[i] = 1;
         (normalsWrong ? out.flippedOpen : out.followed).add(part);
     }
@@ -199,6 +239,7 @@ void warnRepairs(const Repairs& repairs, size_t allParts, bool keepNormals, Conv
     };
     warn(repairs.turned, " closed and wound inside out", "faces reversed, normals turned outward");
     warn(repairs.turnedAlone, " closed and wound inside out, with normals pointing outward", "faces reversed");
+    warn(repairs.turnedNearly, " closed but for a few holes and wound inside out", "faces reversed");
     warn(repairs.flipped, " closed, with normals pointing inward", "normals flipped");
     warn(repairs.flippedOpen, " open, with normals against the winding as on the closed parts", "normals flipped");
     warn(repairs.followed, " open and wound against the normals", "faces reversed to follow the normals");
@@ -252,6 +293,7 @@ bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertRe
     std::unordered_map<uint64_t, int> edges;  // directed edge: how often
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
+    measureCentredVolumes(surface);
     const Repairs repairs = decideRepairs(surface);
     warnRepairs(repairs, surface.parts.size(), options.keepNormals, result);
     if (!options.keepNormals) applyRepairs(source, surface, repairs);

@@ -49,9 +49,6 @@ constexpr double kViewAspect = double(kWindowWidth) / kWindowHeight;
 constexpr float kPlainGrey = 0.8f;
 
 constexpr const char* kCameraNode = "camera";
-// Sides as the head has them: it faces the camera (+z), so the pivot at +x
-// is its left eye.
-const char* const kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 
 // A material is named for its index; the node and mesh of its faces by a
 // name without spaces (Collada's ids hold none) that no exporter gives its
@@ -355,7 +352,9 @@ void writeScene(const aiScene& scene, const ExportRequest& request, const SceneP
     ScratchFolder stage(folder, ".arg-export");
     if (!stage.ok()) return fail(Fault::cannotWrite, request.output + ": cannot write: " + stage.error());
     const std::string staged = stage.path() + "/" + output.filename().string();
-    const ChildOutcome done = runInChild([&] { return exportInto(scene, request, staged); });
+    const ChildOutcome done = runInChild([&] { return exportInto(scene, request, staged); },
+                                         [&](long child) { stage.setWorker(child); });
+    stage.setWorker(0);
     if (!done.started)
         return fail(Fault::cannotWrite, request.output + ": cannot write: no process for the exporter (" + done.reason + ")");
     if (done.crashed)

@@ -6,9 +6,11 @@
 
 #include "io/platform.h"
 
-ChildOutcome runInChild(const std::function<std::string()>& work) {
+ChildOutcome runInChild(const std::function<std::string()>& work, const std::function<void(long)>& started) {
     ChildOutcome outcome;
     std::string bytes;
+    platform::ChildOptions options;
+    options.started = started;
     // The work's text, its length first.
     const platform::ChildEnd end = platform::runInChildProcess(
         [&](std::FILE* out) {
@@ -21,7 +23,8 @@ ChildOutcome runInChild(const std::function<std::string()>& work) {
             char buffer[4096];
             size_t got = 0;
             while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-        });
+        },
+        options);
     outcome.started = end.started;
     if (!end.started) {
         outcome.reason = end.fault;

@@ -3,7 +3,7 @@
 // instead of dying of it. (Where no child can be a copy of this process, on
 // Windows, the work runs in this process: see platform::ChildOptions.)
 //
-//   const ChildOutcome done = runInChild([&] { return writeFiles(); });
+//   const ChildOutcome done = runInChild([&] { return writeFiles(); }, [&](long child) { endOnSignal(child); });
 //   if (done.crashed) fail("the exporter crashed (" + done.reason + ")");
 //   else if (done.finished && !done.text.empty()) fail(done.text);
 #pragma once
@@ -20,7 +20,8 @@ struct ChildOutcome {
 };
 
 // Runs `work` in a child process and waits for it to end. The child dies
-// with this process, takes the default action of every signal a crash
-// raises, whatever handlers this process has (a sanitizer's, a clean-up's),
-// and is ended first should this process be ended by a signal.
-ChildOutcome runInChild(const std::function<std::string()>& work);
+// with this process and takes the default action of every signal a crash
+// raises, whatever handlers this process has (a sanitizer's, a clean-up's).
+// `started` is called here with the child's id as soon as it runs, so that
+// a signal's clean-up can end it (signal_cleanup.h).
+ChildOutcome runInChild(const std::function<std::string()>& work, const std::function<void(long)>& started = {});

@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "io/platform.h"
 #include "io/regular_file.h"
+#include "tools/common/signal_cleanup.h"
 
 namespace {
 
@@ -39,54 +38,6 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// ---- What a signal removes on the way out ----
-// A fixed table, so that the clean-up touches no allocator and calls only
-// what a signal handler may (platform::cleanUpOnEnding).
-
-enum ScratchKind : int { kFree = 0, kFile = 1, kFolderWithFiles = 2, kEmptyFolder = 3 };
-struct Scratch {
-    char path[4096];
-    volatile sig_atomic_t kind;
-};
-constexpr int kScratches = 64;
-Scratch scratches[kScratches];
-
-void removeScratches() {
-    for (int i = kScratches - 1; i >= 0; --i) {
-        const int kind = scratches[i].kind;
-        if (kind == kFile) platform::removeFileNow(scratches[i].path);
-        if (kind == kFolderWithFiles) platform::removeFolderWithFilesNow(scratches[i].path);
-        if (kind == kEmptyFolder) platform::removeEmptyFolderNow(scratches[i].path);
-    }
-}
-
-// Once, before the first scratch file or folder is made, so that none is
-// ever made without the clean-up in place.
-void installCleanup() {
-    static const bool installed = (platform::cleanUpOnEnding(removeScratches), true);
-    (void)installed;
-}
-
-void registerScratch(const std::string& path, ScratchKind kind) {
-    installCleanup();
-    if (path.size() >= sizeof scratches[0].path) return;  // left to the next writer's clean-up
-    for (Scratch& scratch : scratches) {
-        if (scratch.kind != kFree) continue;
-        std::memcpy(scratch.path, path.c_str(), path.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        scratch.kind = kind;
-        return;
-    }
-}
-
-void forgetScratch(const std::string& path) {
-    for (Scratch& scratch : scratches)
-        if (scratch.kind != kFree && path == scratch.path) {
-            scratch.kind = kFree;
-            return;
-        }
-}
-
 // ".NAME.PID-N.part": a writer's temporary file.
 bool isTemporaryName(const std::string& name) {
     const std::string end = ".part";
@@ -108,8 +59,6 @@ bool syncFolder(const std::string& folder) { return platform::syncFolder(folder.
 
 }  // namespace
 
-void removeOnSignal(const std::string& path, bool folder) { registerScratch(path, folder ? kFolderWithFiles : kFile); }
-void forgetOnSignal(const std::string& path) { forgetScratch(path); }
 
 FolderWriter::FolderWriter(std::string folder, Missing missing)
     : folder_(folder.empty() ? std::string(".") : std::move(folder)), missing_(missing) {}
@@ -118,7 +67,7 @@ FolderWriter::~FolderWriter() {
     removeTemporaries();
     // A folder made for files that never came is no folder of ours either.
     if (madeHere_ && !committed_) platform::removeEmptyFolder(folder_.c_str());
-    forgetScratch(folder_);
+    forgetOnSignal(folder_);
     unlock();
 }
 
@@ -133,7 +82,7 @@ bool FolderWriter::fail(const std::string& path, const char* what, const std::st
 void FolderWriter::removeTemporaries() {
     for (const Pending& file : pending_) {
         platform::removeFile(file.temporary.c_str());
-        forgetScratch(file.temporary);
+        forgetOnSignal(file.temporary);
     }
     pending_.clear();
 }
@@ -143,7 +92,7 @@ void FolderWriter::unlock() { platform::unlockFolder(lock_); }
 bool FolderWriter::makeFolder() {
     if (folderMade_) return error_.empty();
     folderMade_ = true;
-    installCleanup();
+    installSignalCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
     if (missing_ == Missing::refuse) return lockFolder();
@@ -155,7 +104,7 @@ bool FolderWriter::makeFolder() {
         return fail(folder_, what);
     }
     if (!platform::isFolder(folder_.c_str())) return fail(folder_, what);
-    if (madeHere_) registerScratch(folder_, kEmptyFolder);
+    if (madeHere_) removeOnSignal(folder_, OnSignal::removeEmptyFolder);
     return lockFolder();
 }
 
@@ -181,7 +130,7 @@ bool FolderWriter::lockFolder() {
             std::error_code made;
             if (std::filesystem::create_directories(folder_, made)) {
                 madeHere_ = true;
-                registerScratch(folder_, kEmptyFolder);
+                removeOnSignal(folder_, OnSignal::removeEmptyFolder);
             }
             if (made) {
                 errno = made.value();
@@ -283,9 +232,9 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
         // Named for the signal handler before it exists, so that no moment leaves it behind.
-        registerScratch(temporary, kFile);
+        removeOnSignal(temporary, OnSignal::removeFile);
         fd = platform::createNewFile(temporary.c_str());
-        if (fd < 0) forgetScratch(temporary);
+        if (fd < 0) forgetOnSignal(temporary);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
     }
     pending_.push_back({temporary, final});
@@ -307,7 +256,7 @@ bool FolderWriter::removeOnCommit(const std::string& name) {
 
 bool FolderWriter::commit() {
     if (!error_.empty() || !makeFolder()) return false;
-    const platform::EndingHeld held;
+    const EndingSignalsHeld held;
     std::string journal;
     if (pending_.size() + removals_.size() > 1 && !writeJournal(journal)) return false;
     auto failAndForget = [&](const std::string& path, const char* what) {
@@ -319,12 +268,12 @@ bool FolderWriter::commit() {
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (!platform::replaceFile(pending_[i].temporary.c_str(), pending_[i].final.c_str())) {
             const std::string final = pending_[i].final;
-            for (size_t done = 0; done < i; ++done) forgetScratch(pending_[done].temporary);
+            for (size_t done = 0; done < i; ++done) forgetOnSignal(pending_[done].temporary);
             pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
             return failAndForget(final, "cannot put the new file in place");
         }
     }
-    for (const Pending& file : pending_) forgetScratch(file.temporary);
+    for (const Pending& file : pending_) forgetOnSignal(file.temporary);
     pending_.clear();
     committed_ = true;
     for (const std::string& name : removals_)
@@ -334,7 +283,7 @@ bool FolderWriter::commit() {
     // The renames themselves survive a crash only once the folder is synced.
     if (!syncFolder(folder_)) return failAndForget(folder_, "cannot sync the folder");
     if (!journal.empty()) platform::removeFile(journal.c_str());
-    forgetScratch(folder_);
+    forgetOnSignal(folder_);
     unlock();
     return true;
 }

@@ -14,7 +14,7 @@
 // moment leaves the old files or the new ones: the next writer of the folder
 // finishes the journal's work, or removes the temporaries of a writer that
 // never reached it. SIGINT, SIGTERM and SIGHUP remove the temporaries on
-// the way out (when nothing else handles them).
+// the way out (signal_cleanup.h).
 #pragma once
 
 #include <cstddef>
@@ -97,9 +97,3 @@ bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
 // Whether two paths name one existing file (links followed), so that a tool
 // can refuse to write over one of its own inputs.
 bool isSameFile(const std::string& a, const std::string& b);
-
-// A scratch file or folder of this process, removed should SIGINT, SIGTERM
-// or SIGHUP end it (a folder with the files in it; it holds no folders).
-// Each is forgotten again once it is gone or kept; at most a few dozen at once.
-void removeOnSignal(const std::string& path, bool folder);
-void forgetOnSignal(const std::string& path);

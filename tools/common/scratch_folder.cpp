@@ -7,15 +7,9 @@
 #include <system_error>
 
 #include "io/platform.h"
+#include "tools/common/signal_cleanup.h"
 
 namespace {
-
-// What the clean-up needs, set while the ending is held back.
-char gPath[4096];
-
-void removeOnEnding() {
-    if (gPath[0] != '\0') platform::removeFolderWithFilesNow(gPath);
-}
 
 // Scratch folders of this prefix whose process is gone: a kill left them.
 void removeAbandoned(const std::string& parent, const std::string& prefix) {
@@ -26,8 +20,7 @@ void removeAbandoned(const std::string& parent, const std::string& prefix) {
         if (name.rfind(prefix + "-", 0) != 0) continue;
         char* after = nullptr;
         const long pid = std::strtol(name.c_str() + prefix.size() + 1, &after, 10);
-        if (pid <= 0 || *after != '-' || pid == platform::processId()) continue;
-        if (platform::processRuns(pid)) continue;
+        if (pid <= 0 || *after != '-' || pid == platform::processId() || platform::processRuns(pid)) continue;
         std::error_code ignored;
         if (it->symlink_status(ignored).type() == fs::file_type::directory) fs::remove_all(it->path(), ignored);
     }
@@ -39,24 +32,32 @@ ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefi
     const std::string folder = parent.empty() ? "." : parent;
     removeAbandoned(folder, prefix);
     std::string pattern = folder + "/" + prefix + "-" + std::to_string(platform::processId()) + "-XXXXXX";
-    if (pattern.size() >= sizeof gPath) {
-        errno = ENAMETOOLONG;
-    } else if (platform::makeUniqueFolder(pattern)) {
-        // Held back while the clean-up's state changes, so that it never sees half of it.
-        const platform::EndingHeld held;
-        path_ = pattern;
-        std::strcpy(gPath, path_.c_str());
-        platform::cleanUpOnEnding(removeOnEnding);
+    if (pattern.size() >= kLongestScratchPath) {
+        error_ = std::strerror(ENAMETOOLONG);
         return;
     }
-    error_ = std::strerror(errno);
+    installSignalCleanup();
+    // Held from its making to its naming, so that no moment leaves it behind.
+    const EndingSignalsHeld held;
+    if (!platform::makeUniqueFolder(pattern)) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    path_ = pattern;
+    removeOnSignal(path_, OnSignal::removeFolderWithFiles);
+}
+
+void ScratchFolder::setWorker(long child) {
+    forgetChildOnSignal(worker_);
+    worker_ = child;
+    endOnSignal(worker_);
 }
 
 ScratchFolder::~ScratchFolder() {
+    setWorker(0);
     if (path_.empty()) return;
-    const platform::EndingHeld held;
+    // A signal meanwhile removes what is left of it.
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
-    // An ending that came meanwhile now takes its course, with nothing left behind.
-    gPath[0] = '\0';
+    forgetOnSignal(path_);
 }
