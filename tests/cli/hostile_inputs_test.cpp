@@ -448,6 +448,81 @@ TEST(HostileMeshes, ATextureThatDeclaresTooManyPixelsIsJudgedByItsHeader) {
     EXPECT_LT(run.peakResidentKb, 200L * 1024);
 }
 
+// Files a source names outside its folder (a glTF buffer climbing past the
+// root as "../../../etc/passwd" would, an OBJ's material library, one through
+// a link): read and named in a warning, or with --no-outside-files (or its
+// older name) refused; a buffer the mesh cannot do without fails the import.
+TEST(HostileFiles, FilesASourceNamesOutsideItsFolderAreNamedOrRefused) {
+    TempDir root;
+    // Named as they are on disk, as the warnings name them.
+    const std::string real = std::filesystem::canonical(root.path()).string();
+    const std::string model = real + "/model", secret = real + "/secret";
+    ASSERT_TRUE(std::filesystem::create_directories(model));
+    ASSERT_TRUE(std::filesystem::create_directories(secret));
+    Bytes positions;
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) positions.f32(v);
+    const std::string buffer = secret + "/positions.bin";
+    writeText(buffer, std::string(positions.data().begin(), positions.data().end()));
+    writeText(secret + "/scene.mtl", "newmtl skin\nKd 1 0 0\n");
+    // Up to the root, then down again.
+    std::string climb;
+    for (const auto& part : std::filesystem::path(model).relative_path()) {
+        (void)part;
+        climb += "../";
+    }
+    const std::string gltf =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],\"accessors\":[{\"bufferView\":0,"
+        "\"componentType\":5126,\"count\":3,\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]}],"
+        "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"buffers\":[{\"byteLength\":36,\"uri\":\"" +
+        climb + buffer.substr(1) + "\"}]}";
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl skin\nf 1/1 2/1 3/1\n";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        std::string outside;  // the file outside, as it is on disk
+        int refusedStatus;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a glTF buffer", "scene.gltf", gltf, buffer, 1,
+         "cannot import: it needs " + buffer + ", outside the source's folder, which --no-outside-files refuses"},
+        {"an OBJ's material library", "scene.obj", "mtllib ../secret/scene.mtl\n" + triangle, secret + "/scene.mtl", 0,
+         secret + "/scene.mtl lies outside the source's folder and was not read (--no-outside-files)"},
+        {"a material library through a link", "linked.obj", "mtllib linked.mtl\n" + triangle, secret + "/scene.mtl",
+         0, secret + "/scene.mtl lies outside the source's folder and was not read (--no-outside-files)"},
+    };
+    ASSERT_EQ(symlink((secret + "/scene.mtl").c_str(), (model + "/linked.mtl").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = model + "/" + c.file;
+        writeText(source, c.text);
+        TempDir out;
+        const ToolRun read = runBounded(kConvert, {source, out.file("read")});
+        ASSERT_FALSE(read.hung);
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_TRUE(contains(read.err, "the import read " + c.outside +
+                                           ", outside the source's folder (--no-outside-files refuses it)"))
+            << read.err;
+        for (const char* option : {"--no-outside-files", "--no-outside-textures"}) {
+            SCOPED_TRACE(option);
+            const std::string outdir = out.file(std::string("refused") + option);
+            const ToolRun refused = runBounded(kConvert, {source, outdir, option});
+            ASSERT_FALSE(refused.hung);
+            EXPECT_EQ(refused.status, c.refusedStatus) << refused.err;
+            EXPECT_TRUE(contains(refused.err, c.refusal)) << refused.err;
+            EXPECT_FALSE(contains(refused.err, "the import read")) << refused.err;
+            if (c.refusedStatus != 0) {
+                EXPECT_FALSE(std::filesystem::exists(outdir));
+                continue;
+            }
+            // The library's red never reached the skin's slot.
+            EXPECT_NE(readWholeFile(outdir + "/3ds_tez3.tga"), readWholeFile(out.file("read/3ds_tez3.tga")));
+        }
+    }
+}
+
 // Outputs that would replace or remove what the tool reads, an empty output
 // name, and a scale past the float range: usage errors, with nothing written.
 TEST(HostileFiles, OutputsThatWouldDestroyTheirInputsAreRefusedBeforeAnythingIsWritten) {
