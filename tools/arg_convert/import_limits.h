@@ -1,6 +1,7 @@
 // The bounds of the importer's child process: memory and wall-clock time
 // (model/budgets.h gives the defaults), a life no longer than its parent's,
-// and whether it may read files outside the source's folder. A source that passes them is refused in words that say which.
+// and whether it may read files outside the source's folder. A source that
+// passes them is refused in words that say which.
 #pragma once
 
 #include <sys/types.h>
