@@ -448,6 +448,45 @@ TEST(HostileMeshes, ATextureThatDeclaresTooManyPixelsIsJudgedByItsHeader) {
     EXPECT_LT(run.peakResidentKb, 200L * 1024);
 }
 
+// Three 8192 by 8192 32-bit textures held as sparse files (256 MiB each by
+// their headers, 768 MiB together): each within the loader's ceiling, but
+// together past the folder's budget, so the tools that decode every slot
+// refuse the folder by the headers alone, before decoding any. A format
+// that reads no texture still exports.
+TEST(HostileFiles, TexturesPastTheFoldersCombinedBudgetAreRefusedByTheirHeaders) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    for (const char* slot : {"3ds_tez1.tga", "3ds_tez2.tga", "3ds_tez3.tga"}) {
+        const std::string path = folder.write(slot, tgaHeader(kImageTypeTrueColour, 8192, 8192, 32).data());
+        ASSERT_EQ(truncate(path.c_str(), off_t(kTgaHeaderLength) + off_t(8192) * 8192 * 4), 0);
+    }
+    const std::string refusal =
+        ": its textures declare 201326592 pixels together, more than the 134217728 that one folder's textures may have";
+    TempDir out;
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {"arg-export, glTF", kExport, {folder.path(), out.file("head.glb")}, 1},
+        {"arg-export, the web page", kExport, {folder.path(), out.file("head.html")}, 1},
+        {"headview-shot", kShot, {folder.path(), out.file("shot.png"), "--size", "32x32"}, 1},
+        {"arg-export, STL without textures", kExport, {folder.path(), out.file("head.stl")}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = runBounded(c.program, c.args);
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_LT(run.peakResidentKb, 200L * 1024) << "peak memory in KiB";
+        if (c.status == 0) continue;
+        EXPECT_TRUE(contains(run.err, folder.path() + refusal)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(c.args[1]));
+    }
+}
+
 // Files a source names outside its folder (a glTF buffer climbing past the
 // root as "../../../etc/passwd" would, an OBJ's material library, one through
 // a link): read and named in a warning, or with --no-outside-files (or its
