@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -411,6 +412,71 @@ TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
         EXPECT_LT(run.peakResidentKb, 800L * 1024) << "the tool and its importer's peak memory in KiB";
         EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
     }
+}
+
+// The children of `pid`'s main thread, as the kernel lists them.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    const std::string list = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const std::vector<uint8_t> bytes = readWholeFile(list);
+    std::vector<pid_t> out;
+    pid_t child = 0;
+    for (uint8_t byte : bytes) {
+        if (byte >= '0' && byte <= '9') {
+            child = child * 10 + (byte - '0');
+        } else if (child > 0) {
+            out.push_back(child);
+            child = 0;
+        }
+    }
+    return out;
+}
+
+// Whether the process still runs: it exists and is not a zombie waiting
+// for whoever took it on.
+bool stillRuns(pid_t pid) {
+    const std::vector<uint8_t> stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z' && text[name + 2] != 'X';
+}
+
+// One convex face of `corners` corners: a small file whose triangulation
+// takes the importer seconds (32000 corners: some 7 s, 30 MB).
+std::string polygonObj(int corners) {
+    std::string obj, face = "f";
+    for (int k = 0; k < corners; ++k) {
+        const double angle = 2 * M_PI * k / corners;
+        obj += "v " + std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0\n";
+        face += " " + std::to_string(k + 1);
+    }
+    return obj + face + "\n";
+}
+
+// The importer's child dies with arg-convert, even when that is killed
+// outright (no handler runs): a slow import does not go on alone.
+TEST(HostileMeshes, TheImportersChildDiesWithItsParent) {
+    TempDir source, out;
+    const std::string mesh = source.write("polygon.obj", textBytes(polygonObj(32000)));
+    ChildSetup setup;
+    ChildProcess convert(kConvert, {mesh, out.file("converted"), "--time-limit", "600"}, setup);
+    pid_t importer = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (importer == 0 && std::chrono::steady_clock::now() < deadline && convert.running()) {
+        const std::vector<pid_t> children = childrenOf(convert.pid());
+        if (!children.empty()) importer = children.front();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(importer, 0) << "the import never started: " << convert.err();
+    ASSERT_TRUE(stillRuns(importer));
+    ASSERT_EQ(kill(convert.pid(), SIGKILL), 0);
+    const int status = convert.wait(kHangMs);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto killed = std::chrono::steady_clock::now();
+    while (stillRuns(importer) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(stillRuns(importer)) << "the importer's child outlived its parent by 2 s";
+    if (stillRuns(importer)) kill(importer, SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
 }
 
 // A 74-byte PNG that declares 32768 by 32768 grey pixels: judged by its
