@@ -1,6 +1,7 @@
 // The bounds of the importer's child process: memory and wall-clock time
-// (model/budgets.h gives the defaults), and a life no longer than its
-// parent's. A source that passes them is refused in words that say which.
+// (model/budgets.h gives the defaults), a life no longer than its parent's,
+// and whether it may read files outside the source's folder. A source that
+// passes them is refused in words that say which.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +17,8 @@
 struct ImportLimits {
     double memoryGb = kImportMemoryGb;
     double seconds = kImportSeconds;
+    // No file outside the source's folder is read (--no-outside-files).
+    bool insideOnly = false;
 };
 
 // In the child, first thing after the fork: it dies with `parent`, and ends
