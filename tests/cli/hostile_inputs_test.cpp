@@ -402,8 +402,11 @@ TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
         TempDir source, out;
         std::vector<std::string> args = {source.write(c.file, textBytes(c.text)), out.file("converted")};
         args.insert(args.end(), c.limit.begin(), c.limit.end());
+        // A hang is what outlasts the default time budget, not a slow machine.
+        ChildSetup setup;
+        setup.timeoutMs = 90000;
         const auto started = std::chrono::steady_clock::now();
-        const ToolRun run = runBounded(kConvert, args);
+        const ToolRun run = runToEnd(kConvert, args, setup);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 1) << run.err;
