@@ -74,6 +74,17 @@ int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& r
     return 0;
 }
 
+int64_t declaredTgaPixels(const std::vector<std::string>& paths) {
+    int64_t pixels = 0;
+    for (const std::string& path : paths) {
+        TgaImage image;
+        TgaReadRules rules;
+        rules.readPixels = false;
+        if (readTgaImage(path, image, rules) == 0) pixels += int64_t(image.header.width) * image.header.height;
+    }
+    return pixels;
+}
+
 std::string tgaRefusal(const std::string& path, const TgaImage& image, int result) {
     if (image.openError != 0) return "cannot be opened: " + whyNotOpened(path.c_str(), image.openError);
     if (!image.headerComplete) return "shorter than the " + std::to_string(kTgaPixelOffset) + "-byte TGA header";

@@ -36,6 +36,10 @@ struct TgaReadRules {
 // Nothing is allocated for a header that is refused.
 int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& rules = {});
 
+// The pixels that the files at `paths` which the loader would take declare
+// together, by their headers alone: nothing is decoded.
+int64_t declaredTgaPixels(const std::vector<std::string>& paths);
+
 // Why the loader leaves the texture of `path` without an image, after
 // readTgaImage gave `result`: the one wording of each reason ("cannot be
 // opened: it is a FIFO", "shorter than the 18-byte TGA header", a header

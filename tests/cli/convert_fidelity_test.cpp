@@ -458,8 +458,8 @@ TEST(ConvertFidelity, TextureFilesOutsideTheSourcesFolderAreNamedOrRefused) {
         {"../shared/out.png", false, "lies outside the model's folder and is used", 4},
         {outside, false, "lies outside the model's folder and is used", 4},
         {"file://" + outside, false, "lies outside the model's folder and is used", 4},
-        {"../shared/out.png", true, "outside the model's folder, which --no-outside-textures refuses", 2},
-        {"file://" + outside, true, "outside the model's folder, which --no-outside-textures refuses", 2},
+        {"../shared/out.png", true, "outside the model's folder, which --no-outside-files refuses", 2},
+        {"file://" + outside, true, "outside the model's folder, which --no-outside-files refuses", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named + (c.refuse ? " refused" : ""));

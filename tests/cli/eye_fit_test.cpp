@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "model/rotation.h"
 #include "model/view_pose.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/gl_math.h"
@@ -640,6 +641,32 @@ std::vector<Part> figureParts(double cutBelow) {
     return parts;
 }
 
+// How far the face of a fitted model is pitched, in degrees about the eye
+// line (chin down positive): the direction from the eyes' middle to the
+// middle of the skin about them, unleaned, in the plane across the eye line.
+double facePitch(const Model& model, int skinSlot) {
+    const Vec3 eyes = (pivot(0) + pivot(1)) * 0.5;
+    const double apart = length(pivot(1) - pivot(0));
+    Vec3 sum;
+    double count = 0;
+    for (const Vec3& p : pointsOf(model, skinSlot))
+        if (length(p - eyes) < 2 * apart) {
+            sum = sum + unleaned(p - eyes);
+            ++count;
+        }
+    return count > 0 ? degrees(std::atan2(-sum.y, sum.z)) : 1e9;
+}
+
+int skinSlotOf(const Model& model) {
+    for (int32_t k = 0; k < model.mesh.numTextureEntries; ++k)
+        if (entryName(model, k).rfind("DefaultSkin", 0) == 0) return k;
+    return -1;
+}
+
+// The face's pitch when the figure's head is fitted as it was modelled:
+// up +y, front +z named outright.
+double levelPitch();
+
 // The eyes of a converted figure on their pivots, its face towards the
 // camera (the nose tip in front, below and between the eyes) and, for the
 // whole figure, the feet far below.
@@ -661,9 +688,7 @@ void expectAFittedFigure(const Converted& converted, bool whole) {
         const Vec3 off = unleaned(meanOf(eye) - pivot(k));
         EXPECT_LT(std::hypot(off.x, off.y), 0.1 * farthest);
     }
-    int skinSlot = -1;
-    for (int32_t k = 0; k < model.mesh.numTextureEntries; ++k)
-        if (entryName(model, k).rfind("DefaultSkin", 0) == 0) skinSlot = k;
+    const int skinSlot = skinSlotOf(model);
     const std::vector<Vec3> skin = pointsOf(model, skinSlot);
     ASSERT_FALSE(skin.empty());
     const Vec3 eyes = (pivot(0) + pivot(1)) * 0.5;
@@ -679,6 +704,38 @@ void expectAFittedFigure(const Converted& converted, bool whole) {
     if (whole) {
         EXPECT_LT(lowest.y, -15 * apart) << "the feet are not far below the head";
     }
+    // Level: pitched neither forward nor back from the head as modelled.
+    const double pitch = facePitch(model, skinSlot) - levelPitch();
+    std::printf("face pitched %+.2f degrees from level\n", pitch);
+    EXPECT_LT(std::fabs(pitch), 2.0) << "the face is pitched " << pitch << " degrees from level";
+}
+
+double levelPitch() {
+    static const double pitch = [] {
+        TempDir source, out;
+        writeObj(figureParts(1.4), kYUp, source.file("human.obj"));
+        Converted converted;
+        convertTo(source.file("human.obj"), out, converted, {"--up", "+y", "--front", "+z"});
+        return converted.run.status == 0 && converted.loadResult == 0
+                   ? facePitch(converted.model, skinSlotOf(converted.model))
+                   : 1e9;
+    }();
+    return pitch;
+}
+
+// The figure's parts turned `degrees` about its eye line (chin down
+// positive), as a head saved with its neck bent.
+Placement pitched(const std::vector<Part>& parts, double degrees) {
+    Vec3 sum;
+    double count = 0;
+    for (const Part& part : parts)
+        if (part.material.rfind("Eye_brown", 0) == 0)
+            for (const Vec3& p : part.positions) sum = sum + p, ++count;
+    const Vec3 middle = sum * (1 / count);
+    const Rotation turn = Rotation::about(degrees, 1, 0, 0);
+    Placement out{turn.apply({1, 0, 0}), turn.apply({0, 1, 0}), turn.apply({0, 0, 1})};
+    out.offset = middle - turn.apply(middle);
+    return out;
 }
 
 TEST(EyeFit, ARealFigureAndItsHeadFitInEveryAxisConvention) {
@@ -783,6 +840,13 @@ TEST(EyeFit, HeadsAsToolsSaveThemComeOutRightOrAreRefused) {
         {"a Y-up OBJ head, --front -z", head, kYUp, obj, {"--front", "-z"}, 2, "--front -z is the back of the head",
          false},
         {"a Y-up OBJ head, --up +z", head, kYUp, obj, {"--up", "+z"}, 2, "--up +z is the way the face looks", false},
+        {"the head pitched 25 degrees forward", head, pitched(head, 25), obj, {}, 0, "(the nose lies below", false},
+        {"the head pitched 20 degrees back, glTF", head, pitched(head, -20), gltf, {}, 0, "(the nose lies below",
+         true},
+        {"the head pitched 10 degrees forward, 3DS", head, pitched(head, 10), threeDs, {}, 0, "(the nose lies below",
+         false},
+        {"the figure pitched 25 degrees forward", whole, pitched(whole, 25), obj, {}, 0, "(the nose lies below",
+         false},
         {"--up along the eye line", head, kYUp, obj, {"--up", "+x"}, 2, "--up +x lies along the line between the eyes",
          false},
         {"--front along the eye line", head, kYUp, obj, {"--front", "-x"}, 2,

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -401,8 +402,11 @@ TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
         TempDir source, out;
         std::vector<std::string> args = {source.write(c.file, textBytes(c.text)), out.file("converted")};
         args.insert(args.end(), c.limit.begin(), c.limit.end());
+        // A hang is what outlasts the default time budget, not a slow machine.
+        ChildSetup setup;
+        setup.timeoutMs = 90000;
         const auto started = std::chrono::steady_clock::now();
-        const ToolRun run = runBounded(kConvert, args);
+        const ToolRun run = runToEnd(kConvert, args, setup);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 1) << run.err;
@@ -413,6 +417,71 @@ TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
         EXPECT_LT(run.peakResidentKb, 800L * 1024) << "the tool and its importer's peak memory in KiB";
         EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
     }
+}
+
+// The children of `pid`'s main thread, as the kernel lists them.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    const std::string list = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const std::vector<uint8_t> bytes = readWholeFile(list);
+    std::vector<pid_t> out;
+    pid_t child = 0;
+    for (uint8_t byte : bytes) {
+        if (byte >= '0' && byte <= '9') {
+            child = child * 10 + (byte - '0');
+        } else if (child > 0) {
+            out.push_back(child);
+            child = 0;
+        }
+    }
+    return out;
+}
+
+// Whether the process still runs: it exists and is not a zombie waiting
+// for whoever took it on.
+bool stillRuns(pid_t pid) {
+    const std::vector<uint8_t> stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z' && text[name + 2] != 'X';
+}
+
+// One convex face of `corners` corners: a small file whose triangulation
+// takes the importer seconds (32000 corners: some 7 s, 30 MB).
+std::string polygonObj(int corners) {
+    std::string obj, face = "f";
+    for (int k = 0; k < corners; ++k) {
+        const double angle = 2 * M_PI * k / corners;
+        obj += "v " + std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0\n";
+        face += " " + std::to_string(k + 1);
+    }
+    return obj + face + "\n";
+}
+
+// The importer's child dies with arg-convert, even when that is killed
+// outright (no handler runs): a slow import does not go on alone.
+TEST(HostileMeshes, TheImportersChildDiesWithItsParent) {
+    TempDir source, out;
+    const std::string mesh = source.write("polygon.obj", textBytes(polygonObj(32000)));
+    ChildSetup setup;
+    ChildProcess convert(kConvert, {mesh, out.file("converted"), "--time-limit", "600"}, setup);
+    pid_t importer = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (importer == 0 && std::chrono::steady_clock::now() < deadline && convert.running()) {
+        const std::vector<pid_t> children = childrenOf(convert.pid());
+        if (!children.empty()) importer = children.front();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(importer, 0) << "the import never started: " << convert.err();
+    ASSERT_TRUE(stillRuns(importer));
+    ASSERT_EQ(kill(convert.pid(), SIGKILL), 0);
+    const int status = convert.wait(kHangMs);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto killed = std::chrono::steady_clock::now();
+    while (stillRuns(importer) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(stillRuns(importer)) << "the importer's child outlived its parent by 2 s";
+    if (stillRuns(importer)) kill(importer, SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
 }
 
 // A 74-byte PNG that declares 32768 by 32768 grey pixels: judged by its
@@ -448,6 +517,120 @@ TEST(HostileMeshes, ATextureThatDeclaresTooManyPixelsIsJudgedByItsHeader) {
     EXPECT_TRUE(contains(run.err, "its header declares 32768x32768 pixels, more than the 67108864 an image may have"))
         << run.err;
     EXPECT_LT(run.peakResidentKb, 200L * 1024);
+}
+
+// Three 8192 by 8192 32-bit textures held as sparse files (256 MiB each by
+// their headers, 768 MiB together): each within the loader's ceiling, but
+// together past the folder's budget, so the tools that decode every slot
+// refuse the folder by the headers alone, before decoding any. A format
+// that reads no texture still exports.
+TEST(HostileFiles, TexturesPastTheFoldersCombinedBudgetAreRefusedByTheirHeaders) {
+    TempDir folder;
+    writeSquareFolder(folder);
+    for (const char* slot : {"3ds_tez1.tga", "3ds_tez2.tga", "3ds_tez3.tga"}) {
+        const std::string path = folder.write(slot, tgaHeader(kImageTypeTrueColour, 8192, 8192, 32).data());
+        ASSERT_EQ(truncate(path.c_str(), off_t(kTgaHeaderLength) + off_t(8192) * 8192 * 4), 0);
+    }
+    const std::string refusal =
+        ": its textures declare 201326592 pixels together, more than the 134217728 that one folder's textures may have";
+    TempDir out;
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {"arg-export, glTF", kExport, {folder.path(), out.file("head.glb")}, 1},
+        {"arg-export, the web page", kExport, {folder.path(), out.file("head.html")}, 1},
+        {"headview-shot", kShot, {folder.path(), out.file("shot.png"), "--size", "32x32"}, 1},
+        {"arg-export, STL without textures", kExport, {folder.path(), out.file("head.stl")}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = runBounded(c.program, c.args);
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_LT(run.peakResidentKb, 200L * 1024) << "peak memory in KiB";
+        if (c.status == 0) continue;
+        EXPECT_TRUE(contains(run.err, folder.path() + refusal)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(c.args[1]));
+    }
+}
+
+// Files a source names outside its folder (a glTF buffer climbing past the
+// root as "../../../etc/passwd" would, an OBJ's material library, one through
+// a link): read and named in a warning, or with --no-outside-files (or its
+// older name) refused; a buffer the mesh cannot do without fails the import.
+TEST(HostileFiles, FilesASourceNamesOutsideItsFolderAreNamedOrRefused) {
+    TempDir root;
+    // Named as they are on disk, as the warnings name them.
+    const std::string real = std::filesystem::canonical(root.path()).string();
+    const std::string model = real + "/model", secret = real + "/secret";
+    ASSERT_TRUE(std::filesystem::create_directories(model));
+    ASSERT_TRUE(std::filesystem::create_directories(secret));
+    Bytes positions;
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) positions.f32(v);
+    const std::string buffer = secret + "/positions.bin";
+    writeText(buffer, std::string(positions.data().begin(), positions.data().end()));
+    writeText(secret + "/scene.mtl", "newmtl skin\nKd 1 0 0\n");
+    // Up to the root, then down again.
+    std::string climb;
+    for (const auto& part : std::filesystem::path(model).relative_path()) {
+        (void)part;
+        climb += "../";
+    }
+    const std::string gltf =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],\"accessors\":[{\"bufferView\":0,"
+        "\"componentType\":5126,\"count\":3,\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]}],"
+        "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"buffers\":[{\"byteLength\":36,\"uri\":\"" +
+        climb + buffer.substr(1) + "\"}]}";
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl skin\nf 1/1 2/1 3/1\n";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        std::string outside;  // the file outside, as it is on disk
+        int refusedStatus;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a glTF buffer", "scene.gltf", gltf, buffer, 1,
+         "cannot import: it needs " + buffer + ", outside the source's folder, which --no-outside-files refuses"},
+        {"an OBJ's material library", "scene.obj", "mtllib ../secret/scene.mtl\n" + triangle, secret + "/scene.mtl", 0,
+         secret + "/scene.mtl lies outside the source's folder and was not read (--no-outside-files)"},
+        {"a material library through a link", "linked.obj", "mtllib linked.mtl\n" + triangle, secret + "/scene.mtl",
+         0, secret + "/scene.mtl lies outside the source's folder and was not read (--no-outside-files)"},
+    };
+    ASSERT_EQ(symlink((secret + "/scene.mtl").c_str(), (model + "/linked.mtl").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = model + "/" + c.file;
+        writeText(source, c.text);
+        TempDir out;
+        const ToolRun read = runBounded(kConvert, {source, out.file("read")});
+        ASSERT_FALSE(read.hung);
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_TRUE(contains(read.err, "the import read " + c.outside +
+                                           ", outside the source's folder (--no-outside-files refuses it)"))
+            << read.err;
+        for (const char* option : {"--no-outside-files", "--no-outside-textures"}) {
+            SCOPED_TRACE(option);
+            const std::string outdir = out.file(std::string("refused") + option);
+            const ToolRun refused = runBounded(kConvert, {source, outdir, option});
+            ASSERT_FALSE(refused.hung);
+            EXPECT_EQ(refused.status, c.refusedStatus) << refused.err;
+            EXPECT_TRUE(contains(refused.err, c.refusal)) << refused.err;
+            EXPECT_FALSE(contains(refused.err, "the import read")) << refused.err;
+            if (c.refusedStatus != 0) {
+                EXPECT_FALSE(std::filesystem::exists(outdir));
+                continue;
+            }
+            // The library's red never reached the skin's slot.
+            EXPECT_NE(readWholeFile(outdir + "/3ds_tez3.tga"), readWholeFile(out.file("read/3ds_tez3.tga")));
+        }
+    }
 }
 
 // Outputs that would replace or remove what the tool reads, an empty output

@@ -42,7 +42,7 @@ struct ConvertOptions {
     bool simplify = false;
     bool untiltEyes = false;
     bool keepNormals = false;         // the source's winding and normals as they are
-    bool noOutsideTextures = false;  // texture files outside the source's folder are not used
+    bool noOutsideFiles = false;  // texture files outside the source's folder are not used
     uint32_t version = kNewestVersion;
 };
 

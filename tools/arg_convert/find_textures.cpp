@@ -46,13 +46,13 @@ bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertRes
             m.useTexture = true;
             continue;
         }
-        m.textureFile = resolveTexturePath(m.texture, source.folder, options.noOutsideTextures);
+        m.textureFile = resolveTexturePath(m.texture, source.folder, options.noOutsideFiles);
         if (m.textureFile.empty()) {
             const std::string elsewhere =
-                options.noOutsideTextures ? resolveTexturePath(m.texture, source.folder) : std::string();
+                options.noOutsideFiles ? resolveTexturePath(m.texture, source.folder) : std::string();
             if (!elsewhere.empty())
                 fallback("texture " + m.texture + " is " + canonicalPath(elsewhere) +
-                         ", outside the model's folder, which --no-outside-textures refuses");
+                         ", outside the model's folder, which --no-outside-files refuses");
             else
                 fallback("texture " + m.texture + " not found beside the model");
             continue;
@@ -65,7 +65,7 @@ bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertRes
         std::string who;
         for (const std::string& name : names) who += (who.empty() ? "" : ", ") + name;
         result.warnings.push_back("texture " + file + " lies outside the model's folder and is used (material" +
-                                  (names.size() > 1 ? "s " : " ") + who + "); --no-outside-textures refuses it");
+                                  (names.size() > 1 ? "s " : " ") + who + "); --no-outside-files refuses it");
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/progress.h"
+#include "tools/arg_convert/texture_paths.h"
 #include "tools/common/signal_cleanup.h"
 
 namespace {
@@ -189,23 +190,51 @@ private:
     int readsAtEnd_ = 0;
 };
 
-// The importer opens the model and the files it names (materials, buffers,
-// textures) itself: anything that is not a regular file is taken as missing
-// before it is opened, since a FIFO would block the open for ever.
+// The importer opens the model and the files it names (material libraries,
+// buffers, images, other files it refers to) itself, all through here.
+// Anything that is not a regular file is taken as missing before it is
+// opened, since a FIFO would block the open for ever. A file outside the
+// source's folder, once links and ".." are followed, is noted, and with
+// `insideOnly` taken as missing too.
 class RegularFilesOnly : public Assimp::DefaultIOSystem {
 public:
-    bool Exists(const char* file) const override { return isRegular(file) && DefaultIOSystem::Exists(file); }
+    RegularFilesOnly(const std::string& source, bool insideOnly)
+        : source_(canonicalPath(source)), folder_(folderOf(source)), insideOnly_(insideOnly) {}
+
+    bool Exists(const char* file) const override { return allowed(file, insideOnly_) && DefaultIOSystem::Exists(file); }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        Assimp::IOStream* opened = isRegular(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+        Assimp::IOStream* opened = allowed(file, true) ? DefaultIOSystem::Open(file, mode) : nullptr;
         return opened ? new EndBoundedStream(opened) : nullptr;
     }
     void Close(Assimp::IOStream* file) override { delete file; }
+
+    // The files outside the source's folder that the importer opened (or,
+    // with `insideOnly`, asked for), as they really are on disk, in order.
+    const std::vector<std::string>& outside() const { return outside_; }
+    bool insideOnly() const { return insideOnly_; }
 
 private:
     static bool isRegular(const char* file) {
         struct stat status {};
         return file && ::stat(file, &status) == 0 && S_ISREG(status.st_mode);
     }
+    // The folder the source is named in, as it really is.
+    static std::string folderOf(const std::string& source) {
+        const std::string folder = std::filesystem::path(source).parent_path().string();
+        return canonicalPath(folder.empty() ? "." : folder);
+    }
+    // Whether the file may be read, noting it when it lies outside and `note`.
+    bool allowed(const char* file, bool note) const {
+        if (!isRegular(file)) return false;
+        const std::string real = canonicalPath(file);
+        if (real == source_ || isInsideFolder(real, folder_)) return true;
+        if (note && std::find(outside_.begin(), outside_.end(), real) == outside_.end()) outside_.push_back(real);
+        return !insideOnly_;
+    }
+
+    std::string source_, folder_;
+    bool insideOnly_;
+    mutable std::vector<std::string> outside_;
 };
 
 // Reading a large file takes a while before its face count is known; its
@@ -330,6 +359,13 @@ public:
         field(m.path);
         field(m.importTurn);
         field(m.ownExport);
+        uint64_t warnings = m.importWarnings.size();
+        field(warnings);
+        if (!write && ok_) {
+            if (warnings >= kMostNodes) ok_ = false;
+            else m.importWarnings.resize(size_t(warnings));
+        }
+        for (std::string& warning : m.importWarnings) field(warning);
         uint64_t materials = m.materials.size(), meshes = m.meshes.size();
         field(materials);
         if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
@@ -383,13 +419,13 @@ bool hasNoTriangles(const aiScene& scene) {
 
 // The importer with the steps' settings, reading through RegularFilesOnly,
 // with a progress line for a large file on a terminal.
-void setUp(Assimp::Importer& importer, const std::string& path) {
+void setUp(Assimp::Importer& importer, const std::string& path, bool insideOnly) {
     // Meshes keep their own names and nodes, which may name the eyes.
     importer.SetPropertyBool(AI_CONFIG_PP_PTV_KEEP_HIERARCHY, true);
     std::error_code sizeError;
     if (std::filesystem::file_size(path, sizeError) > kProgressBytes && !sizeError && progressShown())
         importer.SetProgressHandler(new ReadProgress);  // the importer owns it
-    importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
+    importer.SetIOHandler(new RegularFilesOnly(path, insideOnly));  // the importer owns it
 }
 
 // Why the import failed, in the importer's words.
@@ -495,17 +531,38 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
     model.tallyMaterials();
 }
 
+// What the source read (or was refused) outside its folder: the refusal
+// that failed the import, or a warning each.
+void outsideFiles(const RegularFilesOnly& files, bool imported, SourceModel& model, std::string& error) {
+    if (files.outside().empty()) return;
+    if (!imported && files.insideOnly()) {
+        error = "it needs " + files.outside().front() +
+                ", outside the source's folder, which --no-outside-files refuses";
+        return;
+    }
+    for (const std::string& file : files.outside())
+        model.importWarnings.push_back(
+            files.insideOnly()
+                ? file + " lies outside the source's folder and was not read (--no-outside-files)"
+                : "the import read " + file + ", outside the source's folder (--no-outside-files refuses it)");
+}
+
 // importModel's work, in whichever process runs it.
-bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error) {
+bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error, bool insideOnly) {
     Assimp::Importer importer;
-    setUp(importer, path);
+    setUp(importer, path, insideOnly);
+    const auto& files = *static_cast<const RegularFilesOnly*>(importer.GetIOHandler());
     Rotation turn;
     bool ownExport = false;
     const aiScene* scene = readScene(importer, path, error, turn, ownExport);
-    if (!scene) return error.empty();
+    if (!scene) {
+        if (!error.empty()) outsideFiles(files, false, model, error);
+        return error.empty();
+    }
     copyScene(*scene, path, model);
     model.importTurn = turn;
     model.ownExport = ownExport;
+    outsideFiles(files, true, model, error);
     return true;
 }
 
@@ -527,7 +584,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         [&](std::FILE* out) {
             SourceModel imported;
             std::string why;
-            const bool done = importInThisProcess(path, imported, why);
+            const bool done = importInThisProcess(path, imported, why, limits.insideOnly);
             ModelPipe pipe(out);
             pipe.put(done);
             pipe.put(why);
@@ -543,7 +600,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         },
         options);
     forgetChildOnSignal(child);
-    if (!end.started) return importInThisProcess(path, model, error);
+    if (!end.started) return importInThisProcess(path, model, error, limits.insideOnly);
     if (std::string refused = importRefusal(end, limits); !refused.empty()) {
         model = SourceModel();
         error = refused;

@@ -1,7 +1,8 @@
 // The bounds of the importer's child process: memory and wall-clock time
-// (model/budgets.h gives the defaults), and a life no longer than its
-// parent's (io/platform.h keeps them). A source that passes them is refused
-// in words that say which.
+// (model/budgets.h gives the defaults) and a life no longer than its
+// parent's (io/platform.h keeps these), and whether it may read files
+// outside the source's folder. A source that passes them is refused in
+// words that say which.
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@
 struct ImportLimits {
     double memoryGb = kImportMemoryGb;
     double seconds = kImportSeconds;
+    // No file outside the source's folder is read (--no-outside-files).
+    bool insideOnly = false;
 };
 
 // The child process that the limits make: the program started again on

@@ -174,11 +174,13 @@ std::string introduction() {
            "HDR and embedded ones), resized to power-of-two sides of at most " + side + "\n"
            "and written as uncompressed TGA. Texture paths are found as they are on\n"
            "disk: backslashes, another letter case, a path from another machine\n"
-           "whose end lies beside the model. A texture file outside the model's\n"
-           "folder is used and named in a warning (see --no-outside-textures). The\n"
-           "viewer clamps texture coordinates to 0..1, so a texture that repeats (or\n"
-           "mirrors) is repeated into its image as often as the coordinates need,\n"
-           "and reduced with a warning where that would pass " + side + " pixels a side.\n"
+           "whose end lies beside the model. A file outside the model's folder\n"
+           "(a texture, a material library, a buffer, any file the model names),\n"
+           "once links and .. are followed, is read and named in a warning (see\n"
+           "--no-outside-files). The viewer clamps texture coordinates to 0..1,\n"
+           "so a texture that repeats (or mirrors) is repeated into its image as\n"
+           "often as the coordinates need, and reduced with a warning where that\n"
+           "would pass " + side + " pixels a side.\n"
            "\n"
            "A head that arg-export wrote (its eye nodes at the pivots) comes back\n"
            "as it was drawn, as with --eyes \"material 0,material 1\" --scale 1\n"
@@ -207,7 +209,9 @@ std::string closing() {
            "     triangles, too many positions or materials; positions, normals or\n"
            "     texture coordinates that are not finite (inf or NaN), counted and\n"
            "     located in the message: such a mesh is refused, no faces are dropped;\n"
-           "     an import that passes --memory-limit or --time-limit\n"
+           "     an import that passes --memory-limit or --time-limit, or one\n"
+           "     that needs a file outside the source's folder under\n"
+           "     --no-outside-files\n"
            "  2  bad usage, --eyes names a part that the input does not have, or\n"
            "     --up or --front cannot be up or front of the face found; OUTDIR is\n"
            "     empty, or would replace or remove a file of the source; --scale\n"
@@ -273,10 +277,13 @@ void declareOptions(CLI::App& app, CommandLine& line) {
     app.add_flag("--keep-normals", options.keepNormals,
                  "keep the source's winding and normals as they are\n"
                  "(what looks wrong is still named in a warning)");
-    app.add_flag("--no-outside-textures", options.noOutsideTextures,
-                 "use no texture file outside the source's folder\n"
-                 "(such a material is drawn in its colour); without\n"
-                 "it each one is used and named in a warning");
+    app.add_flag("--no-outside-files,--no-outside-textures", options.noOutsideFiles,
+                 "read no file outside the source's folder: such a\n"
+                 "texture's material is drawn in its colour, another\n"
+                 "file is taken as missing, and a source that cannot\n"
+                 "be read without it is refused; without it each one\n"
+                 "is read and named in a warning (--no-outside-textures\n"
+                 "is its older name)");
     addNumberOption(app, "--memory-limit", line.limits.memoryGb, {"a positive number", CLI::PositiveNumber},
                     "memory the import may take (default " + number(kImportMemoryGb) + ")")
         ->type_name("GB");
@@ -316,6 +323,7 @@ std::string checkOptions(const CLI::App& app, CommandLine& line) {
         if (!out->known()) return std::string(option) + " needs an axis: +x, -x, +y, -y, +z or -z";
     }
     if (options.up.known() && options.up.axis == options.front.axis) return "--up and --front need two different axes";
+    line.limits.insideOnly = options.noOutsideFiles;
     options.haveScale = line.scale->count() > 0;
     options.centre = !line.keepOrigin;
     if (line.positional.size() != 2) return "needs an input mesh and an output folder";
@@ -338,6 +346,7 @@ int convertFile(const ToolCommandLine& cli, const CommandLine& line) {
     std::string error;
     if (!importModel(input, source, error, line.limits))
         return report.fail(Fault::badData, input + ": cannot import: " + error);
+    for (const std::string& warning : source.importWarnings) report.warn(input, warning);
     // Centred and turned, a position may grow by up to twice its largest coordinate.
     if (options.haveScale && !(largestCoordinate(source) * options.scale * 2 <= FLT_MAX))
         return cli.usageError("--scale " + line.scale->results().back() +

@@ -1,7 +1,8 @@
 // Which way the source's up and front are. --up and --front decide where
 // given (in the file's own axes, before the importer's turn). With two eyes,
 // the line between them is left to right and the front is the side of the
-// head they sit on; up is then across both, its sense from the face (the
+// head they sit on, made exact by the plane of the face's front surface
+// (so a head pitched in the source comes out level); up is then across both, its sense from the face (the
 // eyes' side names, the nose below them, a body below them), else from the
 // source's settings or its format's convention, else its nearest axis taken
 // positive. Without eyes: the options, the source's settings or its format's
@@ -9,14 +10,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/stages.h"
 
 namespace {
 
-constexpr double kSnapDegrees = 12;
+constexpr double kSnapDegrees = 12, kFaceSnapDegrees = 5;
+// The face's front surface: from the brows to the chin, in eye distances
+// from the eyes' middle, and how far it may stray from a plane.
+constexpr double kBrows = 0.8, kChin = 1.8, kFlat = 0.2;
 
 Vec3 vectorOf(AxisDirection axis) {
     Vec3 v;
@@ -143,6 +149,7 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
 
 const char* const kLooksOut = "the way the eyes look out of the head";
 const char* const kSitsOn = "the side of the head the eyes sit on";
+const char* const kFacePlane = "the face's front surface about the eyes";
 
 struct Choice {
     Vec3 direction;
@@ -186,6 +193,66 @@ Choice eyeFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3
     if (length(caps) > 0.2 * (eyes.eye[0].radius + eyes.eye[1].radius))
         return {normalize(caps), "the way the eyes' caps face"};
     return conventionOf(source).front;
+}
+
+// The way the face looks by its front surface: a plane through the eye
+// line's direction fitted to the faces from the brows to the chin that face
+// forward, the nose and lips, which stand off it, trimmed away; its normal
+// on the side of `looks`. False where the faces there are no plane (a
+// round head without a face), so that the eyes' gaze stands.
+bool facePlane(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart, Vec3 looks,
+               Vec3 up, Vec3& front) {
+    looks = normalize(across(looks, line));
+    up = normalize(across(across(up, line), looks));
+    struct Sample {
+        double u, v, weight;  // along `up` and `looks` from the eyes' middle
+    };
+    std::vector<Sample> samples;
+    for (const SourceMesh& mesh : source.meshes) {
+        if (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material) continue;
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            Vec3 corner[3];
+            for (int k = 0; k < 3; ++k) {
+                const float* p = mesh.vertices[mesh.indices[t + size_t(k)]].position;
+                corner[k] = {p[0], p[1], p[2]};
+            }
+            const Vec3 normal = cross(corner[1] - corner[0], corner[2] - corner[0]);
+            const double area = length(normal) / 2;
+            if (!(area > 0) || dot(normal, looks) < 0.3 * 2 * area) continue;
+            const Vec3 q = (corner[0] + corner[1] + corner[2]) * (1.0 / 3) - middle;
+            const double u = dot(q, up), v = dot(q, looks);
+            if (std::fabs(dot(q, line)) > apart || u > kBrows * apart || u < -kChin * apart || v < -0.5 * apart)
+                continue;
+            samples.push_back({u, v, area});
+        }
+    }
+    // The profile v = a + b u by least squares, what lies far off it trimmed.
+    double slope = 0, spread = 0;
+    for (int round = 0; round < 5; ++round) {
+        double w = 0, u = 0, v = 0;
+        for (const Sample& s : samples) w += s.weight, u += s.weight * s.u, v += s.weight * s.v;
+        if (samples.size() < 20 || !(w > 0)) return false;
+        u /= w, v /= w;
+        double uu = 0, uv = 0;
+        for (const Sample& s : samples) {
+            uu += s.weight * (s.u - u) * (s.u - u);
+            uv += s.weight * (s.u - u) * (s.v - v);
+        }
+        if (!(uu > 0)) return false;
+        slope = uv / uu;
+        std::vector<double> off;
+        for (const Sample& s : samples) off.push_back(std::fabs(s.v - v - slope * (s.u - u)));
+        std::vector<double> sorted = off;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        spread = sorted[sorted.size() / 2];
+        std::vector<Sample> kept;
+        for (size_t k = 0; k < samples.size(); ++k)
+            if (off[k] <= 2.5 * spread) kept.push_back(samples[k]);
+        samples.swap(kept);
+    }
+    if (spread > kFlat * apart) return false;
+    front = normalize(looks - up * slope);
+    return true;
 }
 
 // The tip of the nose: of the faces' corners between the eyes and near
@@ -242,6 +309,12 @@ Choice eyeUp(const SourceModel& source, const EyeParts& eyes, Vec3 candidate, Ve
     return {candidate * axis.sign, "the source's +" + std::string(1, char('x' + axis.axis)) + " is nearest"};
 }
 
+// A front within `degrees` of an axis (across the eye line) is that axis.
+Vec3 snapped(Vec3 front, Vec3 line, double degrees) {
+    const Vec3 axis = normalize(across(vectorOf(nearestAxis(front)), line));
+    return dot(axis, normalize(front)) > std::cos(degrees * kPi / 180) ? axis : front;
+}
+
 // Up and front by the eyes, where the options leave them open. False on an
 // option that cannot be up or front of this face.
 bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, Choice& up,
@@ -270,12 +343,30 @@ bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
         return failWith(result, ConvertFault::badUsage,
                         "--front " + nameOf(options.front) + " is the back of the head (found from " + looks.why +
                             "); leave --front out, or name the file's own front with it");
+    // Sources are modelled facing along an axis: a front found within a
+    // few degrees of one is taken to be that axis; the eyes' gaze alone is
+    // a rougher guide than the face's plane.
+    double snap = kSnapDegrees;
     if (!options.front.known()) {
         front = looks;
-        // Sources are modelled facing along an axis: a front found
-        // within a few degrees of one is taken to be that axis.
-        const Vec3 axis = normalize(across(vectorOf(nearestAxis(front.direction)), line));
-        if (dot(axis, front.direction) > std::cos(kSnapDegrees * kPi / 180)) front.direction = axis;
+        Vec3 plane;
+        if (faceShows) {
+            // The face's surface below the eyes: up as the options or the
+            // face give it for the gaze, its sense all that counts here.
+            ConvertResult scratch;
+            Vec3 rough = up.direction;
+            if (!options.up.known()) {
+                const Vec3 gaze = snapped(looks.direction, line, kSnapDegrees);
+                const Vec3 candidate = cross(gaze, line);
+                if (length(candidate) > 1e-6)
+                    rough = eyeUp(source, eyes, normalize(candidate), gaze, middle, apart, scratch).direction;
+            }
+            if (facePlane(source, eyes, line, middle, apart, looks.direction, rough, plane)) {
+                front = {plane, kFacePlane};
+                snap = kFaceSnapDegrees;
+            }
+        }
+        front.direction = snapped(front.direction, line, snap);
         if (options.up.known()) front.direction = across(front.direction, normalize(across(up.direction, line)));
     }
     if (!options.up.known()) {
@@ -283,9 +374,12 @@ bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
         if (!(length(candidate) > 1e-6)) candidate = cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
         up = eyeUp(source, eyes, normalize(candidate), normalize(front.direction), middle, apart, result);
         // Eyes are seldom quite level; an up within a few degrees of an
-        // axis is that axis, so an upright source is not turned at all.
+        // axis across the front is that axis, so an upright source is not
+        // rolled at all (a pitch stays as the front found it).
         const Vec3 axis = vectorOf(nearestAxis(up.direction));
-        if (dot(axis, normalize(up.direction)) > std::cos(kSnapDegrees * kPi / 180)) up.direction = axis;
+        if (dot(axis, normalize(up.direction)) > std::cos(kSnapDegrees * kPi / 180) &&
+            std::fabs(dot(axis, normalize(front.direction))) < std::sin(snap * kPi / 180))
+            up.direction = axis;
     } else if (!options.front.known()) {
         up.direction = across(up.direction, line);
     }

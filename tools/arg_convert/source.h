@@ -69,6 +69,9 @@ struct SourceModel {
     Rotation importTurn;
     // arg-export wrote it: its eye nodes stand at the pivots.
     bool ownExport = false;
+    // What the import read, or refused, outside the source's folder: a
+    // warning each.
+    std::vector<std::string> importWarnings;
     std::vector<SourceMaterial> materials;
     std::vector<SourceMesh> meshes;
 

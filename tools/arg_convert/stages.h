@@ -124,7 +124,8 @@ struct Orientation {
 };
 
 // Reads the options (the file's own axes, turned as the importer turned the
-// file: importTurn), the eyes, the positions, the source's axis settings and
+// file: importTurn), the eyes, the positions (the front from the plane of
+// the face's front surface about them, else their gaze), the source's axis settings and
 // its format's convention (formats.h). Puts the eye on the viewer's right
 // first and names the eyes' copied materials by their slots; changes
 // nothing else. False (bad usage) on --up or --front along the eye line, or

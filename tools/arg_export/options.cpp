@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/budgets.h"
 #include "model/view_pose.h"
 #include "tools/common/cli.h"
 #include "tools/common/number_option.h"
@@ -66,7 +67,9 @@ std::string closing() {
         "\n"
         "Exit status:\n"
         "  0  OUT is written (warnings are on standard error)\n"
-        "  1  the model does not load, the viewer draws no face of it, or the\n"
+        "  1  the model does not load, the viewer draws no face of it, the\n"
+        "     textures it loads declare more than " + std::to_string(kMaxFolderTexturePixels) + " pixels\n"
+        "     together (judged by their headers; not for ply or stl), or the\n"
         "     exporter crashed (nothing is written then)\n"
         "  2  bad usage, no format for OUT's extension, or a name for OUT that\n"
         "     the names of the files written beside it cannot carry (a newline,\n"

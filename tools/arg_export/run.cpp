@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "io/file_stream.h"
 #include "io/regular_file.h"
+#include "model/budgets.h"
 #include "model/head_folder.h"
 #include "model/model.h"
+#include "textures/tga_image.h"
 #include "tools/arg_export/exporter.h"
+#include "tools/arg_export/formats.h"
 #include "tools/arg_export/options.h"
 #include "tools/arg_export/summary.h"
 #include "tools/arg_export/web_page.h"
@@ -40,6 +44,19 @@ int loadModel(const std::string& folder, Model& model) {
     return kExitOk;
 }
 
+// The export decodes every slot the viewer loads for the model (a format
+// that keeps textures): their headers' pixels together within the folder's
+// budget, or an exit status.
+int checkTextureBudget(const ExportRequest& request, const Model& model) {
+    const ExportFormat* format = formatById(request.format);
+    if (format && format->flat) return kExitOk;
+    std::vector<std::string> slots;
+    for (int slot = 0; slot < kTextureSlots && slot < model.mesh.numTextureEntries; ++slot)
+        slots.push_back(request.folder + "/" + textureFileNames[slot]);
+    const std::string fault = folderTexturesFault(declaredTgaPixels(slots));
+    return fault.empty() ? kExitOk : FaultReporter(kProgram).fail(Fault::badData, request.folder + ": " + fault);
+}
+
 }  // namespace
 
 int runArgExport(int argc, char** argv) {
@@ -57,6 +74,7 @@ int runArgExport(int argc, char** argv) {
                                                                      ", which the export reads: choose another output");
     Model model;
     if (const int status = loadModel(request.folder, model); status != kExitOk) return status;
+    if (const int status = checkTextureBudget(request, model); status != kExitOk) return status;
 
     const int32_t faces = model.mesh.geometry.numFaces;
     const ExportResult result =

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/budgets.h"
 #include "model/view_pose.h"
 #include "textures/tga_header.h"
 #include "tools/common/cli.h"
@@ -41,7 +42,8 @@ std::string closing() {
            "  1  picture written, but the model did not load, or some faces were not\n"
            "     drawn (vertices outside the table, or not finite) or were drawn\n"
            "     without an image (the reason is on standard error; arg-info FOLDER\n"
-           "     tells more)\n"
+           "     tells more); or no picture, as the folder's texture slots declare\n"
+           "     more than " + std::to_string(kMaxFolderTexturePixels) + " pixels together (judged by their headers)\n"
            "  2  bad usage\n"
            "  3  FOLDER or FOLDER/" + kModelFileName + " cannot be read\n"
            "  4  OUT.png cannot be written (an earlier file of that name is left\n"

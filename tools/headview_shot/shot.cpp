@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "io/file_stream.h"
 #include "io/regular_file.h"
+#include "model/budgets.h"
 #include "model/head_folder.h"
+#include "textures/tga_image.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
@@ -48,6 +51,17 @@ bool enterFolder(const Options& options, int& status) {
     return true;
 }
 
+// The viewer's load decodes the folder's slot textures in one go, the model
+// with them, so all of them are judged by their headers first: together
+// within the folder's budget. False, with the reason told, when over it.
+bool texturesWithinBudget(const Options& options, int& status) {
+    std::vector<std::string> slots(std::begin(textureFileNames), std::end(textureFileNames));
+    const std::string fault = folderTexturesFault(declaredTgaPixels(slots));
+    if (fault.empty()) return true;
+    status = FaultReporter(kProgram).fail(Fault::badData, options.folder + ": " + fault);
+    return false;
+}
+
 int writePicture(const std::string& path, const Options& options, const RenderedFrame& frame) {
     const std::vector<uint8_t> png = encodePng(options.width, options.height, 3, frame.pixels);
     std::string error;
@@ -66,7 +80,7 @@ int runHeadviewShot(int argc, char** argv) {
 
     const std::string output = absolutePath(options.output);
     int status = kExitOk;
-    if (!enterFolder(options, status)) return status;
+    if (!enterFolder(options, status) || !texturesWithinBudget(options, status)) return status;
 
     ShotDisplay display;
     if (!display.open(options)) return kExitNoDisplay;
