@@ -189,7 +189,13 @@ TEST(ConvertFidelity, WindingAndNormalsAreRepairedAndSaidSo) {
         {"open square, normals agree", "quad.obj", quadObj(true, 1), {}, "", false, true, true},
         {"open square, normals against", "quad.obj", quadObj(true, -1), {},
          "the mesh is open and wound against the normals: faces reversed to follow the normals", false, false, false},
-        {"open square wound away, no normals", "quad.obj", quadObj(false, 0), {}, "", false, false, false},
+        // Without normals, an open surface is lit on the side the camera sees.
+        {"open square wound away, no normals", "quad.obj", quadObj(false, 0), {},
+         "the mesh is open and faces away from the camera: faces reversed, normals turned towards it", false, true,
+         true},
+        {"open square wound away, no normals, kept", "quad.obj", quadObj(false, 0), {"--keep-normals"},
+         "the mesh is open and faces away from the camera; kept as it is (--keep-normals)", false, false, false},
+        {"open square wound towards, no normals", "quad.obj", quadObj(true, 0), {}, "", false, true, true},
     };
     for (const OrientationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +249,79 @@ TEST(ConvertFidelity, RepairedCubesShowLitWhereTheSourceShowedBlack) {
         EXPECT_GT(lit.meanBrightness(), 3 * black.meanBrightness())
             << black.meanBrightness() << " before, " << lit.meanBrightness() << " after";
     }
+}
+
+// A face mask: an open sheet curved about the y axis, bulging towards +z,
+// without normals, its faces wound towards +z or away.
+std::string maskObj(bool woundTowardsViewer) {
+    constexpr int kAcross = 12, kDown = 8;
+    std::ostringstream out;
+    for (int j = 0; j <= kDown; ++j)
+        for (int i = 0; i <= kAcross; ++i) {
+            const double angle = (i - kAcross / 2.0) / kAcross * 1.6;  // about 90 degrees across
+            out << "v " << std::sin(angle) << " " << (j - kDown / 2.0) / kDown * 2.4 << " " << std::cos(angle) << "\n";
+        }
+    auto at = [](int i, int j) { return 1 + j * (kAcross + 1) + i; };
+    for (int j = 0; j < kDown; ++j)
+        for (int i = 0; i < kAcross; ++i) {
+            const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            if (woundTowardsViewer) out << "f " << a << " " << b << " " << c << " " << d << "\n";
+            else out << "f " << a << " " << d << " " << c << " " << b << "\n";
+        }
+    return out.str();
+}
+
+// A mask wound away from the camera showed black; it is turned to face it.
+TEST(ConvertFidelity, AnOpenMaskWithoutNormalsIsTurnedToTheCamera) {
+    const struct {
+        const char* what;
+        bool woundTowards;
+        std::vector<std::string> options;
+        const char* warning;  // "" for none
+        bool facesCamera;     // its faces and normals, once converted
+    } kCases[] = {
+        {"wound towards the camera", true, {}, "", true},
+        {"wound away", false, {}, "the mesh is open and faces away from the camera: faces reversed, normals turned "
+                                  "towards it", true},
+        {"wound away, kept", false, {"--keep-normals"}, "; kept as it is (--keep-normals)", false},
+    };
+    double brightness[3] = {0, 0, 0};
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        const auto& c = kCases[k];
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        writeText(source.file("mask.obj"), maskObj(c.woundTowards));
+        std::vector<std::string> args = {source.file("mask.obj"), out.path()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Converted converted;
+        convert(args, converted, out.path());
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        if (*c.warning) {
+            EXPECT_TRUE(contains(converted.run.err, c.warning)) << converted.run.err;
+            EXPECT_EQ(warningCount(converted.run.err), 1) << converted.run.err;
+        } else {
+            EXPECT_EQ(converted.run.err, "");
+        }
+        const Model& model = converted.model;
+        ASSERT_EQ(model.mesh.geometry.numFaces, 12 * 8 * 2);
+        int facing = 0, normalsFacing = 0;
+        for (int32_t f = 0; f < model.mesh.geometry.numFaces; ++f) {
+            const Face& face = model.mesh.geometry.faces[f];
+            const Vec a = position(model, face.vertexIndices[0]), b = position(model, face.vertexIndices[1]),
+                      d = position(model, face.vertexIndices[2]);
+            facing += cross(sub(b, a), sub(d, a))[2] > 0 ? 1 : 0;
+            for (const auto& n : face.cornerNormals) normalsFacing += n[2] > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(facing, c.facesCamera ? model.mesh.geometry.numFaces : 0);
+        EXPECT_EQ(normalsFacing, c.facesCamera ? 3 * model.mesh.geometry.numFaces : 0);
+        const Picture picture = shoot(out.path());
+        ASSERT_GT(picture.shareNotBackground(), 0.02);
+        brightness[k] = picture.meanBrightness();
+    }
+    // Lit by the light in front once turned, as when wound towards it; by the ambient light alone if kept.
+    EXPECT_NEAR(brightness[1], brightness[0], 0.05 * brightness[0]);
+    EXPECT_GT(brightness[1], 3 * brightness[2]) << brightness[1] << " turned, " << brightness[2] << " kept";
 }
 
 // ---- Materials that draw alike ----

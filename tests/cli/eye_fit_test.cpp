@@ -19,10 +19,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "model/head_folder.h"
 #include "model/rotation.h"
 #include "model/view_pose.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/gl_math.h"
+#include "textures/tga_image.h"
 #include "model/vec3.h"
 
 namespace {
@@ -34,6 +36,7 @@ const std::string kConvert = ARG_CONVERT_BINARY;
 // Triangles over positions in one material, as one mesh of one node.
 struct Part {
     std::string material, mesh, node;
+    std::string texture;  // an image in the source's folder, mapped flat across the part's x and y
     std::vector<Vec3> positions;
     std::vector<std::array<int, 3>> triangles;
 };
@@ -136,22 +139,38 @@ std::string colourOf(const std::string& material) {
 void writeObj(const std::vector<Part>& parts, const Placement& placement, const std::string& path) {
     std::string obj = "mtllib head.mtl\n", mtl;
     std::set<std::string> materials;
-    int base = 1;
+    int base = 1, uvBase = 1;
     char line[128];
     for (const Part& part : parts) {
         if (materials.insert(part.material).second)
-            mtl += "newmtl " + part.material + "\nKd " + colourOf(part.material) + "\n";
+            mtl += "newmtl " + part.material + "\nKd " +
+                   (part.texture.empty() ? colourOf(part.material) : "1 1 1\nmap_Kd " + part.texture) + "\n";
         obj += "usemtl " + part.material + "\n";
+        double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
         for (const Vec3& p : part.positions) {
             const Vec3 q = placement(p);
             std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", q.x, q.y, q.z);
             obj += line;
+            low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
         }
+        const bool mapped = !part.texture.empty();
+        if (mapped)
+            for (const Vec3& p : part.positions) {
+                std::snprintf(line, sizeof line, "vt %.6f %.6f\n", (p.x - low[0]) / (high[0] - low[0]),
+                              (p.y - low[1]) / (high[1] - low[1]));
+                obj += line;
+            }
         for (const auto& t : part.triangles) {
-            std::snprintf(line, sizeof line, "f %d %d %d\n", base + t[0], base + t[1], base + t[2]);
+            if (mapped)
+                std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d\n", base + t[0], uvBase + t[0], base + t[1],
+                              uvBase + t[1], base + t[2], uvBase + t[2]);
+            else
+                std::snprintf(line, sizeof line, "f %d %d %d\n", base + t[0], base + t[1], base + t[2]);
             obj += line;
         }
         base += int(part.positions.size());
+        if (mapped) uvBase += int(part.positions.size());
     }
     writeText(path, obj);
     writeText(std::filesystem::path(path).parent_path().string() + "/head.mtl", mtl);
@@ -476,18 +495,23 @@ TEST(EyeFit, LashesInTheEyeMaterialStayWithTheSkin) {
 }
 
 // Eyes in layers: an eyeball, an iris cap over it and a transparent cornea
-// over both, per eye or each layer shared by both eyes.
+// over both, per eye or each layer shared by both eyes; the iris in its
+// colour or an image of its own.
 TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
+    // The iris's colour, as its material gives it and as its image holds it.
+    constexpr uint8_t kIrisColour[3] = {153, 0, 204}, kIrisImage[3] = {200, 0, 255};
     const struct {
         const char* what;
         std::string sclera[2], iris[2], cornea[2];
         std::vector<std::string> options;
+        bool irisImage = false;
     } kCases[] = {
         {"layers per eye", {"Sclera.L", "Sclera.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"}, {}},
         {"layers shared by both eyes", {"Sclera", "Sclera"}, {"Iris", "Iris"}, {"Cornea", "Cornea"}, {}},
         // The irises alone named: the eyeballs they lie on, and the corneas, are found by their nesting.
         {"--eyes names the irises", {"Ball.L", "Ball.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"},
          {"--eyes", "Iris.L,Iris.R"}},
+        {"irises of an image", {"Sclera.L", "Sclera.R"}, {"Iris.L", "Iris.R"}, {"Cornea.L", "Cornea.R"}, {}, true},
     };
     const double fitScale = length(pivot(1) - pivot(0)) / (2 * kEyeX);
     for (const auto& c : kCases) {
@@ -497,8 +521,11 @@ TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
         for (int k = 0; k < 2; ++k) {
             const Vec3 centre = {(k == 0 ? 1 : -1) * kEyeX, kEyeY, kEyeZ};
             parts.push_back(sphere(centre, 1.02 * kEyeRadius, c.iris[k], 30));
+            if (c.irisImage) parts.back().texture = "iris.tga";
             parts.push_back(sphere(centre, 1.1 * kEyeRadius, c.cornea[k], 50));
         }
+        const uint8_t* iris = c.irisImage ? kIrisImage : kIrisColour;
+        if (c.irisImage) source.write("iris.tga", solidTga(4, 4, 24, iris[0], iris[1], iris[2]).data());
         writeObj(parts, scaled(kYUp, kMetre, {0, 1.5, 0}), source.file("head.obj"));
         Converted converted;
         convertTo(source.file("head.obj"), out, converted, c.options);
@@ -511,6 +538,19 @@ TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
             const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, k), pivot(k));
             EXPECT_NEAR(nearest, kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
             EXPECT_NEAR(farthest, 1.02 * kEyeRadius * fitScale, 1e-3 * kEyeRadius * fitScale);
+            // The eye's texture holds the iris's colour in a cell of its own.
+            TgaImage atlas;
+            ASSERT_EQ(readTgaImage(out.file(textureFileNames[k]), atlas), 0);
+            const size_t bytes = size_t(atlas.header.depth / 8), pixels = atlas.pixels.size() / bytes;
+            size_t irisPixels = 0;
+            for (size_t i = 0; i < pixels; ++i) {
+                const uint8_t* px = &atlas.pixels[i * bytes];
+                irisPixels += std::abs(px[0] - iris[0]) < 4 && std::abs(px[1] - iris[1]) < 4 &&
+                                      std::abs(px[2] - iris[2]) < 4
+                                  ? 1
+                                  : 0;
+            }
+            EXPECT_GT(irisPixels, pixels / 8) << "the eye's texture lacks the iris";
         }
         // In the picture at rest, the iris shows purple over each eye.
         constexpr int kWidth = 640, kHeight = 512;

@@ -30,6 +30,7 @@ ConvertResult convertModel(SourceModel& source, const ConvertOptions& given, con
     Orientation orientation;
     if (!orientModel(source, options, eyes, orientation, result)) return result;
     const double scale = placeModel(source, options, orientation, eyes, result);
+    faceTheCamera(source, options, result);
     if (!checkFit(source, options, orientation, eyes, scale, result)) return result;
     SlotPlan plan;
     // Nothing of the folder changes unless every file of it is written.

@@ -187,7 +187,8 @@ std::string introduction() {
            "--no-centre --untilt-eyes --keep-normals, unless an option places it.\n"
            "\n"
            "A closed part wound inside out is reversed (so is one without normals\n"
-           "that is closed but for a few holes), and normals that point\n"
+           "that is closed but for a few holes, and an open surface without normals\n"
+           "that faces away from the camera once placed), and normals that point\n"
            "against their faces are flipped (each with a warning; see --keep-normals).\n"
            "\n";
 }

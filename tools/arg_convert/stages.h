@@ -11,6 +11,7 @@
 //                       eye_layers.cpp    an eye's layers drawn through one atlas
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
 //    6. place           place.cpp         upright, then onto the eyes' pivots or centred and scaled
+//   6b. face camera     winding.cpp       open surfaces without normals turned to the camera
 //    7. check the fit   check_fit.cpp     the eyes on their pivots, a sane scale, up across the eyes
 //    8. plan slots      slots.cpp         materials to texture slots
 //    9. fit to format   fit_format.cpp    within the format's counts (--simplify)
@@ -142,6 +143,14 @@ bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& e
 // (or by --scale). Returns the scale.
 double placeModel(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
                   const EyeParts& eyes, ConvertResult& result);
+
+// ---- 6b. face camera (winding.cpp)
+// Reads the placed positions and faces. Reverses the faces, and the normals
+// made for them, of each open part without normals of its own (neither
+// closed nor closed but for a few holes) that, by the area the camera at
+// rest sees (looking along -z), mostly faces away from it; with a warning,
+// and only the warning with --keep-normals.
+void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 7. check the fit (check_fit.cpp)
 // Reads the placed positions, the eyes (their centres as found in the

@@ -9,7 +9,9 @@
 // its winding, they are flipped when the closed parts' normals were wrong
 // too (one exporter, one mistake); otherwise they are what it is lit by,
 // and the faces are reversed to follow them. Meshes without normals of
-// their own then get smooth ones from the winding.
+// their own then get smooth ones from the winding. Once placed, an open
+// surface without normals of its own (a mask) is turned to the side the
+// camera sees, as that is the side it is lit on.
 #include <array>
 #include <cmath>
 #include <unordered_map>
@@ -35,6 +37,8 @@ struct PartState {
     double extent = 0;
     const float* origin = nullptr;  // volumes are summed about a point of the part
     int64_t cornersWith = 0, cornersAgainst = 0;
+    bool ownNormals = false;  // some face of it has the source's normals
+    double seenFront = 0, seenBack = 0;  // its area as seen from +z, by the side seen
 };
 
 // The faces as triangles of distinct positions, and the parts (faces joined
@@ -122,8 +126,10 @@ void measureParts(const SourceModel& source, Surface& surface, std::unordered_ma
         const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
         part.area += area;
         for (int k = 0; k < 3; ++k) part.centre[k] += area * (double(a[k]) + b[k] + c[k]) / 3;
+        (n[2] > 0 ? part.seenFront : part.seenBack) += std::fabs(n[2]) / 2;
         const SourceMesh& mesh = source.meshes[triangle.mesh];
         if (!mesh.storedNormals) continue;  // made from the winding: they agree
+        part.ownNormals = true;
         for (int k = 0; k < 3; ++k) {
             const float* corner = mesh.vertices[mesh.indices[triangle.first + size_t(k)]].normal;
             const double along = n[0] * corner[0] + n[1] * corner[1] + n[2] * corner[2];
@@ -299,4 +305,39 @@ bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertRe
     if (!options.keepNormals) applyRepairs(source, surface, repairs);
     smoothNormals(source, surface);
     return true;
+}
+
+void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    bool anyMade = false;
+    for (const SourceMesh& mesh : source.meshes) anyMade = anyMade || !mesh.storedNormals;
+    if (!anyMade) return;
+    Surface surface = surfaceOf(source);
+    std::unordered_map<uint64_t, int> edges;
+    measureParts(source, surface, edges);
+    markOpenParts(surface, edges);
+    measureCentredVolumes(surface);
+    Repairs repairs;
+    repairs.reverse.assign(surface.parts.size(), 0);
+    repairs.flip.assign(surface.parts.size(), 0);
+    Repaired turned;
+    for (size_t i = 0; i < surface.parts.size(); ++i) {
+        const PartState& part = surface.parts[i];
+        if (part.faces == 0 || part.closed || part.ownNormals || nearlyClosed(part)) continue;
+        repairs.reverse[i] = part.seenBack > part.seenFront;
+        if (repairs.reverse[i]) turned.add(part);
+    }
+    if (turned.parts == 0) return;
+    result.warnings.push_back(whichParts(turned, surface.parts.size()) + " open and faces away from the camera" +
+                              (options.keepNormals ? "; kept as it is (--keep-normals)"
+                                                   : ": faces reversed, normals turned towards it"));
+    if (options.keepNormals) return;
+    applyRepairs(source, surface, repairs);
+    // Its normals were made from its winding: they turn with it.
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        SourceMesh& mesh = source.meshes[m];
+        if (mesh.storedNormals) continue;
+        for (size_t v = 0; v < mesh.vertices.size(); ++v)
+            if (repairs.reverse[surface.partOfPosition[surface.vertexPosition[m][v]]])
+                for (float& c : mesh.vertices[v].normal) c = -c;
+    }
 }
