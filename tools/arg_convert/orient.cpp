@@ -54,11 +54,9 @@ std::string describe(Vec3 v) {
 
 Vec3 across(Vec3 v, Vec3 axis) { return v - axis * dot(v, axis); }
 
-// The area-weighted centre of the faces that are not the eyes, those
-// within `radius` of `around` only; false when there are none.
-bool surfaceCentre(const SourceModel& source, const EyeParts& eyes, Vec3 around, double radius, Vec3& out) {
-    Vec3 sum;
-    double area = 0;
+// Calls `use` with the corners of every face that is not an eye's.
+template <typename Use>
+void forEachSkinFace(const SourceModel& source, const EyeParts& eyes, const Use& use) {
     for (const SourceMesh& mesh : source.meshes) {
         if (eyes.found && (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material)) continue;
         for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
@@ -67,13 +65,23 @@ bool surfaceCentre(const SourceModel& source, const EyeParts& eyes, Vec3 around,
                 const float* p = mesh.vertices[mesh.indices[t + size_t(k)]].position;
                 corner[k] = {p[0], p[1], p[2]};
             }
-            const Vec3 centre = (corner[0] + corner[1] + corner[2]) * (1.0 / 3);
-            if (length(centre - around) > radius) continue;
-            const double a = length(cross(corner[1] - corner[0], corner[2] - corner[0])) / 2;
-            sum = sum + centre * a;
-            area += a;
+            use(corner);
         }
     }
+}
+
+// The area-weighted centre of the faces that are not the eyes, those
+// within `radius` of `around` only; false when there are none.
+bool surfaceCentre(const SourceModel& source, const EyeParts& eyes, Vec3 around, double radius, Vec3& out) {
+    Vec3 sum;
+    double area = 0;
+    forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+        const Vec3 centre = (corner[0] + corner[1] + corner[2]) * (1.0 / 3);
+        if (length(centre - around) > radius) return;
+        const double a = length(cross(corner[1] - corner[0], corner[2] - corner[0])) / 2;
+        sum = sum + centre * a;
+        area += a;
+    });
     if (!(area > 0)) return false;
     out = sum * (1 / area);
     return true;
@@ -108,32 +116,24 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
         rays[r] = side * std::cos(angle) + other * std::sin(angle);
     }
     bool blocked[kEyeCount][kRays] = {};
-    for (const SourceMesh& mesh : source.meshes) {
-        if (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material) continue;
-        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-            Vec3 corner[3];
-            for (int k = 0; k < 3; ++k) {
-                const float* p = mesh.vertices[mesh.indices[t + size_t(k)]].position;
-                corner[k] = {p[0], p[1], p[2]};
-            }
-            const Vec3 e1 = corner[1] - corner[0], e2 = corner[2] - corner[0];
-            for (int k = 0; k < kEyeCount; ++k) {
-                const EyePart& eye = eyes.eye[k];
-                const Vec3 s = eye.centre - corner[0];
-                const Vec3 q = cross(s, e1);
-                for (int r = 0; r < kRays; ++r) {
-                    if (blocked[k][r]) continue;
-                    const Vec3 p = cross(rays[r], e2);
-                    const double det = dot(e1, p);
-                    if (std::fabs(det) < 1e-30) continue;
-                    const double u = dot(s, p) / det, v = dot(rays[r], q) / det;
-                    if (u < 0 || v < 0 || u + v > 1) continue;
-                    const double distance = dot(e2, q) / det;
-                    if (distance > 1.05 * eye.radius && distance < 4 * apart) blocked[k][r] = true;
-                }
+    forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+        const Vec3 e1 = corner[1] - corner[0], e2 = corner[2] - corner[0];
+        for (int k = 0; k < kEyeCount; ++k) {
+            const EyePart& eye = eyes.eye[k];
+            const Vec3 s = eye.centre - corner[0];
+            const Vec3 q = cross(s, e1);
+            for (int r = 0; r < kRays; ++r) {
+                if (blocked[k][r]) continue;
+                const Vec3 p = cross(rays[r], e2);
+                const double det = dot(e1, p);
+                if (std::fabs(det) < 1e-30) continue;
+                const double u = dot(s, p) / det, v = dot(rays[r], q) / det;
+                if (u < 0 || v < 0 || u + v > 1) continue;
+                const double distance = dot(e2, q) / det;
+                if (distance > 1.05 * eye.radius && distance < 4 * apart) blocked[k][r] = true;
             }
         }
-    }
+    });
     Vec3 sum;
     int open = 0;
     for (int k = 0; k < kEyeCount; ++k)
@@ -208,24 +208,16 @@ bool facePlane(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 
         double u, v, weight;  // along `up` and `looks` from the eyes' middle
     };
     std::vector<Sample> samples;
-    for (const SourceMesh& mesh : source.meshes) {
-        if (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material) continue;
-        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-            Vec3 corner[3];
-            for (int k = 0; k < 3; ++k) {
-                const float* p = mesh.vertices[mesh.indices[t + size_t(k)]].position;
-                corner[k] = {p[0], p[1], p[2]};
-            }
-            const Vec3 normal = cross(corner[1] - corner[0], corner[2] - corner[0]);
-            const double area = length(normal) / 2;
-            if (!(area > 0) || dot(normal, looks) < 0.3 * 2 * area) continue;
-            const Vec3 q = (corner[0] + corner[1] + corner[2]) * (1.0 / 3) - middle;
-            const double u = dot(q, up), v = dot(q, looks);
-            if (std::fabs(dot(q, line)) > apart || u > kBrows * apart || u < -kChin * apart || v < -0.5 * apart)
-                continue;
-            samples.push_back({u, v, area});
-        }
-    }
+    forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+        const Vec3 normal = cross(corner[1] - corner[0], corner[2] - corner[0]);
+        const double area = length(normal) / 2;
+        if (!(area > 0) || dot(normal, looks) < 0.3 * 2 * area) return;
+        const Vec3 q = (corner[0] + corner[1] + corner[2]) * (1.0 / 3) - middle;
+        const double u = dot(q, up), v = dot(q, looks);
+        if (std::fabs(dot(q, line)) > apart || u > kBrows * apart || u < -kChin * apart || v < -0.5 * apart)
+            return;
+        samples.push_back({u, v, area});
+    });
     // The profile v = a + b u by least squares, what lies far off it trimmed.
     double slope = 0, spread = 0;
     for (int round = 0; round < 5; ++round) {
