@@ -23,13 +23,17 @@ Model::~Model() { releaseTable(attributeSets); }
 
 int Model::load(FileStream& in) {
     // Every table of this load draws on one budget of kMaxModelBytes.
-    LoadContext load;
+    LoadContext context;
+    return load(in, context);
+}
+
+int Model::load(FileStream& in, LoadContext& load) {
     uint8_t magic[kMagicSize] = {};
     readField(in, version);
     readField(in, magic);
     readField(in, name);
-    if (version > kNewestVersion) return 1;
-    if (!magicMatches(magic)) return 1;
+    if (version > kNewestVersion) return refuseLoad(load, LoadRefusal::versionTooNew, kVersionOffset);
+    if (!magicMatches(magic)) return refuseLoad(load, LoadRefusal::magicWrong, kMagicOffset);
     if (int result = readTable(in, version, load, numAttributeSets, attributeSets)) return result;
     if (int result = nodeList.readFrom(in, version, load)) return result;
     return mesh.readFrom(in, version, load);

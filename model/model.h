@@ -279,6 +279,9 @@ public:
     // Reads the header and the three sections; 0 on success, 1 when the
     // header is rejected or a table cannot be had.
     int load(FileStream& in);
+    // The same with a fresh `load` of the caller's, which keeps why the
+    // load gave result 1 (LoadContext::stop).
+    int load(FileStream& in, LoadContext& load);
 
     uint32_t version = kNewestVersion;
     Name name = {};

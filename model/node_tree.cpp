@@ -1,5 +1,3 @@
-#include "model/node_tree.h"
-
 #include "model/file_layout.h"
 #include "model/model.h"
 #include "model/read_table.h"
@@ -31,7 +29,7 @@ Node::~Node() {
 int Node::readFrom(FileStream& in, uint32_t version, LoadContext& load) {
     // Reading and releasing recurse once per level: refuse a tree deeper than
     // the stack can safely take rather than overflow it.
-    if (load.nodeDepth >= kMaxNodeDepth) return 1;
+    if (load.nodeDepth >= kMaxNodeDepth) return refuseLoad(load, LoadRefusal::nodeTooDeep, in.tell());
     DepthGuard level(load);
     readField(in, name);
     readField(in, byteValue);

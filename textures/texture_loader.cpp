@@ -8,9 +8,7 @@ GLenum formatForDepth(int depth) { return depth == 32 ? GL_RGBA : depth == 24 ? 
 
 }  // namespace
 
-int TextureLoader::loadTexture(std::string fileName) { return loadTga(fileName); }
-
-int TextureLoader::loadTga(std::string fileName) {
+int TextureLoader::loadTexture(std::string fileName) {
     GLuint name = 0;
     glGenTextures(1, &name);
 

@@ -20,7 +20,6 @@ public:
     // Always generates one texture name first, whatever the outcome, so the
     // n-th load of a fresh context owns name n. Needs a current context.
     int loadTexture(std::string fileName);
-    int loadTga(std::string fileName);
 
     // A width or height that this OpenGL takes: at most its
     // GL_MAX_TEXTURE_SIZE, asked once per process.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int kTgaStartSize = 3;  // image-ID length, colour-map type, image type at offset 0
 constexpr long kTgaGeometryOffset = 12;
@@ -17,6 +18,9 @@ constexpr int kTexturePixelsMissing = -2;  // pixel data short (or no memory for
 // loader refuses (kTextureUnreadable), and the tools quote.
 constexpr const char* kRefusedTextureLine = "bad tga";
 
+// The texture loader's limits. The refusals below are worded from these
+// constants, so a limit changes in one place.
+//
 // The most bytes of pixels a texture may need, as much as one model table
 // may: a header of a few bytes (or a sparse file) cannot make the loader
 // hold gigabytes. A larger image is refused by its header alone, before
@@ -26,14 +30,19 @@ constexpr uint64_t kMaxTexturePixelBytes = uint64_t(256) << 20;
 // renderers among them). The loader asks its own context; this is for a
 // judge of texture files that has none to ask.
 constexpr int kCommonMaxTextureSide = 16384;
-static_assert(kMaxTexturePixelBytes == 256u << 20, "tgaHeaderFault names the ceiling in its text");
 
 // The descriptor's origin bit: set, the file stores its top row first. The
 // loader ignores it and takes the first stored row for t = 0.
 constexpr uint8_t kTgaTopToBottom = 0x20;
 
+// The image types the loader takes (uncompressed, without a colour map),
+// and the run-length encoded ones it names when it refuses them.
 constexpr uint8_t kTgaTrueColour = 2;
 constexpr uint8_t kTgaGrey = 3;
+constexpr uint8_t kTgaRunLengthTrueColour = 10;
+constexpr uint8_t kTgaRunLengthGrey = 11;
+// The pixel depths it takes, in bits: grey, then true colour without and with alpha.
+constexpr uint8_t kTgaDepths[] = {8, 24, 32};
 
 struct TgaHeader {
     uint8_t idLength = 0;
@@ -58,13 +67,11 @@ inline TgaHeader decodeTgaHeader(const uint8_t (&start)[kTgaStartSize],
     return header;
 }
 
-// Uncompressed true-colour or grey, without a colour map.
-inline bool isAcceptedTgaType(const TgaHeader& header) {
-    return header.colourMapType == 0 &&
-           (header.imageType == kTgaTrueColour || header.imageType == kTgaGrey);
+inline bool isSupportedTgaDepth(uint8_t depth) {
+    for (uint8_t each : kTgaDepths)
+        if (depth == each) return true;
+    return false;
 }
-
-inline bool isSupportedTgaDepth(uint8_t depth) { return depth == 32 || depth == 24 || depth == 8; }
 
 // Bytes of pixel data the loader reads behind the header; 0 for an unsupported depth.
 inline uint64_t tgaPixelBytes(const TgaHeader& header) {
@@ -72,14 +79,6 @@ inline uint64_t tgaPixelBytes(const TgaHeader& header) {
     return uint64_t(header.width) * header.height * (header.depth / 8u);
 }
 
-// Why the loader refuses the header, or null when it accepts it.
-inline const char* tgaHeaderFault(const TgaHeader& header) {
-    if (header.colourMapType != 0) return "colour-mapped (colour-map type is not 0)";
-    if (header.imageType != kTgaTrueColour && header.imageType != kTgaGrey)
-        return header.imageType == 10 || header.imageType == 11
-                   ? "run-length encoded (image type 10 or 11); save it uncompressed"
-                   : "image type is neither 2 (true-colour) nor 3 (grey)";
-    if (!isSupportedTgaDepth(header.depth)) return "pixel depth is not 8, 24 or 32 bits";
-    if (tgaPixelBytes(header) > kMaxTexturePixelBytes) return "its pixels would need more than 256 MiB";
-    return nullptr;
-}
+// Why the loader refuses the header ("pixel depth is not 8, 24 or 32
+// bits", ...), or empty when it accepts it.
+std::string tgaHeaderFault(const TgaHeader& header);

@@ -20,6 +20,27 @@ int64_t bytesLeft(std::FILE* file) {
 
 }  // namespace
 
+std::string tgaHeaderFault(const TgaHeader& header) {
+    if (header.colourMapType != 0) return "colour-mapped (colour-map type is not 0)";
+    if (header.imageType != kTgaTrueColour && header.imageType != kTgaGrey) {
+        if (header.imageType == kTgaRunLengthTrueColour || header.imageType == kTgaRunLengthGrey)
+            return "run-length encoded (image type " + std::to_string(kTgaRunLengthTrueColour) + " or " +
+                   std::to_string(kTgaRunLengthGrey) + "); save it uncompressed";
+        return "image type is neither " + std::to_string(kTgaTrueColour) + " (true-colour) nor " +
+               std::to_string(kTgaGrey) + " (grey)";
+    }
+    if (!isSupportedTgaDepth(header.depth)) {
+        std::string depths;
+        const size_t n = sizeof kTgaDepths;
+        for (size_t i = 0; i < n; ++i)
+            depths += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::to_string(kTgaDepths[i]);
+        return "pixel depth is not " + depths + " bits";
+    }
+    if (tgaPixelBytes(header) > kMaxTexturePixelBytes)
+        return "its pixels would need more than " + std::to_string(kMaxTexturePixelBytes >> 20) + " MiB";
+    return "";
+}
+
 bool readTgaPixels(std::FILE* file, uint32_t pixelCount, unsigned bytesPerPixel, std::vector<uint8_t>& pixels) {
     pixels.clear();
     // Refused before the allocation when the file cannot hold the block, so
@@ -59,7 +80,7 @@ int readTgaImage(const std::string& path, TgaImage& image, const TgaReadRules& r
         gotGeometry = std::fread(geometry, 1, sizeof geometry, file.get());
     image.headerComplete = gotStart == sizeof start && gotGeometry == sizeof geometry;
     image.header = decodeTgaHeader(start, geometry);
-    if (!image.headerComplete || tgaHeaderFault(image.header)) return kTextureUnreadable;
+    if (!image.headerComplete || !tgaHeaderFault(image.header).empty()) return kTextureUnreadable;
     if (rules.acceptSide && (!rules.acceptSide(image.header.width) || !rules.acceptSide(image.header.height))) {
         image.sideRefused = true;
         return kTextureUnreadable;
@@ -89,8 +110,8 @@ std::string tgaRefusal(const std::string& path, const TgaImage& image, int resul
     if (image.openError != 0) return "cannot be opened: " + whyNotOpened(path.c_str(), image.openError);
     if (!image.headerComplete) return "shorter than the " + std::to_string(kTgaPixelOffset) + "-byte TGA header";
     if (result == kTextureUnreadable) {
-        const char* fault = tgaHeaderFault(image.header);
-        return fault ? fault : "a side is larger than OpenGL takes";
+        const std::string fault = tgaHeaderFault(image.header);
+        return fault.empty() ? "a side is larger than OpenGL takes" : fault;
     }
     if (result == kTexturePixelsMissing) return "its pixel data is shorter than its header says, or too large to hold";
     if (image.header.width == 0 || image.header.height == 0)

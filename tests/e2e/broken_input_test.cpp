@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "model/node_tree.h"
+#include "model/read_table.h"
 #include "tests/data/broken/corpus_table.h"
 #include "tests/support/model_bytes.h"
 #include "tests/support/temp_dir.h"

@@ -8,7 +8,6 @@
 
 #include "io/file_stream.h"
 #include "model/model.h"
-#include "model/node_tree.h"
 #include "model/read_table.h"
 #include "tests/data/broken/corpus_table.h"
 #include "tests/model/load_bytes.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "model/model.h"
-#include "model/node_tree.h"
+#include "model/read_table.h"
 #include "tests/model/counting_allocator.h"
 #include "io/memory_stream.h"
 #include "tests/support/model_bytes.h"

@@ -139,7 +139,9 @@ ModelReport examine(const std::string& input) {
     if (::stat(report.modelPath.c_str(), &modelInfo) == 0) report.fileSize = int64_t(modelInfo.st_size);
 
     Model model;
-    report.loadResult = model.load(in);
+    LoadContext load;
+    report.loadResult = model.load(in, load);
+    report.readerStop = load.stop;
     report.bytesRequested = in.requested;
     report.bytesDelivered = in.delivered;
     report.version = model.version;

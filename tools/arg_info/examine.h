@@ -6,8 +6,6 @@
 // said in words (examine_findings.cpp), as text or JSON (examine_output.cpp).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/read_table.h"
 #include "textures/tga_header.h"
 
 // A place in the file, in the reader's terms.
@@ -93,7 +92,8 @@ struct ModelReport {
     // its first zero byte, the magic whole.
     std::string name;
     std::string magic;
-    std::optional<ReaderStop> failure;       // why the load returned 1
+    LoadStop readerStop;                     // the reader's own account of why it returned 1
+    std::optional<ReaderStop> failure;       // that account in words, where the walk found it
     std::optional<FileLocation> truncation;  // the first field that the end of the file cuts
     std::string truncationField;             // what that field is
     int64_t bytesRequested = 0;  // by the reader, delivered or not
@@ -143,7 +143,6 @@ std::string printable(const std::string& bytes);
 std::string describeLocation(const FileLocation& where);
 
 void printReport(const ModelReport& report, std::FILE* out);
-nlohmann::ordered_json reportJson(const ModelReport& report);
 // The JSON report as text; bytes of names and paths that are not UTF-8 are
 // replaced by U+FFFD, so any path can be reported.
 std::string jsonText(const ModelReport& report);

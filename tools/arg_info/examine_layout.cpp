@@ -4,11 +4,39 @@
 
 #include "model/file_layout.h"
 #include "model/model.h"
-#include "model/node_tree.h"
 #include "model/read_table.h"
 #include "tools/arg_info/examine_parts.h"
 
 namespace {
+
+std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Why the reader gave up, in words, from its own account: `version` and
+// `magic` as the header holds them, for a refused header.
+std::string readerReason(const LoadStop& stop, uint32_t version = 0, const std::string& magic = "") {
+    const std::string count = "the count " + std::to_string(stop.count);
+    const std::string needs = count + " needs " + std::to_string(uint64_t(stop.count) * stop.recordBytes) + " bytes";
+    switch (stop.reason) {
+    case LoadRefusal::versionTooNew:
+        return "version " + std::to_string(version) + " is above the newest, " + std::to_string(kNewestVersion);
+    case LoadRefusal::magicWrong:
+        return "the magic is \"" + printable(magic) + "\", not \"" + kMagic + "\" in any letter case";
+    case LoadRefusal::negativeCount:
+        return count + " is negative";
+    case LoadRefusal::overTableCeiling:
+        return needs + ", more than the " + mebibytes(kMaxTableBytes) + " the reader allows one table";
+    case LoadRefusal::overLoadBudget:
+        return needs + ", more than the " + std::to_string(stop.bytesLeft) + " bytes left of the " +
+               mebibytes(kMaxModelBytes) + " the reader allows one load's tables together";
+    case LoadRefusal::allocationFailed:
+        return "a table of " + std::to_string(stop.count) + " records could not be allocated";
+    case LoadRefusal::nodeTooDeep:
+        return "the node tree nests deeper than " + std::to_string(kMaxNodeDepth) + " levels, the reader's limit";
+    case LoadRefusal::none:
+        break;
+    }
+    return "the reader gave no reason";
+}
 
 struct Segment {
     const char* table;
@@ -49,7 +77,7 @@ public:
         if (count != 0 && !records) {
             FileLocation where = here("count");
             where.offset = countOffset;
-            report_.failure = ReaderStop{where, tableFault(count, sizeof(Record))};
+            report_.failure = ReaderStop{where, readerReason(report_.readerStop)};
             stoppedAt = offset;
             ok = false;
         } else if (count > 0) {
@@ -74,9 +102,7 @@ public:
     bool node(const Node& node, int level) {
         // The reader refuses a node this deep before it reads any of it.
         if (level >= kMaxNodeDepth) {
-            report_.failure = ReaderStop{here("record"), "the node tree nests deeper than " +
-                                                             std::to_string(kMaxNodeDepth) +
-                                                             " levels, the reader's limit"};
+            report_.failure = ReaderStop{here("record"), readerReason(report_.readerStop)};
             stoppedAt = offset;
             return false;
         }
@@ -144,15 +170,6 @@ private:
         return report_.tables.back();
     }
 
-    static std::string tableFault(int32_t count, size_t recordSize) {
-        if (count < 0) return "the count " + std::to_string(count) + " is negative";
-        if (size_t(count) > kMaxTableBytes / recordSize)
-            return "the count " + std::to_string(count) + " needs " +
-                   std::to_string(uint64_t(count) * recordSize) + " bytes, more than the " +
-                   std::to_string(kMaxTableBytes >> 20) + " MiB the reader allows one table";
-        return "a table of " + std::to_string(count) + " records could not be allocated";
-    }
-
     FileLocation here(const char* field) const {
         FileLocation where;
         where.section = section_;
@@ -217,16 +234,12 @@ void walkLayout(ModelReport& report, const Model& model) {
             break;
         }
     }
-    // A refused header is the one failure after which the reader has read
-    // nothing but the header.
-    if (report.loadResult != 0 && report.bytesRequested == kHeaderBytes) {
-        if (model.version > kNewestVersion)
-            report.failure = ReaderStop{FileLocation{"header", "", -1, "version", kVersionOffset},
-                                        "version " + std::to_string(model.version) + " is above the newest, " +
-                                            std::to_string(kNewestVersion)};
-        else
-            report.failure = ReaderStop{FileLocation{"header", "", -1, "magic", kMagicOffset},
-                                        "the magic is \"" + printable(report.magic) + "\", not \"" + kMagic + "\" in any letter case"};
+    // A refused header leaves no tree to walk.
+    const LoadRefusal refusal = report.readerStop.reason;
+    if (refusal == LoadRefusal::versionTooNew || refusal == LoadRefusal::magicWrong) {
+        const char* field = refusal == LoadRefusal::versionTooNew ? "version" : "magic";
+        report.failure = ReaderStop{FileLocation{"header", "", -1, field, report.readerStop.offset},
+                                    readerReason(report.readerStop, model.version, report.magic)};
         return;
     }
 

@@ -1,5 +1,7 @@
 // The report as text for a person and as one JSON object for a program;
 // both say the same things.
+#include <nlohmann/json.hpp>
+
 #include <cinttypes>
 
 #include "tools/arg_info/examine.h"
@@ -79,9 +81,7 @@ Json texturesJson(const ModelReport& r) {
     return textures;
 }
 
-}  // namespace
-
-nlohmann::ordered_json reportJson(const ModelReport& r) {
+Json reportJson(const ModelReport& r) {
     Json j;
     j["input"] = r.input;
     j["modelFile"] = r.modelPath;
@@ -121,6 +121,8 @@ nlohmann::ordered_json reportJson(const ModelReport& r) {
     if (!r.folder.empty()) j["texturesShownUpsideDown"] = r.texturesUpsideDown;
     return j;
 }
+
+}  // namespace
 
 std::string jsonText(const ModelReport& report) {
     return reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
