@@ -167,11 +167,8 @@ TEST(BrokenModelFiles, NodeChainDeeperThanTheLimitIsRefused) {
 TEST(BrokenModelFiles, NestedTablesPastTheLoadBudgetAreRefused) {
     const int32_t ceiling = int32_t(kMaxTableBytes / sizeof(Node));
     ASSERT_GT(2 * size_t(ceiling) * sizeof(Node) + sizeof(Node), kMaxModelBytes);
-    Bytes file = modelHeader(65538);
-    file.i32(0).i32(1);
-    file.fill(kNodeFixedBytes).i32(0).i32(ceiling);  // the root and its children
-    file.fill(kNodeFixedBytes).i32(0).i32(ceiling);  // the first child and its children
-    ASSERT_LT(file.size(), 500u);
+    const Bytes file = nestedNodesFile(ceiling);
+    ASSERT_EQ(file.size(), 407u);
 
     // Twice: a refused load must not use up the budget of the next one.
     for (int round = 0; round < 2; ++round) {

@@ -5,7 +5,8 @@
 // table's release is the one array release of that pointer, so while
 // `allocations::watching` is set the two logs below list the tables in the
 // order they were allocated and released. Everything is forwarded to malloc
-// and free, so AddressSanitizer still checks each block.
+// and free, so AddressSanitizer still checks each block; `refuseFrom` makes
+// the large ones fail instead.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,9 @@ inline size_t allocatedBytes[kLogSize];
 inline int numAllocated = 0;  // may exceed kLogSize; only the first are logged
 inline const void* released[kLogSize];
 inline int numReleased = 0;
+// While non-zero, a no-throw array allocation of at least this many bytes
+// gives null, as when the system has no memory left for it.
+inline size_t refuseFrom = 0;
 
 inline void start() {
     numAllocated = 0;
@@ -70,6 +74,7 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (allocations::refuseFrom != 0 && size >= allocations::refuseFrom) return nullptr;
     void* block = std::malloc(size ? size : 1);
     if (allocations::watching && block) {
         int i = allocations::numAllocated++;

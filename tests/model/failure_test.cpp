@@ -220,6 +220,67 @@ TEST(FailingTable, GivesOneReadsNothingAfterAndReleasesWhatWasAllocated) {
     }
 }
 
+// Each reason the reader gives up for, kept beside its result 1: which, at
+// what offset of the file, and on what count.
+struct RefusalCase {
+    const char* what;
+    Bytes file;
+    LoadRefusal reason;
+    int64_t offset;
+    int32_t count;
+    size_t recordBytes;  // 0 for a refusal that is not a table's
+    size_t bytesLeft;    // of the load's budget at the refusal
+    size_t refuseFrom;   // allocations of this many bytes fail; 0 for none
+};
+
+TEST(FailingTable, TheLoadRecordsWhyAndWhereItGaveUp) {
+    const int32_t nodeCeiling = int32_t(kMaxTableBytes / sizeof(Node));
+    const int32_t overFaces = int32_t(kMaxTableBytes / sizeof(Face) + 1);
+    const RefusalCase kCases[] = {
+        {"version above the newest", modelHeader(65539), LoadRefusal::versionTooNew, 0, 0, 0, kMaxModelBytes, 0},
+        {"wrong magic", modelHeader(65538, "arg01"), LoadRefusal::magicWrong, 4, 0, 0, kMaxModelBytes, 0},
+        {"negative attribute-set count", modelHeader(65538).i32(-7), LoadRefusal::negativeCount, 73, -7,
+         sizeof(AttributeSet), kMaxModelBytes, 0},
+        {"face count over the table ceiling", modelHeader(65538).i32(0).i32(0).i32(overFaces),
+         LoadRefusal::overTableCeiling, 81, overFaces, sizeof(Face), kMaxModelBytes, 0},
+        {"nested node tables past the load budget", nestedNodesFile(nodeCeiling), LoadRefusal::overLoadBudget, 403,
+         nodeCeiling, sizeof(Node), kMaxModelBytes - sizeof(Node) - size_t(nodeCeiling) * sizeof(Node), 0},
+        {"face table the system does not give", modelHeader(65538).i32(0).i32(0).i32(1000),
+         LoadRefusal::allocationFailed, 81, 1000, sizeof(Face), kMaxModelBytes, 1000 * sizeof(Face)},
+        // Node n of the chain starts at 81 + (n - 1) * 163.
+        {"node chain one level too deep", chainFile(kMaxNodeDepth + 1), LoadRefusal::nodeTooDeep,
+         81 + int64_t(kMaxNodeDepth) * 163, 0, 0, kMaxModelBytes - size_t(kMaxNodeDepth + 1) * sizeof(Node), 0},
+    };
+    for (const RefusalCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.write("head7.arg", c.file.data());
+        InputFileStream in(path.c_str());
+        Model model;
+        LoadContext load;
+        allocations::refuseFrom = c.refuseFrom;
+        const int result = model.load(in, load);
+        allocations::refuseFrom = 0;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(load.stop.reason, c.reason);
+        EXPECT_EQ(load.stop.offset, c.offset);
+        EXPECT_EQ(load.stop.count, c.count);
+        EXPECT_EQ(load.stop.recordBytes, c.recordBytes);
+        EXPECT_EQ(load.stop.bytesLeft, c.bytesLeft);
+    }
+}
+
+TEST(FailingTable, ALoadThatSucceedsRecordsNoRefusal) {
+    TempDir dir;
+    const std::string path = dir.write("head7.arg", completeFile(65538).data());
+    InputFileStream in(path.c_str());
+    Model model;
+    LoadContext load;
+    EXPECT_EQ(model.load(in, load), 0);
+    EXPECT_EQ(load.stop.reason, LoadRefusal::none);
+    EXPECT_EQ(load.stop.offset, -1);
+}
+
 TEST(Release, OwnersReleaseTheirTablesInTheirOrder) {
     // Tables of the complete file in the order the reader allocates them,
     // which is file order.

@@ -497,4 +497,16 @@ inline Bytes chainFile(int levels, int chains = 1) {
     return file.append(emptyMesh(kWide));
 }
 
+// A tiny file of nested node tables (407 bytes): no attribute sets, one
+// root node with `children` children, the first of which has `children` of
+// its own; the file ends at that second count. Each table may stay under
+// the reader's table ceiling while the two together pass one load's budget.
+inline Bytes nestedNodesFile(int32_t children) {
+    Bytes file = modelHeader(kWide);
+    file.i32(0).i32(1);                                // counts at 73 and 77: no attribute sets, one node
+    file.fill(kNodeFixedBytes).i32(0).i32(children);  // the root at 81; its child count at 240
+    file.fill(kNodeFixedBytes).i32(0).i32(children);  // its first child at 244; its child count at 403
+    return file;
+}
+
 }  // namespace fixture
