@@ -382,4 +382,94 @@ TEST(ArgInfo, AnswersHelpVersionAndBadUsage) {
     EXPECT_TRUE(contains(missing.err, "/nonexistent/folder: cannot open"));
 }
 
+// ---- The reader's own reason ----
+
+struct RefusalCase {
+    const char* what;
+    Bytes file;
+    LoadRefusal reason;
+    std::string text;   // what arg-info says stopped the reader
+    std::string where;  // and where
+};
+
+// Each reason the reader gives up for, said as the reader recorded it, in
+// the report, on standard error and in the JSON alike. Above all a tiny
+// file of nested node tables that passes the load's budget is said to pass
+// it, not to have found no memory.
+TEST(ArgInfo, SaysTheReadersOwnReasonForEachRefusal) {
+    const int32_t nodes = int32_t(kMaxTableBytes / sizeof(Node));
+    const size_t nodesLeft = (size_t(512) << 20) - sizeof(Node) - size_t(nodes) * sizeof(Node);
+    const int32_t faces = 100000000;
+    const std::string nested = "the count " + std::to_string(nodes) + " needs " +
+                               std::to_string(size_t(nodes) * sizeof(Node)) + " bytes, more than the " +
+                               std::to_string(nodesLeft) + " bytes left of the 512 MiB the reader allows one " +
+                               "load's tables together";
+    const RefusalCase kCases[] = {
+        {"a version above the newest", modelHeader(65539), LoadRefusal::versionTooNew,
+         "version 65539 is above the newest, 65538", "section header, field version, at offset 0"},
+        {"a wrong magic", modelHeader(kWide, "arG01"), LoadRefusal::magicWrong,
+         "the magic is \"arG01\", not \"arg00\" in any letter case", "section header, field magic, at offset 4"},
+        {"a negative attribute-set count", modelHeader(kWide).i32(-3), LoadRefusal::negativeCount,
+         "the count -3 is negative", "section attribute sets, table attributeSets, its count, at offset 73"},
+        {"a face count over the table ceiling", modelHeader(kWide).i32(0).i32(0).i32(faces),
+         LoadRefusal::overTableCeiling,
+         "the count 100000000 needs " + std::to_string(size_t(faces) * sizeof(Face)) +
+             " bytes, more than the 256 MiB the reader allows one table",
+         "section mesh, table faces, its count, at offset 81"},
+        {"nested node tables past the load's budget", nestedNodesFile(nodes), LoadRefusal::overLoadBudget, nested,
+         "section node tree, table nodes[0].children[0].children, its count, at offset 403"},
+        {"a node chain one level too deep", chainFile(1025), LoadRefusal::nodeTooDeep,
+         "the node tree nests deeper than 1024 levels, the reader's limit", ", at offset 166993"},
+    };
+    TempDir dir;
+    for (const RefusalCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("refused.arg", c.file.data());
+        const ModelReport report = examine(path);
+        EXPECT_EQ(report.loadResult, 1);
+        EXPECT_EQ(report.readerStop.reason, c.reason);
+        EXPECT_EQ(report.walkMismatch, "");
+        ASSERT_TRUE(report.failure);
+        EXPECT_EQ(report.failure->reason, c.text);
+        EXPECT_TRUE(contains(describeLocation(report.failure->where), c.where)) << describeLocation(report.failure->where);
+
+        const ToolRun run = runTool(kArgInfo, {path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.out, "reader stopped: " + c.text + "\n")) << run.out;
+        EXPECT_TRUE(contains(run.err, "the model did not load (result 1): " + c.text + " (")) << run.err;
+        const ToolRun json = runTool(kArgInfo, {path, "--json"});
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(Json::parse(json.out)["failure"]["reason"], c.text);
+    }
+}
+
+// A table within every limit of the reader that the system will not give
+// memory for: arg-info run with its address space held to 64 MiB, and a
+// face table of 232 MB (2,000,000 faces of 116 bytes in the file).
+TEST(ArgInfo, SaysATableTheSystemWouldNotGiveCouldNotBeAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    const int32_t faces = 2000000;
+    ASSERT_LE(size_t(faces) * sizeof(Face), kMaxTableBytes);
+    TempDir dir;
+    const std::string path = dir.write("huge.arg", modelHeader(kWide).i32(0).i32(0).i32(faces).data());
+    const std::string text = "a table of 2000000 records could not be allocated";
+    for (const char* format : {"--text", "--json"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> args = {"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", kArgInfo, path};
+        if (std::string(format) == "--json") args.push_back("--json");
+        const ToolRun run = runTool("/bin/sh", args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, "the model did not load (result 1): " + text +
+                                          " (section mesh, table faces, its count, at offset 81)"))
+            << run.err;
+        if (std::string(format) == "--json")
+            EXPECT_EQ(Json::parse(run.out)["failure"]["reason"], text);
+        else
+            EXPECT_TRUE(contains(run.out, "reader stopped: " + text + "\n")) << run.out;
+    }
+#endif
+}
+
 }  // namespace
