@@ -1,10 +1,10 @@
 // What one run of a tool may spend on a source it is handed, beside the
-// model reader's own limits (read_table.h): a few bytes of a hostile file
-// must not take the machine's memory or time. Real heads stay far below.
+// model reader's own limits (read_table.h) and the textures' (in
+// textures/tga_header.h): a few bytes of a hostile file must not take the
+// machine's memory or time. Real heads stay far below.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // The import of a source mesh runs in a process of its own with at most this
 // much memory (a mesh of a million faces converts in about 0.6 GB) and for
@@ -15,17 +15,3 @@ constexpr double kImportSeconds = 60.0;
 // The most pixels one decoded image may have, judged from its header before
 // anything is decoded or widened: an 8192 by 8192 texture (256 MiB as RGBA).
 constexpr int64_t kMaxDecodedPixels = int64_t(8192) * 8192;
-
-// The most pixels a folder's slot textures may declare together for the
-// tools that decode them all (arg-export, headview-shot), judged from their
-// headers before any is decoded: eight 4096 by 4096 textures. The viewer
-// keeps its own rules.
-constexpr int64_t kMaxFolderTexturePixels = 2 * kMaxDecodedPixels;
-
-// Why textures declaring `pixels` together are refused ("its textures declare
-// 150994944 pixels together, more than the 134217728 ..."); empty within the budget.
-inline std::string folderTexturesFault(int64_t pixels) {
-    if (pixels <= kMaxFolderTexturePixels) return {};
-    return "its textures declare " + std::to_string(pixels) + " pixels together, more than the " +
-           std::to_string(kMaxFolderTexturePixels) + " that one folder's textures may have";
-}

@@ -30,6 +30,19 @@ constexpr uint64_t kMaxTexturePixelBytes = uint64_t(256) << 20;
 // renderers among them). The loader asks its own context; this is for a
 // judge of texture files that has none to ask.
 constexpr int kCommonMaxTextureSide = 16384;
+// The most pixels a folder's slot textures may declare together for the
+// tools that decode them all (arg-export, headview-shot), judged from their
+// headers before any is decoded: eight 4096 by 4096 textures. The viewer
+// keeps its own rules.
+constexpr int64_t kMaxFolderTexturePixels = int64_t(8) * 4096 * 4096;
+
+// Why textures declaring `pixels` together are refused ("its textures declare
+// 150994944 pixels together, more than the 134217728 ..."); empty within the budget.
+inline std::string folderTexturesFault(int64_t pixels) {
+    if (pixels <= kMaxFolderTexturePixels) return {};
+    return "its textures declare " + std::to_string(pixels) + " pixels together, more than the " +
+           std::to_string(kMaxFolderTexturePixels) + " that one folder's textures may have";
+}
 
 // The descriptor's origin bit: set, the file stores its top row first. The
 // loader ignores it and takes the first stored row for t = 0.

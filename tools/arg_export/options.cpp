@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/budgets.h"
 #include "model/view_pose.h"
+#include "textures/tga_header.h"
 #include "tools/common/cli.h"
 #include "tools/common/number_option.h"
 

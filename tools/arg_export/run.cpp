@@ -7,7 +7,6 @@
 
 #include "io/file_stream.h"
 #include "io/regular_file.h"
-#include "model/budgets.h"
 #include "model/head_folder.h"
 #include "model/model.h"
 #include "textures/tga_image.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "model/budgets.h"
 #include "model/view_pose.h"
 #include "textures/tga_header.h"
 #include "tools/common/cli.h"

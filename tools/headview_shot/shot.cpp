@@ -10,7 +10,6 @@
 
 #include "io/file_stream.h"
 #include "io/regular_file.h"
-#include "model/budgets.h"
 #include "model/head_folder.h"
 #include "textures/tga_image.h"
 #include "tools/common/exit_status.h"
