@@ -19,6 +19,23 @@ bool magicMatches(const uint8_t (&magic)[kMagicSize]) {
 
 }  // namespace
 
+int refuseLoad(LoadContext& load, LoadRefusal reason, int64_t offset) {
+    load.stop.reason = reason;
+    load.stop.offset = offset;
+    load.stop.count = 0;
+    load.stop.recordBytes = 0;
+    load.stop.bytesLeft = load.tableBytesLeft;
+    return 1;
+}
+
+int refuseTable(FileStream& in, LoadContext& load, LoadRefusal reason, int32_t count, size_t recordBytes) {
+    const int64_t after = in.tell();
+    refuseLoad(load, reason, after < 0 ? -1 : after - int64_t(sizeof count));
+    load.stop.count = count;
+    load.stop.recordBytes = recordBytes;
+    return 1;
+}
+
 Model::~Model() { releaseTable(attributeSets); }
 
 int Model::load(FileStream& in) {

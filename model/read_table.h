@@ -19,9 +19,9 @@ constexpr size_t kMaxModelBytes = 2 * kMaxTableBytes;
 // Deepest nesting of the node tree that the reader accepts; a file nested
 // deeper loads with result 1. Reading and releasing recurse once per level.
 // Measured on painted thread stacks (tests/model/node_depth_test.cpp), bytes
-// of stack per level, reading / releasing: 144 / 48 optimised, 191 / 95 under
-// AddressSanitizer, 271 / 79 unoptimised under AddressSanitizer. At this depth
-// that is under 300 KiB, less than a twenty-fifth of the main thread's 8 MiB,
+// of stack per level, reading / releasing: 157 / 48 optimised, 303 / 95 under
+// AddressSanitizer, 287 / 80 unoptimised under AddressSanitizer. At this depth
+// that is under 320 KiB, less than a twenty-fifth of the main thread's 8 MiB,
 // while real heads nest a few dozen levels.
 constexpr int kMaxNodeDepth = 1024;
 
@@ -66,22 +66,11 @@ void readField(FileStream& in, T& field) {
 }
 
 // Records why the load gives up at `offset` and returns its result, 1.
-inline int refuseLoad(LoadContext& load, LoadRefusal reason, int64_t offset) {
-    load.stop = LoadStop{};
-    load.stop.reason = reason;
-    load.stop.offset = offset;
-    load.stop.bytesLeft = load.tableBytesLeft;
-    return 1;
-}
-
+// Both are out of line (model.cpp) so that the reader's recursion through
+// the node tree keeps its frames small.
+int refuseLoad(LoadContext& load, LoadRefusal reason, int64_t offset);
 // The same for the table whose count was just read.
-inline int refuseTable(FileStream& in, LoadContext& load, LoadRefusal reason, int32_t count, size_t recordBytes) {
-    const int64_t after = in.tell();
-    refuseLoad(load, reason, after < 0 ? -1 : after - int64_t(sizeof count));
-    load.stop.count = count;
-    load.stop.recordBytes = recordBytes;
-    return 1;
-}
+int refuseTable(FileStream& in, LoadContext& load, LoadRefusal reason, int32_t count, size_t recordBytes);
 
 // Reads a count into `count` and that many records into a new `table`.
 // The table is attached before its records are read, so a failure inside it
