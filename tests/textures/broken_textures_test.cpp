@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "textures/texture_loader.h"
+#include "textures/tga_image.h"
 #include "tests/data/broken/corpus_table.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tga.h"
 
 namespace {
 
@@ -79,6 +81,43 @@ TEST(BrokenTextures, EveryFuzzerRegressionLoadsWithADocumentedResult) {
         TextureLoader loader;
         const int result = loader.loadTexture(folder + "/" + file);
         EXPECT_TRUE(result > 0 || result == -1 || result == -2) << result;
+    }
+}
+
+// Each header the loader refuses, with the one wording the tools quote:
+// the numbers in it are the loader's own types, depths and ceiling.
+TEST(TgaRefusal, EachRefusedHeaderHasItsOneWording) {
+    TgaFields colourMapped = tgaFields(kImageTypeTrueColour, 2, 2, 24);
+    colourMapped.colourMapType = 1;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* text;
+    } kCases[] = {
+        {"a colour map", tgaHeader(colourMapped).data(), "colour-mapped (colour-map type is not 0)"},
+        {"run-length true colour", tgaHeader(kImageTypeRunLength, 2, 2, 24).data(),
+         "run-length encoded (image type 10 or 11); save it uncompressed"},
+        {"run-length grey", tgaHeader(kImageTypeRunLengthGrey, 2, 2, 8).data(),
+         "run-length encoded (image type 10 or 11); save it uncompressed"},
+        {"no image", tgaHeader(kImageTypeNone, 2, 2, 24).data(), "image type is neither 2 (true-colour) nor 3 (grey)"},
+        {"run-length colour-mapped", tgaHeader(kImageTypeRunLengthColourMapped, 2, 2, 8).data(),
+         "image type is neither 2 (true-colour) nor 3 (grey)"},
+        {"16 bits", tgaHeader(kImageTypeTrueColour, 2, 2, 16).data(), "pixel depth is not 8, 24 or 32 bits"},
+        {"0 bits", tgaHeader(kImageTypeGrey, 2, 2, 0).data(), "pixel depth is not 8, 24 or 32 bits"},
+        // 8192 by 8193 at 32 bits: 256 MiB and one row more.
+        {"one row over the pixel ceiling", tgaHeader(kImageTypeTrueColour, 8192, 8193, 32).data(),
+         "its pixels would need more than 256 MiB"},
+        {"a cut header", tgaHeader(kImageTypeTrueColour, 2, 2, 24).prefix(17), "shorter than the 18-byte TGA header"},
+    };
+    TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("refused.tga", c.file);
+        TgaImage image;
+        const int result = readTgaImage(path, image);
+        EXPECT_EQ(result, kTextureUnreadable);
+        EXPECT_EQ(tgaRefusal(path, image, result), c.text);
+        EXPECT_TRUE(image.pixels.empty());
     }
 }
 
