@@ -8,7 +8,8 @@ int32_t faceCount = 0;
 
 void drawFace(const FaceVisit& face) {
     glBegin(GL_TRIANGLES);
-    for (const FaceCorner& corner : face.corners) {
+    for (int k = 0; k < 3; ++k) {
+        const FaceCorner corner = face.corner(k);
         glTexCoord2d(corner.texCoord[0], corner.texCoord[1]);
         glNormal3f(corner.normal[0], corner.normal[1], corner.normal[2]);
         glVertex3f(corner.vertex->x, corner.vertex->y, corner.vertex->z);

@@ -13,7 +13,7 @@ std::vector<FlatFace> flattenFaces(const MeshGeometry& geometry, int32_t count) 
         out.name = face.textureName;
         out.eye = face.eye;
         for (int k = 0; k < 3; ++k) {
-            const FaceCorner& corner = face.corners[k];
+            const FaceCorner corner = face.corner(k);
             out.texCoords[k][0] = corner.texCoord[0];
             out.texCoords[k][1] = corner.texCoord[1];
             for (int j = 0; j < 3; ++j) out.normals[k][j] = corner.normal[j];

@@ -41,7 +41,8 @@ struct VertexBuffer {
         std::vector<std::vector<GLfloat>> byName(256);
         walkDrawnFaces(geometry, count, [&byName](const FaceVisit& face) {
             std::vector<GLfloat>& out = byName[face.textureName];
-            for (const FaceCorner& corner : face.corners) {
+            for (int k = 0; k < 3; ++k) {
+                const FaceCorner corner = face.corner(k);
                 const Vertex& v = *corner.vertex;
                 out.insert(out.end(), {corner.texCoord[0], corner.texCoord[1], corner.normal[0], corner.normal[1],
                                        corner.normal[2], v.x, v.y, v.z});

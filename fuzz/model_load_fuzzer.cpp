@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the faces that its walk draws.
     volatile float sink = 0;
     walkDrawnFaces(model.mesh.geometry, model.mesh.geometry.numFaces, [&sink](const FaceVisit& face) {
-        for (const FaceCorner& corner : face.corners) sink = sink + corner.vertex->x;
+        for (int k = 0; k < 3; ++k) sink = sink + face.corner(k).vertex->x;
     });
     return 0;
 }

@@ -22,6 +22,7 @@ struct FaceCorner {
 struct FaceVisit {
     int32_t index = 0;  // in the face table
     const Face* face = nullptr;
+    const Vertex* vertices = nullptr;  // the geometry's vertex table
     int16_t materialIndex = 0;
     uint8_t textureName = 0;          // bound for the face: textureNameFor(materialIndex)
     int slot = -1;                    // textureName - 1: the texture table's slot, -1 for name 0
@@ -30,15 +31,35 @@ struct FaceVisit {
     // Every corner names a vertex of the table; a face that does not is
     // skipped, as it would read past the table.
     bool drawn = false;
-    FaceCorner corners[3];
+
+    // Corner k (0, 1, 2, the order the viewer sends them in).
+    FaceCorner corner(int k) const {
+        const uint16_t vertexIndex = face->vertexIndices[k];
+        return {face->cornerTexCoords[k], face->cornerNormals[k], vertexIndex,
+                drawn ? &vertices[vertexIndex] : nullptr};
+    }
 };
 
 // How many faces a walk of the first `faceCount` takes: never past the
 // table, none when there is no table.
 int32_t facesWalked(const MeshGeometry& geometry, int32_t faceCount);
 
-// What the viewer makes of face `index`, which must be in the table.
-FaceVisit visitFace(const MeshGeometry& geometry, int32_t index);
+// What the viewer makes of face `index`, which must be in the table. Inline,
+// as the renderer takes it for every face of every frame.
+inline FaceVisit visitFace(const MeshGeometry& geometry, int32_t index) {
+    FaceVisit visit;
+    const Face& face = geometry.faces[index];
+    visit.index = index;
+    visit.face = &face;
+    visit.vertices = geometry.vertices;
+    visit.materialIndex = face.materialIndex;
+    visit.textureName = textureNameFor(face.materialIndex);
+    visit.slot = int(visit.textureName) - 1;
+    visit.pivot = eyePivotFor(visit.textureName);
+    visit.eye = visit.pivot ? int(visit.pivot - kEyePivots) : -1;
+    visit.drawn = geometry.hasVertices(face);
+    return visit;
+}
 
 // Visits the first `faceCount` faces in table order, drawn or not.
 template <class Visitor>

@@ -188,7 +188,7 @@ TEST_P(FaceWalk, CornersAreTheFacesOwnInCornerOrder) {
     const uint16_t indices[3] = {2, 0, 1};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
-        const FaceCorner& corner = drawn.corners[k];
+        const FaceCorner corner = drawn.corner(k);
         EXPECT_EQ(corner.vertexIndex, indices[k]);
         ASSERT_NE(corner.vertex, nullptr);
         EXPECT_EQ(corner.vertex->x, file.vertices[indices[k]][0]);
@@ -202,8 +202,8 @@ TEST_P(FaceWalk, CornersAreTheFacesOwnInCornerOrder) {
     const FaceVisit& skipped = visits[1];
     ASSERT_FALSE(skipped.drawn);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(skipped.corners[k].vertexIndex, outside.corners[size_t(k)]);
-        EXPECT_EQ(skipped.corners[k].vertex, nullptr);
+        EXPECT_EQ(skipped.corner(k).vertexIndex, outside.corners[size_t(k)]);
+        EXPECT_EQ(skipped.corner(k).vertex, nullptr);
     }
 }
 
@@ -222,6 +222,8 @@ TEST_P(FaceWalk, FacesReadBeforeAFailedVertexTableAreNotDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FaceWalk, testing::Values(kNarrow, kWide),
-                         [](const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); });
+                         [](const testing::TestParamInfo<uint32_t>& version) {
+                             return "version" + std::to_string(version.param);
+                         });
 
 }  // namespace

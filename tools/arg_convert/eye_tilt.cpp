@@ -21,8 +21,8 @@ bool untiltEyes(Model& model, size_t maxVertices) {
     MeshGeometry& geometry = model.mesh.geometry;
     std::vector<uint8_t> uses(size_t(geometry.numVertices), 0);
     walkDrawnFaces(geometry, geometry.numFaces, [&uses](const FaceVisit& face) {
-        for (const FaceCorner& corner : face.corners)
-            uses[corner.vertexIndex] |= face.eye < 0 ? kHeadUse : eyeUse(face.eye);
+        for (int k = 0; k < 3; ++k)
+            uses[face.corner(k).vertexIndex] |= face.eye < 0 ? kHeadUse : eyeUse(face.eye);
     });
     std::vector<Vertex> table(geometry.vertices, geometry.vertices + geometry.numVertices);
     std::map<std::pair<int, uint16_t>, uint16_t> turned;  // (eye, vertex) -> its turned vertex
@@ -34,10 +34,11 @@ bool untiltEyes(Model& model, size_t maxVertices) {
         const EyePivot& pivot = *visit.pivot;
         const Rotation back = eyeTilt(pivot).inverse();
         for (int k = 0; k < 3; ++k) {
-            const uint16_t index = visit.corners[k].vertexIndex;
+            const FaceCorner corner = visit.corner(k);
+            const uint16_t index = corner.vertexIndex;
             auto found = turned.find({eye, index});
             if (found == turned.end()) {
-                const Vertex& from = *visit.corners[k].vertex;
+                const Vertex& from = *corner.vertex;
                 const double offset[3] = {from.x - pivot.x, from.y - pivot.y, from.z - pivot.z};
                 double at[3];
                 back.apply(offset, at);

@@ -81,7 +81,8 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
         }
         const CornerPlacement& placement = placements[face.materialIndex];
         std::map<CornerKey, uint32_t>& known = corners[face.materialIndex];
-        for (const FaceCorner& corner : face.corners) {
+        for (int k = 0; k < 3; ++k) {
+            const FaceCorner corner = face.corner(k);
             const float* n = corner.normal;
             const float* t = corner.texCoord;
             const CornerKey key = {corner.vertexIndex, bitsOf(n[0]), bitsOf(n[1]), bitsOf(n[2]), bitsOf(t[0]),

@@ -64,7 +64,7 @@ void describeMaterials(ModelReport& report, const Model& model) {
             ++report.badFaces;
             if (report.badFaceExamples.size() < kBadFaceExamples)
                 report.badFaceExamples.push_back(
-                    {face.index, {face.corners[0].vertexIndex, face.corners[1].vertexIndex, face.corners[2].vertexIndex}});
+                    {face.index, {face.corner(0).vertexIndex, face.corner(1).vertexIndex, face.corner(2).vertexIndex}});
         }
     });
     for (auto& [materialIndex, use] : uses) {

@@ -24,10 +24,11 @@ void describeEyes(ModelReport& report, const Model& model) {
     walkDrawnFaces(geometry, geometry.numFaces, [&](const FaceVisit& face) {
         if (face.eye < 0) return;
         double* sum = sums[face.eye];
-        for (const FaceCorner& corner : face.corners) {
-            sum[0] += corner.vertex->x;
-            sum[1] += corner.vertex->y;
-            sum[2] += corner.vertex->z;
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = *face.corner(k).vertex;
+            sum[0] += v.x;
+            sum[1] += v.y;
+            sum[2] += v.z;
             ++corners[face.eye];
         }
     });

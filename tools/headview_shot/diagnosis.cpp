@@ -62,8 +62,8 @@ int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
             ++skipped;
             return;
         }
-        for (const FaceCorner& corner : face.corners) {
-            const Vertex& v = *corner.vertex;
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = *face.corner(k).vertex;
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
                 ++notFinite;
                 break;
