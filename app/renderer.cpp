@@ -2,19 +2,17 @@
 
 #include <GL/glut.h>
 
-#include <algorithm>
-
 #include "app/scene.h"
 
 int32_t faceCount = 0;
 
-void drawFace(const Face& face, const MeshGeometry& geometry) {
+void drawFace(const FaceVisit& face) {
     glBegin(GL_TRIANGLES);
     for (int k = 0; k < 3; ++k) {
-        const Vertex& v = geometry.vertices[face.vertexIndices[k]];
-        glTexCoord2d(face.cornerTexCoords[k][0], face.cornerTexCoords[k][1]);
-        glNormal3f(face.cornerNormals[k][0], face.cornerNormals[k][1], face.cornerNormals[k][2]);
-        glVertex3f(v.x, v.y, v.z);
+        const FaceCorner corner = face.corner(k);
+        glTexCoord2d(corner.texCoord[0], corner.texCoord[1]);
+        glNormal3f(corner.normal[0], corner.normal[1], corner.normal[2]);
+        glVertex3f(corner.vertex->x, corner.vertex->y, corner.vertex->z);
     }
     glEnd();
 }
@@ -39,28 +37,23 @@ void drawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     loadHeadMatrix();
 
-    const MeshGeometry& geometry = headModel.mesh.geometry;
-    // The count is a copy taken at load; never walk past the table it came from.
-    const int32_t count = geometry.faces ? std::min(faceCount, geometry.numFaces) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const Face& face = geometry.faces[i];
-        // A face naming a vertex outside the table would read past it.
-        if (!geometry.hasVertices(face)) continue;
-        uint8_t name = textureNameFor(face.materialIndex);
-        glBindTexture(GL_TEXTURE_2D, name);
+    walkDrawnFaces(headModel.mesh.geometry, faceCount, [](const FaceVisit& face) {
+        glBindTexture(GL_TEXTURE_2D, face.textureName);
         glEnable(GL_ALPHA_TEST);
-        if (const EyePivot* eye = eyePivotFor(name)) {
+        if (face.pivot) {
+            // The alpha function the head's faces set stays in force for the
+            // eyes; before the first head face, OpenGL's default passes all.
             glPushMatrix();
-            multiplyEyeMatrix(*eye);
-            drawFace(face, geometry);
+            multiplyEyeMatrix(*face.pivot);
+            drawFace(face);
             glPopMatrix();
         } else {
             glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glEnable(GL_ALPHA_TEST);
             glAlphaFunc(GL_GREATER, kAlphaCutoff);
-            drawFace(face, geometry);
+            drawFace(face);
         }
-    }
+    });
     glFlush();
     glutSwapBuffers();
 }

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "model/view_pose.h"
+#include "model/face_walk.h"
 #include "model/model.h"
+#include "model/view_pose.h"
 
 // Faces drawn from the start of the face table; set after a successful load.
 extern int32_t faceCount;
@@ -18,6 +19,6 @@ void multiplyEyeMatrix(const EyePivot& eye);
 void reshapeView(int width, int height);
 void idleRedraw();
 
-// Sends one face as a triangle with the current matrix and binding. Every
-// corner must name a vertex of the table (geometry.hasVertices(face)).
-void drawFace(const Face& face, const MeshGeometry& geometry);
+// Sends one face as a triangle with the current matrix and binding; only a
+// face the walk draws (face.drawn).
+void drawFace(const FaceVisit& face);

@@ -51,9 +51,7 @@ size_t padded(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 int writeTables(int& argc, char** argv, const char* out) {
     openViewerWindow(argc, argv);
     initScene();
-    const MeshGeometry& geometry = headModel.mesh.geometry;
-    std::vector<FlatFace> faces = geometry.faces ? flattenFaces(geometry, std::min(faceCount, geometry.numFaces))
-                                                 : std::vector<FlatFace>();
+    std::vector<FlatFace> faces = flattenFaces(headModel.mesh.geometry, faceCount);
     const int slots = std::min(headModel.mesh.numTextureEntries, kTextureSlots);
     FILE* file = std::fopen(out, "wb");
     if (!file) return 1;

@@ -3,28 +3,26 @@
 #include <GL/glut.h>
 
 #include "app/renderer.h"
+#include "model/face_walk.h"
 
 std::vector<FlatFace> flattenFaces(const MeshGeometry& geometry, int32_t count) {
     std::vector<FlatFace> flat;
-    flat.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const Face& face = geometry.faces[i];
-        if (!geometry.hasVertices(face)) continue;  // drawFrame skips these too
+    flat.reserve(size_t(facesWalked(geometry, count)));
+    walkDrawnFaces(geometry, count, [&flat](const FaceVisit& face) {
         FlatFace out{};
-        out.name = textureNameFor(face.materialIndex);
-        const EyePivot* eye = eyePivotFor(uint8_t(out.name));
-        out.eye = eye ? int32_t(eye - kEyePivots) : -1;
+        out.name = face.textureName;
+        out.eye = face.eye;
         for (int k = 0; k < 3; ++k) {
-            const Vertex& v = geometry.vertices[face.vertexIndices[k]];
-            out.texCoords[k][0] = face.cornerTexCoords[k][0];
-            out.texCoords[k][1] = face.cornerTexCoords[k][1];
-            for (int j = 0; j < 3; ++j) out.normals[k][j] = face.cornerNormals[k][j];
-            out.positions[k][0] = v.x;
-            out.positions[k][1] = v.y;
-            out.positions[k][2] = v.z;
+            const FaceCorner corner = face.corner(k);
+            out.texCoords[k][0] = corner.texCoord[0];
+            out.texCoords[k][1] = corner.texCoord[1];
+            for (int j = 0; j < 3; ++j) out.normals[k][j] = corner.normal[j];
+            out.positions[k][0] = corner.vertex->x;
+            out.positions[k][1] = corner.vertex->y;
+            out.positions[k][2] = corner.vertex->z;
         }
         flat.push_back(out);
-    }
+    });
     return flat;
 }
 

@@ -22,7 +22,7 @@ struct FlatFace {
     GLfloat positions[3][3];
 };
 
-// The first `count` faces of the table that drawFrame would draw.
+// The faces of the first `count` that drawFrame would draw, in its order.
 std::vector<FlatFace> flattenFaces(const MeshGeometry& geometry, int32_t count);
 
 // drawFrame's calls, one for one: clear, the head matrix, the faces, swap.

@@ -39,17 +39,15 @@ struct VertexBuffer {
 
     VertexBuffer(const MeshGeometry& geometry, int32_t count) {
         std::vector<std::vector<GLfloat>> byName(256);
-        for (int32_t i = 0; i < count; ++i) {
-            const Face& face = geometry.faces[i];
-            if (!geometry.hasVertices(face)) continue;
-            std::vector<GLfloat>& out = byName[textureNameFor(face.materialIndex)];
+        walkDrawnFaces(geometry, count, [&byName](const FaceVisit& face) {
+            std::vector<GLfloat>& out = byName[face.textureName];
             for (int k = 0; k < 3; ++k) {
-                const Vertex& v = geometry.vertices[face.vertexIndices[k]];
-                out.insert(out.end(), {face.cornerTexCoords[k][0], face.cornerTexCoords[k][1],
-                                       face.cornerNormals[k][0], face.cornerNormals[k][1],
-                                       face.cornerNormals[k][2], v.x, v.y, v.z});
+                const FaceCorner corner = face.corner(k);
+                const Vertex& v = *corner.vertex;
+                out.insert(out.end(), {corner.texCoord[0], corner.texCoord[1], corner.normal[0], corner.normal[1],
+                                       corner.normal[2], v.x, v.y, v.z});
             }
-        }
+        });
         std::vector<GLfloat> all;
         for (GLuint name = 0; name < byName.size(); ++name) {
             if (byName[name].empty()) continue;
@@ -105,29 +103,23 @@ void drawOnChange() {
     glEnable(GL_ALPHA_TEST);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glAlphaFunc(GL_GREATER, kAlphaCutoff);
-    const MeshGeometry& geometry = headModel.mesh.geometry;
-    const int32_t count = geometry.faces ? std::min(faceCount, geometry.numFaces) : 0;
     GLuint bound = ~0u;
     const EyePivot* turned = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-        const Face& face = geometry.faces[i];
-        if (!geometry.hasVertices(face)) continue;
-        GLuint name = textureNameFor(face.materialIndex);
-        if (name != bound) {
-            glBindTexture(GL_TEXTURE_2D, name);
-            bound = name;
+    walkDrawnFaces(headModel.mesh.geometry, faceCount, [&](const FaceVisit& face) {
+        if (face.textureName != bound) {
+            glBindTexture(GL_TEXTURE_2D, face.textureName);
+            bound = face.textureName;
         }
-        const EyePivot* eye = eyePivotFor(uint8_t(name));
-        if (eye != turned) {
+        if (face.pivot != turned) {
             if (turned) glPopMatrix();
-            if (eye) {
+            if (face.pivot) {
                 glPushMatrix();
-                multiplyEyeMatrix(*eye);
+                multiplyEyeMatrix(*face.pivot);
             }
-            turned = eye;
+            turned = face.pivot;
         }
-        drawFace(face, geometry);
-    }
+        drawFace(face);
+    });
     if (turned) glPopMatrix();
     glFlush();
     glutSwapBuffers();

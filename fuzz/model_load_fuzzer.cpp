@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "io/memory_stream.h"
+#include "model/face_walk.h"
 #include "model/model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,13 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result != 0 && result != 1) __builtin_trap();
     if (result != 0) return 0;
     // What the renderer then reads of each face: the corners' vertices, for
-    // the faces that its guard lets through.
-    const MeshGeometry& geometry = model.mesh.geometry;
+    // the faces that its walk draws.
     volatile float sink = 0;
-    for (int32_t i = 0; i < geometry.numFaces; ++i) {
-        const Face& face = geometry.faces[i];
-        if (!geometry.hasVertices(face)) continue;
-        for (uint16_t index : face.vertexIndices) sink = sink + geometry.vertices[index].x;
-    }
+    walkDrawnFaces(model.mesh.geometry, model.mesh.geometry.numFaces, [&sink](const FaceVisit& face) {
+        for (int k = 0; k < 3; ++k) sink = sink + face.corner(k).vertex->x;
+    });
     return 0;
 }

@@ -33,10 +33,3 @@ Placement eyeInHead(const EyePivot& eye, double yaw, double pitch) {
     placement.offset = pivotOf(eye) - placement.rotation.apply(pivotOf(eye));
     return placement;
 }
-
-Placement headInCamera(double yaw, double pitch) {
-    Placement placement;
-    placement.rotation = cameraTilt() * headTurn(yaw, pitch);
-    placement.offset = {0, 0, -kCameraDistance};
-    return placement;
-}

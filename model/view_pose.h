@@ -86,5 +86,3 @@ Rotation eyeTurn(const EyePivot& eye, double yaw, double pitch);
 
 // An eye's point into the head's space: turned about the pivot.
 Placement eyeInHead(const EyePivot& eye, double yaw, double pitch);
-// A head point into the camera's space: turned, tilted, kCameraDistance ahead.
-Placement headInCamera(double yaw, double pitch);

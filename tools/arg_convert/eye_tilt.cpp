@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/view_pose.h"
+#include "model/face_walk.h"
 #include "model/model_writer.h"
+#include "model/view_pose.h"
 
 namespace {
 
@@ -14,36 +15,30 @@ namespace {
 constexpr uint8_t kHeadUse = 1;
 uint8_t eyeUse(int eye) { return uint8_t(2 << eye); }
 
-int eyeOf(const Face& face) {
-    const EyePivot* pivot = eyePivotFor(textureNameFor(face.materialIndex));
-    return pivot ? int(pivot - kEyePivots) : -1;
-}
-
 }  // namespace
 
 bool untiltEyes(Model& model, size_t maxVertices) {
     MeshGeometry& geometry = model.mesh.geometry;
     std::vector<uint8_t> uses(size_t(geometry.numVertices), 0);
-    for (int32_t f = 0; f < geometry.numFaces; ++f) {
-        const Face& face = geometry.faces[f];
-        if (!geometry.hasVertices(face)) continue;
-        const int eye = eyeOf(face);
-        for (uint16_t index : face.vertexIndices) uses[index] |= eye < 0 ? kHeadUse : eyeUse(eye);
-    }
+    walkDrawnFaces(geometry, geometry.numFaces, [&uses](const FaceVisit& face) {
+        for (int k = 0; k < 3; ++k)
+            uses[face.corner(k).vertexIndex] |= face.eye < 0 ? kHeadUse : eyeUse(face.eye);
+    });
     std::vector<Vertex> table(geometry.vertices, geometry.vertices + geometry.numVertices);
     std::map<std::pair<int, uint16_t>, uint16_t> turned;  // (eye, vertex) -> its turned vertex
     bool fits = true;
-    for (int32_t f = 0; f < geometry.numFaces; ++f) {
-        Face& face = geometry.faces[f];
-        const int eye = eyeOf(face);
-        if (eye < 0 || !geometry.hasVertices(face)) continue;
-        const EyePivot& pivot = kEyePivots[eye];
+    walkDrawnFaces(geometry, geometry.numFaces, [&](const FaceVisit& visit) {
+        if (visit.eye < 0) return;
+        const int eye = visit.eye;
+        Face& face = geometry.faces[visit.index];
+        const EyePivot& pivot = *visit.pivot;
         const Rotation back = eyeTilt(pivot).inverse();
         for (int k = 0; k < 3; ++k) {
-            const uint16_t index = face.vertexIndices[k];
+            const FaceCorner corner = visit.corner(k);
+            const uint16_t index = corner.vertexIndex;
             auto found = turned.find({eye, index});
             if (found == turned.end()) {
-                const Vertex& from = geometry.vertices[index];
+                const Vertex& from = *corner.vertex;
                 const double offset[3] = {from.x - pivot.x, from.y - pivot.y, from.z - pivot.z};
                 double at[3];
                 back.apply(offset, at);
@@ -67,7 +62,7 @@ bool untiltEyes(Model& model, size_t maxVertices) {
             back.apply(normal, n);
             for (int c = 0; c < 3; ++c) face.cornerNormals[k][c] = float(n[c]);
         }
-    }
+    });
     if (!fits) return false;
     allocateTable(geometry.numVertices, geometry.vertices, int32_t(table.size()));
     std::copy(table.begin(), table.end(), geometry.vertices);

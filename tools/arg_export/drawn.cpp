@@ -1,11 +1,11 @@
 #include "tools/arg_export/drawn.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
 
+#include "model/face_walk.h"
 #include "model/view_pose.h"
 
 namespace {
@@ -62,38 +62,34 @@ CornerPlacement placementFor(const EyePivot* eye, const Pose* pose) {
 
 DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose) {
     DrawnModel drawn;
-    const MeshGeometry& geometry = model.mesh.geometry;
-    const int32_t count = geometry.faces ? std::min(faceCount, geometry.numFaces) : 0;
     std::map<int16_t, DrawnMesh> meshes;
     std::map<int16_t, std::map<CornerKey, uint32_t>> corners;
     std::map<int16_t, CornerPlacement> placements;
-    for (int32_t i = 0; i < count; ++i) {
-        const Face& face = geometry.faces[i];
-        if (!geometry.hasVertices(face)) {
+    walkFaces(model.mesh.geometry, faceCount, [&](const FaceVisit& face) {
+        if (!face.drawn) {
             ++drawn.skippedFaces;
-            continue;
+            return;
         }
         ++drawn.faces;
         auto [found, added] = meshes.try_emplace(face.materialIndex);
         DrawnMesh& mesh = found->second;
         if (added) {
             mesh.materialIndex = face.materialIndex;
-            mesh.textureName = textureNameFor(face.materialIndex);
-            const EyePivot* eye = eyePivotFor(mesh.textureName);
-            mesh.eye = eye ? int(eye - kEyePivots) : -1;
-            placements[face.materialIndex] = placementFor(eye, pose);
+            mesh.textureName = face.textureName;
+            mesh.eye = face.eye;
+            placements[face.materialIndex] = placementFor(face.pivot, pose);
         }
         const CornerPlacement& placement = placements[face.materialIndex];
         std::map<CornerKey, uint32_t>& known = corners[face.materialIndex];
         for (int k = 0; k < 3; ++k) {
-            const float* n = face.cornerNormals[k];
-            const float* t = face.cornerTexCoords[k];
-            const CornerKey key = {face.vertexIndices[k], bitsOf(n[0]), bitsOf(n[1]), bitsOf(n[2]), bitsOf(t[0]),
+            const FaceCorner corner = face.corner(k);
+            const float* n = corner.normal;
+            const float* t = corner.texCoord;
+            const CornerKey key = {corner.vertexIndex, bitsOf(n[0]), bitsOf(n[1]), bitsOf(n[2]), bitsOf(t[0]),
                                    bitsOf(t[1])};
             auto [at, fresh] = known.try_emplace(key, uint32_t(mesh.vertices.size()));
             if (fresh) {
-                const Vertex& v = geometry.vertices[face.vertexIndices[k]];
-                const float position[3] = {v.x, v.y, v.z};
+                const float position[3] = {corner.vertex->x, corner.vertex->y, corner.vertex->z};
                 DrawnVertex out;
                 placement.place(position, out.position);
                 placement.turn(n, out.normal);
@@ -103,7 +99,7 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
             }
             mesh.indices.push_back(at->second);
         }
-    }
+    });
     for (auto& [index, mesh] : meshes) drawn.meshes.push_back(std::move(mesh));
     return drawn;
 }

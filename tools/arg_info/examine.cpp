@@ -14,8 +14,9 @@
 
 #include "io/file_stream.h"
 #include "io/regular_file.h"
+#include "model/face_walk.h"
 #include "model/file_layout.h"
-#include "model/view_pose.h"
+#include "model/head_folder.h"
 #include "model/model.h"
 #include "tools/arg_info/examine_parts.h"
 
@@ -48,29 +49,30 @@ std::string rawText(const uint8_t* bytes, size_t size, bool stopAtZero) {
 
 void describeMaterials(ModelReport& report, const Model& model) {
     const MeshGeometry& geometry = model.mesh.geometry;
-    std::map<int, int64_t> faces;
-    for (int32_t i = 0; geometry.faces && i < geometry.numFaces; ++i) {
-        const Face& face = geometry.faces[i];
-        ++faces[face.materialIndex];
-        if (!geometry.hasVertices(face)) {
+    std::map<int, MaterialUse> uses;
+    walkFaces(geometry, geometry.numFaces, [&](const FaceVisit& face) {
+        auto [found, added] = uses.try_emplace(face.materialIndex);
+        MaterialUse& use = found->second;
+        if (added) {
+            use.materialIndex = face.materialIndex;
+            use.textureName = face.textureName;
+            use.slot = face.slot;
+            use.eye = face.pivot != nullptr;
+        }
+        ++use.faces;
+        if (!face.drawn) {
             ++report.badFaces;
             if (report.badFaceExamples.size() < kBadFaceExamples)
                 report.badFaceExamples.push_back(
-                    {i, {face.vertexIndices[0], face.vertexIndices[1], face.vertexIndices[2]}});
+                    {face.index, {face.corner(0).vertexIndex, face.corner(1).vertexIndex, face.corner(2).vertexIndex}});
         }
-    }
-    for (const auto& [materialIndex, count] : faces) {
-        MaterialUse use;
-        use.materialIndex = materialIndex;
-        use.faces = count;
-        use.textureName = textureNameFor(int16_t(materialIndex));
-        use.slot = use.textureName - 1;
-        use.eye = eyePivotFor(uint8_t(use.textureName)) != nullptr;
+    });
+    for (auto& [materialIndex, use] : uses) {
         if (use.slot >= 0 && use.slot < kTextureSlots) use.file = textureFileNames[use.slot];
         use.hasEntry = use.slot >= 0 && use.slot < model.mesh.numTextureEntries && model.mesh.textureEntries;
         if (use.hasEntry)
             use.entryName = rawText(model.mesh.textureEntries[use.slot].name, kNameSize, true);
-        report.materials.push_back(use);
+        report.materials.push_back(std::move(use));
     }
 }
 

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <map>
 
-#include "model/view_pose.h"
+#include "model/face_walk.h"
 #include "model/model.h"
+#include "model/view_pose.h"
 #include "tools/arg_info/examine_parts.h"
 
 namespace {
@@ -18,30 +19,32 @@ const double kViewHalfHeight = kCameraDistance * std::tan(kFieldOfView / 2 * M_P
 // compared with its pivot, so that a far-off eye is no surprise.
 void describeEyes(ModelReport& report, const Model& model) {
     const MeshGeometry& geometry = model.mesh.geometry;
-    for (uint8_t name : {uint8_t(1), uint8_t(2)}) {
-        const EyePivot* pivot = eyePivotFor(name);
-        double sum[3] = {0, 0, 0};
-        int64_t corners = 0;
-        for (int32_t i = 0; geometry.faces && i < geometry.numFaces; ++i) {
-            const Face& face = geometry.faces[i];
-            if (textureNameFor(face.materialIndex) != name || !geometry.hasVertices(face)) continue;
-            for (uint16_t index : face.vertexIndices) {
-                const Vertex& v = geometry.vertices[index];
-                sum[0] += v.x;
-                sum[1] += v.y;
-                sum[2] += v.z;
-                ++corners;
-            }
+    double sums[kEyeCount][3] = {};
+    int64_t corners[kEyeCount] = {};
+    walkDrawnFaces(geometry, geometry.numFaces, [&](const FaceVisit& face) {
+        if (face.eye < 0) return;
+        double* sum = sums[face.eye];
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = *face.corner(k).vertex;
+            sum[0] += v.x;
+            sum[1] += v.y;
+            sum[2] += v.z;
+            ++corners[face.eye];
         }
-        if (corners == 0) continue;
-        const double c[3] = {sum[0] / double(corners), sum[1] / double(corners), sum[2] / double(corners)};
+    });
+    for (int eye = 0; eye < kEyeCount; ++eye) {
+        if (corners[eye] == 0) continue;
+        const EyePivot* pivot = &kEyePivots[eye];
+        const double* sum = sums[eye];
+        const double count = double(corners[eye]);
+        const double c[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
         const double distance = std::sqrt((c[0] - pivot->x) * (c[0] - pivot->x) + (c[1] - pivot->y) * (c[1] - pivot->y) +
                                           (c[2] - pivot->z) * (c[2] - pivot->z));
         char text[256];
         std::snprintf(text, sizeof text,
                       "eye faces of material index %d are centred at (%.1f, %.1f, %.1f), %.1f units from "
                       "their pivot (%.1f, %.1f, %.1f)%s",
-                      name - 1, c[0], c[1], c[2], distance, pivot->x, pivot->y, pivot->z,
+                      eye, c[0], c[1], c[2], distance, pivot->x, pivot->y, pivot->z,
                       distance > 15 ? ": they swing about it rather than turn in place" : "");
         report.notes.push_back(text);
     }

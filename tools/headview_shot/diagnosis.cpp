@@ -7,6 +7,7 @@
 
 #include "app/renderer.h"
 #include "app/scene.h"
+#include "model/face_walk.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/headview_shot/options.h"
@@ -30,9 +31,7 @@ std::string describeName(int name, const std::string& folder) {
 
 std::map<int, int> namesWithoutImage() {
     std::map<int, int> facesByName;
-    const MeshGeometry& geometry = headModel.mesh.geometry;
-    for (int32_t i = 0; i < faceCount; ++i)
-        if (geometry.hasVertices(geometry.faces[i])) ++facesByName[textureNameFor(geometry.faces[i].materialIndex)];
+    walkDrawnFaces(headModel.mesh.geometry, faceCount, [&](const FaceVisit& face) { ++facesByName[face.textureName]; });
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     std::map<int, int> missing;
@@ -57,22 +56,20 @@ int reportIncomplete(const std::string& folder, const RenderedFrame& frame) {
     };
     if (!frame.modelLoaded)
         incomplete(modelPath + ": the model file did not load, so the picture shows the background only");
-    const MeshGeometry& geometry = headModel.mesh.geometry;
     int32_t skipped = 0, notFinite = 0;
-    for (int32_t i = 0; i < faceCount; ++i) {
-        const Face& face = geometry.faces[i];
-        if (!geometry.hasVertices(face)) {
+    walkFaces(headModel.mesh.geometry, faceCount, [&](const FaceVisit& face) {
+        if (!face.drawn) {
             ++skipped;
-            continue;
+            return;
         }
-        for (uint16_t index : face.vertexIndices) {
-            const Vertex& v = geometry.vertices[index];
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = *face.corner(k).vertex;
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
                 ++notFinite;
                 break;
             }
         }
-    }
+    });
     if (skipped > 0)
         incomplete(modelPath + ": faces naming vertices outside the vertex table, not drawn: " + std::to_string(skipped));
     if (notFinite > 0)
