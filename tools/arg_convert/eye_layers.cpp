@@ -6,6 +6,7 @@
 
 #include "tools/arg_convert/images.h"
 #include "tools/arg_convert/names.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/stages.h"
 
 namespace {

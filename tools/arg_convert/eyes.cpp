@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "tools/arg_convert/names.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/union_find.h"
 
@@ -729,4 +730,10 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     eyes.found = true;
     result.summary.push_back("eyes: " + label);
     return true;
+}
+
+void nameEyeCopies(SourceModel& source, const EyeParts& eyes) {
+    for (int k = 0; k < kEyeCount; ++k)
+        if (!eyes.eye[k].copyOf.empty())
+            source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
 }

@@ -9,6 +9,7 @@
 #include "model/model.h"
 #include "model/model_writer.h"
 #include "tools/arg_convert/progress.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/stages.h"
 
 namespace {

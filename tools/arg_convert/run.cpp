@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "io/regular_file.h"
+#include "model/file_layout.h"
+#include "model/head_folder.h"
+#include "model/model.h"
+#include "model/model_writer.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/options.h"
 #include "tools/arg_convert/texture_paths.h"
@@ -39,6 +43,37 @@ std::string sourceFileInTheWay(const std::string& input, const SourceModel& sour
     return {};
 }
 
+// Only the viewer's own file names are removed, by the commit, so that a
+// second writer of the folder never sees them half gone.
+void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult& result) {
+    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s)
+        if (folder.removeOnCommit(textureFileNames[s]))
+            result.summary.push_back("removed " + folder.pathOf(textureFileNames[s]) + ", of a slot this model does not use");
+}
+
+// The slots' textures, then the model file beside them, every file put in
+// place together (nothing of the folder changes unless all are written),
+// with the textures an earlier conversion left for slots this model does
+// not use removed; puts the summary's first line.
+bool writeFolder(const std::string& outdir, const BuiltFolder& built, ConvertResult& result) {
+    FolderWriter folder(outdir);
+    for (const TextureFile& texture : built.textures)
+        if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());
+    const Model& model = built.model;
+    const std::string modelPath = folder.pathOf(kModelFileName);
+    removeUnusedSlotFiles(folder, built.textures.size(), result);
+    if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit())
+        return failWith(result, ConvertFault::cannotWrite, folder.error());
+    result.faces = model.mesh.geometry.numFaces;
+    result.vertices = model.mesh.geometry.numVertices;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %lld faces, %lld vertices, %d texture slots, version %u, scaled by %g",
+                  modelPath.c_str(), static_cast<long long>(result.faces), static_cast<long long>(result.vertices),
+                  int(built.textures.size()), unsigned(model.version), built.scale);
+    result.summary.insert(result.summary.begin(), line);
+    return true;
+}
+
 int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     const FaultReporter& report = cli.report();
     const ConvertOptions& options = request.options;
@@ -62,7 +97,11 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
         return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
                               "choose another output folder");
     const std::string name = std::filesystem::path(input).stem().string();
-    ConvertResult result = convertModel(source, options, outdir, name);
+    ConvertResult result;
+    Decision decision;
+    BuiltFolder built;
+    if (decide(source, options, decision, result) && build(source, decision, name, built, result))
+        writeFolder(outdir, built, result);
     for (const std::string& warning : result.warnings) report.warn(input, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
     for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
