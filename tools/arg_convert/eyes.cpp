@@ -8,11 +8,11 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "tools/arg_convert/names.h"
 #include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 #include "tools/arg_convert/union_find.h"
 
 namespace {
@@ -150,12 +150,15 @@ Vec3 centreOf(const SourceModel& source, const Triangle& t) {
 // Triangles joined by shared positions, each piece a list of triangles.
 std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
     DisjointSets joined(triangles.size());
-    std::unordered_map<PositionKey, size_t, PositionHash> owner;
+    DistinctPositions distinct;
+    std::vector<size_t> owner;  // per position, the first triangle that has it
     for (size_t i = 0; i < triangles.size(); ++i) {
         const SourceMesh& mesh = source.meshes[triangles[i].mesh];
         for (size_t k = 0; k < 3; ++k) {
-            auto [it, added] = owner.emplace(keyOf(mesh.vertices[mesh.indices[triangles[i].first + k]].position), i);
-            if (!added) joined.join(i, it->second);
+            bool added = false;
+            const uint32_t at = distinct.add(mesh.vertices[mesh.indices[triangles[i].first + k]].position, &added);
+            if (added) owner.push_back(i);
+            else joined.join(i, owner[at]);
         }
     }
     std::unordered_map<size_t, size_t> pieceOf;
@@ -510,13 +513,15 @@ EyePart sphereThrough(const std::vector<Vec3>& points) {
 // The distinct corners of the triangles.
 std::vector<Vec3> cornersOf(const SourceModel& source, const std::vector<Triangle>& triangles,
                             const std::vector<size_t>& which) {
-    std::unordered_set<PositionKey, PositionHash> seen;
+    DistinctPositions seen;
     std::vector<Vec3> out;
     for (size_t i : which)
         for (size_t k = 0; k < 3; ++k) {
             const SourceMesh& mesh = source.meshes[triangles[i].mesh];
             const float* p = mesh.vertices[mesh.indices[triangles[i].first + k]].position;
-            if (seen.insert(keyOf(p)).second) out.push_back({p[0], p[1], p[2]});
+            bool added = false;
+            seen.add(p, &added);
+            if (added) out.push_back({p[0], p[1], p[2]});
         }
     return out;
 }
@@ -649,13 +654,15 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
         eye.spherical = true;
         return;
     }
-    std::unordered_set<PositionKey, PositionHash> seen;
+    DistinctPositions seen;
     std::vector<Vec3> points;
     for (const SourceMesh& mesh : source.meshes) {
         if (mesh.material != material) continue;
         for (uint32_t index : mesh.indices) {
             const float* p = mesh.vertices[index].position;
-            if (seen.insert(keyOf(p)).second) points.push_back({p[0], p[1], p[2]});
+            bool added = false;
+            seen.add(p, &added);
+            if (added) points.push_back({p[0], p[1], p[2]});
         }
     }
     if (points.empty()) return;

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "model/model.h"
 #include "model/model_writer.h"
 #include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[
 void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
     const std::vector<Slot>& slots = plan.slots;
     const std::vector<MaterialPlacement>& placement = plan.placement;
-    std::unordered_map<PositionKey, uint32_t, PositionHash> positionIndex;
-    std::vector<const float*> uniquePositions;
+    DistinctPositions distinct;
     const int64_t faceTotal = source.triangles();
     allocateTable(model.mesh.geometry.numFaces, model.mesh.geometry.faces, int32_t(faceTotal));
     FaceProgress progress(faceTotal, "building faces");
@@ -66,15 +65,14 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
             }
             for (int k = 0; k < 3; ++k) {
                 const SourceVertex& corner = mesh.vertices[mesh.indices[t + size_t(k)]];
-                auto [it, added] = positionIndex.emplace(keyOf(corner.position), uint32_t(uniquePositions.size()));
-                if (added) uniquePositions.push_back(corner.position);
-                face.vertexIndices[k] = uint16_t(it->second);
+                face.vertexIndices[k] = uint16_t(distinct.add(corner.position));
                 for (int c = 0; c < 3; ++c) face.cornerNormals[k][c] = corner.normal[c];
                 placeCorner(place, corner.uv, shift, face.cornerTexCoords[k]);
             }
         }
     }
 
+    const std::vector<const float*>& uniquePositions = distinct.positions();
     allocateTable(model.mesh.geometry.numVertices, model.mesh.geometry.vertices, int32_t(uniquePositions.size()));
     for (size_t i = 0; i < uniquePositions.size(); ++i) {
         Vertex& v = model.mesh.geometry.vertices[i];
