@@ -7,8 +7,8 @@
 
 #include "model/model.h"
 #include "model/model_writer.h"
-#include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/materials.h"
+#include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/topology.h"
 
@@ -23,20 +23,13 @@ void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[
     }
     float u = (uv[0] - shift[0]) / float(place.repeats[0]);
     float v = (uv[1] - shift[1]) / float(place.repeats[1]);
-    if (!place.cell) {
+    if (!place.inAtlas) {
         out[0] = u;
         out[1] = v;
         return;
     }
-    // Inside the cell, half a texel from its edges so that linear filtering
-    // never reaches the neighbour.
-    const float inset = 0.5f / float(place.cellPixels);
-    u = inset + std::clamp(u, 0.0f, 1.0f) * (1.0f - 2 * inset);
-    v = inset + std::clamp(v, 0.0f, 1.0f) * (1.0f - 2 * inset);
-    const float g = float(place.grid);
-    out[0] = (float(place.column) + u) / g;
-    // Rows of the grid count from the image's top; t counts from its bottom.
-    out[1] = (float(place.grid - 1 - place.row) + v) / g;
+    out[0] = sharedCellCoordinate(place.grid, place.cell.column, u);
+    out[1] = sharedCellCoordinate(place.grid, place.cell.row, v);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "tools/arg_convert/atlas.h"
 #include "tools/arg_convert/images.h"
 #include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/names.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kPlaceholderSide = 2;
 const float kPlaceholderColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-constexpr int kAtlasSide = kMaxTextureSide;
 
 
 // At most this many repeats along an axis are baked in: four pixels each.
@@ -87,34 +87,21 @@ Image buildAtlas(const SourceModel& source, SlotPlan& plan, const std::vector<in
                  std::vector<std::string>& warnings) {
     int grid = 1;
     while (grid * grid < int(materials.size())) grid *= 2;
-    const int cell = kAtlasSide / grid;
-    Image atlas;
-    atlas.width = kAtlasSide;
-    atlas.height = kAtlasSide;
-    atlas.channels = 4;
-    atlas.pixels.assign(size_t(kAtlasSide) * kAtlasSide * 4, 255);
+    Image atlas = blankAtlas();
     for (size_t i = 0; i < materials.size(); ++i) {
         bool solid = false;
         std::string described;
         MaterialPlacement& place = plan.placement[size_t(materials[i])];
         Image image = materialImage(source, materials[i], solid, described, warnings);
         if (!solid) image = withRepeats(source, plan, materials[i], image, place.repeats, described, warnings);
-        Image scaled = resized(image, cell, cell);
-        const int column = int(i) % grid, row = int(i) / grid;
-        for (int y = 0; y < cell; ++y)
-            for (int x = 0; x < cell; ++x) {
-                const uint8_t* from = &scaled.pixels[(size_t(y) * size_t(cell) + size_t(x)) * size_t(scaled.channels)];
-                uint8_t* to = &atlas.pixels[((size_t(row) * cell + y) * kAtlasSide + size_t(column) * cell + x) * 4];
-                for (int c = 0; c < 3; ++c) to[c] = from[c];
-                to[3] = scaled.channels == 4 ? from[3] : 255;
-            }
+        // In the order of the list along the top row first.
+        const AtlasCell cell = {int(i) % grid, grid - 1 - int(i) / grid};
+        drawIntoCell(atlas, grid, cell, image);
         place.slot = kSharedSlot;
         place.solid = false;
-        place.cell = true;
-        place.column = column;
-        place.row = row;
+        place.inAtlas = true;
+        place.cell = cell;
         place.grid = grid;
-        place.cellPixels = cell;
     }
     return atlas;
 }

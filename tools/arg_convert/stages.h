@@ -36,6 +36,7 @@
 #include "model/vec3.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/conversion.h"
+#include "tools/arg_convert/atlas.h"
 #include "tools/arg_convert/images.h"
 #include "tools/arg_convert/source.h"
 
@@ -180,8 +181,9 @@ bool checkFit(const SourceModel& source, ModelPlacement placement, const Orienta
 struct MaterialPlacement {
     int slot = -1;
     bool solid = false;  // its texture is one colour: every corner samples the centre
-    bool cell = false;   // a cell of the shared slot's grid
-    int column = 0, row = 0, grid = 1, cellPixels = 1;
+    bool inAtlas = false;  // a cell of the shared slot's atlas (atlas.h)
+    AtlasCell cell;
+    int grid = 1;
     int repeats[2] = {1, 1};  // copies of the texture in its image, along u and v
 };
 
