@@ -15,7 +15,7 @@ using namespace test_models;
 
 // The head stood on its back: +z up, looking along -y.
 SourceModel zUp(SourceModel model) {
-    turnAll(model, [](Vec3 v) { return Vec3{v.x, -v.z, v.y}; });
+    transformAll(model, [](Vec3 v) { return Vec3{v.x, -v.z, v.y}; });
     return model;
 }
 

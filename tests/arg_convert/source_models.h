@@ -73,12 +73,14 @@ inline void addSphere(SourceModel& model, int material, Vec3 centre, double radi
     model.tallyMaterials();
 }
 
-// Every position and normal through `turn` (a turn about the origin).
-inline void turnAll(SourceModel& model, const std::function<Vec3(Vec3)>& turn) {
+// Every position through `place`; the normals too when it is a turn about
+// the origin (`turnsNormals`).
+inline void transformAll(SourceModel& model, const std::function<Vec3(Vec3)>& place, bool turnsNormals = true) {
     for (SourceMesh& mesh : model.meshes)
         for (SourceVertex& v : mesh.vertices)
             for (float* value : {v.position, v.normal}) {
-                const Vec3 t = turn({value[0], value[1], value[2]});
+                if (value == v.normal && !turnsNormals) continue;
+                const Vec3 t = place({value[0], value[1], value[2]});
                 value[0] = float(t.x), value[1] = float(t.y), value[2] = float(t.z);
             }
 }
