@@ -247,10 +247,7 @@ bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4]) {
     return true;
 }
 
-// Takes the eye's triangles into a material of its own: its main material
-// when nothing else uses that, else a copy of it. Transparent layers (a
-// cornea over the iris) are left out when the eye has opaque ones: the
-// viewer draws the eyes opaque, and such a layer would hide the iris.
+// One eye's triangles, and what they were found as.
 struct EyeTriangles {
     std::vector<Triangle> triangles;
     std::string found;
@@ -369,6 +366,10 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeAtlas (&atlas)
     source.meshes.swap(meshes);
 }
 
+// Takes each eye's triangles into a material of its own: its main material
+// when nothing else uses that, else a copy of it. Transparent layers (a
+// cornea over the iris) are left out when the eye has opaque ones: the
+// viewer draws the eyes opaque, and such a layer would hide the iris.
 void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeParts& parts, ConvertResult& result) {
     Fates fate(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
@@ -386,6 +387,7 @@ void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeP
     source.tallyMaterials();
 }
 
+// The summary's line for eyes not found, `why`.
 std::string noEyes(const std::string& why) {
     return "eyes: " + why + "; slots 0 and 1 get placeholders, and nothing turns as an eye";
 }
@@ -412,7 +414,7 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
     std::vector<const Named*> sides[kEyeCount], all;
     for (const Named& named : candidates) {
         all.push_back(&named);
-        if (const int side = sideMarked(named.name)) sides[side < 0 ? 0 : 1].push_back(&named);
+        if (const int marked = sideMarked(named.name)) sides[marked < 0 ? 0 : 1].push_back(&named);
     }
     shared = false;
     side[0] = -1, side[1] = 1;
@@ -459,10 +461,6 @@ bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
     label = shared ? found[0] : found[0] + " and " + found[1];
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The sphere that best fits the points (least squares), or their box where
 // no sphere fits them.
@@ -526,6 +524,7 @@ std::vector<Vec3> cornersOf(const SourceModel& source, const std::vector<Triangl
     return out;
 }
 
+// A triangle's area.
 double areaOf(const SourceModel& source, const Triangle& t) {
     const std::vector<uint32_t>& indices = source.meshes[t.mesh].indices;
     const Vec3 a = positionOf(source, t.mesh, indices[t.first]), b = positionOf(source, t.mesh, indices[t.first + 1]),
@@ -533,9 +532,6 @@ double areaOf(const SourceModel& source, const Triangle& t) {
     return length(cross(b - a, c - a)) / 2;
 }
 
-// Takes out of one eye's triangles the connected pieces that do not lie on
-// its eyeball's sphere (lashes, lids, caruncles): those stay with the skin.
-// The eyeball is the largest piece (by area) that is a sphere by itself.
 // The eyeball among the pieces: the largest (by area) that is a sphere by
 // itself, a layer over or under it (an iris, a cornea) being smaller.
 bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
@@ -553,6 +549,9 @@ bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles
     return ballArea > 0;
 }
 
+// Takes out of one eye's triangles the connected pieces that do not lie on
+// its eyeball's sphere (lashes, lids, caruncles): those stay with the skin,
+// with a warning.
 void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
                      ConvertResult& result) {
     const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);

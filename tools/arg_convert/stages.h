@@ -87,8 +87,8 @@ struct EyeParts {
 
 // Reads the names of materials, meshes and nodes, and the positions. Moves
 // the eyes' faces into meshes of their own, each eye's material its own (a
-// copy where others share it, named in the orient stage once the slots are
-// known), and tallies the materials again. An eye's part that is a layer on
+// copy where others share it, named by its slot once the eyes are in slot
+// order: 5b), and tallies the materials again. An eye's part that is a layer on
 // a wider sphere (an iris alone) takes in the pieces of other parts on that
 // sphere, its eyeball first. Connected pieces of an eye's part
 // that do not lie on its eyeball's sphere (lashes, lids) stay where they
