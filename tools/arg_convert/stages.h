@@ -35,8 +35,8 @@
 
 #include "model/vec3.h"
 #include "model/view_pose.h"
-#include "tools/arg_convert/conversion.h"
 #include "tools/arg_convert/atlas.h"
+#include "tools/arg_convert/conversion.h"
 #include "tools/arg_convert/images.h"
 #include "tools/arg_convert/source.h"
 
