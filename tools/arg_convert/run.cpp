@@ -1,5 +1,6 @@
 #include "tools/arg_convert/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
