@@ -1,8 +1,8 @@
 // Fuzzes the converter's import-and-convert path: a small mesh file in one of
 // a few formats (the first byte picks OBJ, PLY, STL or glTF, and a second
-// the options) through importModel and convertModel, into a scratch folder.
-// Whatever the importer hands over must be refused or converted, never
-// crash the stages after it.
+// the options) through importModel, decide and build, in memory. Whatever
+// the importer hands over must be refused or converted, never crash the
+// stages after it.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,8 +18,8 @@ namespace {
 
 const char* const kExtensions[] = {"obj", "ply", "stl", "gltf"};
 
-// In memory where there is a tmpfs for it: the folder writer syncs every
-// file, which a disk makes slow.
+// In memory where there is a tmpfs for it: every input goes to a file for
+// the importer to open.
 const std::string& scratchFolder() {
     static const std::string folder = [] {
         char inMemory[] = "/dev/shm/fuzz-convert-XXXXXX";
@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.simplify = flags & 2;
         options.centre = !(flags & 4);
         options.version = flags & 8 ? kFileVersions[0] : kFileVersions[1];
-        convertModel(source, options, scratchFolder() + "/out", "fuzz");
+        ConvertResult result;
+        Decision decision;
+        BuiltFolder built;
+        if (decide(source, options, decision, result)) build(source, decision, "fuzz", built, result);
     }
     std::remove(path.c_str());
     return 0;

@@ -27,8 +27,8 @@ const char* const kTryEyes =
 
 }  // namespace
 
-bool checkFit(const SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
-              const EyeParts& eyes, double scale, ConvertResult& result) {
+bool checkFit(const SourceModel& source, ModelPlacement placement, const Orientation& orientation, const EyeParts& eyes,
+              double scale, ConvertResult& result) {
     double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (const SourceMesh& mesh : source.meshes)
         for (const SourceVertex& v : mesh.vertices)
@@ -42,8 +42,7 @@ bool checkFit(const SourceModel& source, const ConvertOptions& options, const Or
             }
     if (!std::isfinite(scale) || !(scale > 0))
         return failWith(result, ConvertFault::badData, "the fit failed: the scale is " + number(scale) + kTryEyes);
-    const bool fitted = eyes.found && options.centre && !options.haveScale;
-    if (!fitted) return true;
+    if (placement != ModelPlacement::onEyePivots) return true;
 
     const Vec3 line = normalize(eyes.eye[1].centre - eyes.eye[0].centre);
     const double lean = std::fabs(90 - degrees(std::acos(std::fmax(-1.0, std::fmin(1.0, dot(orientation.up, line))))));

@@ -1,4 +1,4 @@
-// convertModel: the stages after the import, in order (stages.h).
+// decide and build: the stages after the import, in order (stages.h).
 #include "tools/arg_convert/convert.h"
 
 #include "model/model.h"
@@ -6,7 +6,6 @@
 #include "model/read_table.h"
 #include "tools/arg_convert/eye_tilt.h"
 #include "tools/arg_convert/stages.h"
-#include "tools/common/folder_writer.h"
 
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error) {
     result.fault = fault;
@@ -16,38 +15,38 @@ bool failWith(ConvertResult& result, ConvertFault fault, const std::string& erro
 
 int64_t maxFaces() { return int64_t(kMaxTableBytes / sizeof(Face)); }
 
-ConvertResult convertModel(SourceModel& source, const ConvertOptions& given, const std::string& outdir,
-                           const std::string& name) {
-    ConvertResult result;
-    const ConvertOptions options = optionsFor(source, given, result);
-    if (source.triangles() == 0) {
-        failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
-        return result;
-    }
-    if (!repairWinding(source, options, result) || !findTextures(source, options, result)) return result;
-    EyeParts eyes;
-    if (!findEyes(source, options, eyes, result)) return result;
-    Orientation orientation;
-    if (!orientModel(source, options, eyes, orientation, result)) return result;
-    const double scale = placeModel(source, options, orientation, eyes, result);
-    faceTheCamera(source, options, result);
-    if (!checkFit(source, options, orientation, eyes, scale, result)) return result;
-    SlotPlan plan;
-    // Nothing of the folder changes unless every file of it is written.
-    FolderWriter folder(outdir);
-    if (!planSlots(source, options, eyes, plan, result) || !fitToFormat(source, options, result) ||
-        !makeSlotImages(source, folder, plan, result))
-        return result;
+bool decide(SourceModel& source, const ConvertOptions& given, Decision& decision, ConvertResult& result) {
+    decision = Decision{};
+    decision.options = optionsFor(source, given, result);
+    const ConvertOptions& options = decision.options;
+    if (source.triangles() == 0)
+        return failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
+    if (!repairWinding(source, options, result) || !findTextures(source, options, result) ||
+        !findEyes(source, options, decision.eyes, result))
+        return false;
+    decision.placement = choosePlacement(options, decision.eyes);
+    if (!orientModel(source, options, decision.placement, decision.eyes, decision.orientation, result)) return false;
+    nameEyeCopies(source, decision.eyes);
+    return true;
+}
 
-    Model model;
+bool build(SourceModel& source, const Decision& decision, const std::string& name, BuiltFolder& built,
+           ConvertResult& result) {
+    const ConvertOptions& options = decision.options;
+    built.scale = placeModel(source, options, decision.placement, decision.orientation, decision.eyes, result);
+    faceTheCamera(source, options, result);
+    if (!checkFit(source, decision.placement, decision.orientation, decision.eyes, built.scale, result)) return false;
+    SlotPlan plan;
+    if (!planSlots(source, options, decision.eyes, plan, result) || !fitToFormat(source, options, result))
+        return false;
+    makeSlotImages(source, plan, built.textures, result);
+
+    Model& model = built.model;
     model.version = options.version;
     setName(model.name, name);
     buildMesh(source, plan, model);
-    if (options.untiltEyes && !untiltEyes(model, kMaxPositions)) {
-        failWith(result, ConvertFault::badData, "--untilt-eyes: the turned eyes take the vertex table past " +
-                                                    std::to_string(kMaxPositions) + " positions");
-        return result;
-    }
-    writeFolder(folder, model, plan, scale, result);
-    return result;
+    if (options.untiltEyes && !untiltEyes(model, kMaxPositions))
+        return failWith(result, ConvertFault::badData, "--untilt-eyes: the turned eyes take the vertex table past " +
+                                                           std::to_string(kMaxPositions) + " positions");
+    return true;
 }

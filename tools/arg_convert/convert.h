@@ -1,67 +1,39 @@
-// Turns a source model into a folder that the viewer shows: head7.arg and
-// one TGA texture per texture slot. The caller imports the file
-// (importModel), then convertModel runs the other stages (stages.h).
+// Turns a source model into what a folder that the viewer shows holds:
+// head7.arg's tables and one TGA texture per texture slot, in memory. The
+// caller imports the file (importModel), calls decide, then build, and
+// writes the folder itself; the stages they run are listed in stages.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "model/file_layout.h"
-#include "model/head_folder.h"
 #include "model/model.h"
+#include "tools/arg_convert/conversion.h"
 #include "tools/arg_convert/import.h"
 #include "tools/arg_convert/source.h"
-#include "tools/common/fault.h"
+#include "tools/arg_convert/stages.h"
 
-// Faces index their vertices with 16 bits.
-constexpr size_t kMaxPositions = size_t(kMaxIndexedVertices);
-// The height the model is scaled to: the fixed camera shows about 700 units
-// at the origin, and the eye pivots sit where a head of this size has eyes.
-constexpr double kTargetSize = 200.0;
-// The first slots are the eyes; the others are free for the rest.
-constexpr int kFirstFreeSlot = kEyeCount;
-// With --merge-materials, the materials with most faces keep the free slots
-// but the last, and all others share the last as cells of a grid.
-constexpr int kSharedSlot = kTextureSlots - 1;
-// Inputs with more faces than this get a progress line.
-constexpr int64_t kProgressFaces = 100000;
-
-// The file versions it writes: the layout with narrow faces, and the newest.
-constexpr uint32_t kFileVersions[] = {kVersionWithWideFaces - 1, kNewestVersion};
-
-struct ConvertOptions {
-    bool haveEyes = false;
-    std::string eyes[kEyeCount];
-    bool noEyes = false;
-    AxisDirection up, front;  // --up, --front
-    bool centre = true;
-    bool haveScale = false;
-    double scale = 1.0;
-    bool mergeMaterials = false;
-    bool simplify = false;
-    bool untiltEyes = false;
-    bool keepNormals = false;         // the source's winding and normals as they are
-    bool noOutsideFiles = false;  // texture files outside the source's folder are not used
-    uint32_t version = kNewestVersion;
+// What decide settles about a source before anything of it is placed.
+struct Decision {
+    ConvertOptions options;  // as given, or those of a head that arg-export wrote
+    EyeParts eyes;           // in slot order
+    Orientation orientation;
+    ModelPlacement placement = ModelPlacement::centredAndScaled;
 };
 
-// Why a conversion stopped (none, badData, badUsage or cannotWrite); the
-// exit status follows the kind.
-using ConvertFault = Fault;
-
-struct ConvertResult {
-    ConvertFault fault = ConvertFault::none;
-    std::string error;                  // when fault is not none
-    std::vector<std::string> warnings;  // the folder is written, but something was replaced
-    std::vector<std::string> summary;   // lines that say what went where
-    int64_t faces = 0;
-    int64_t vertices = 0;
+// The folder's contents, built in memory.
+struct BuiltFolder {
+    Model model;
+    std::vector<TextureFile> textures;  // one per slot, in slot order
+    double scale = 1;
 };
 
-// The most faces the viewer's reader takes in one table.
-int64_t maxFaces();
-
-// Writes OUTDIR/head7.arg and OUTDIR/3ds_tez*.tga; `name` goes into the header.
-ConvertResult convertModel(SourceModel& source, const ConvertOptions& options, const std::string& outdir,
-                           const std::string& name);
+// The options that apply, the winding repaired, the textures found, the
+// eyes found (each with a material of its own), how the model is placed,
+// and its up and front. False with the result's fault set.
+bool decide(SourceModel& source, const ConvertOptions& options, Decision& decision, ConvertResult& result);
+// The source placed as decided and checked, its slots planned, fitted to
+// the format, the slots' images made and the model's tables copied;
+// `name` goes into the header. False with the result's fault set.
+bool build(SourceModel& source, const Decision& decision, const std::string& name, BuiltFolder& built,
+           ConvertResult& result);

@@ -8,10 +8,11 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "tools/arg_convert/names.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 #include "tools/arg_convert/union_find.h"
 
 namespace {
@@ -149,12 +150,15 @@ Vec3 centreOf(const SourceModel& source, const Triangle& t) {
 // Triangles joined by shared positions, each piece a list of triangles.
 std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
     DisjointSets joined(triangles.size());
-    std::unordered_map<PositionKey, size_t, PositionHash> owner;
+    DistinctPositions distinct;
+    std::vector<size_t> owner;  // per position, the first triangle that has it
     for (size_t i = 0; i < triangles.size(); ++i) {
         const SourceMesh& mesh = source.meshes[triangles[i].mesh];
         for (size_t k = 0; k < 3; ++k) {
-            auto [it, added] = owner.emplace(keyOf(mesh.vertices[mesh.indices[triangles[i].first + k]].position), i);
-            if (!added) joined.join(i, it->second);
+            bool added = false;
+            const uint32_t at = distinct.add(mesh.vertices[mesh.indices[triangles[i].first + k]].position, &added);
+            if (added) owner.push_back(i);
+            else joined.join(i, owner[at]);
         }
     }
     std::unordered_map<size_t, size_t> pieceOf;
@@ -243,10 +247,7 @@ bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4]) {
     return true;
 }
 
-// Takes the eye's triangles into a material of its own: its main material
-// when nothing else uses that, else a copy of it. Transparent layers (a
-// cornea over the iris) are left out when the eye has opaque ones: the
-// viewer draws the eyes opaque, and such a layer would hide the iris.
+// One eye's triangles, and what they were found as.
 struct EyeTriangles {
     std::vector<Triangle> triangles;
     std::string found;
@@ -365,6 +366,10 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeAtlas (&atlas)
     source.meshes.swap(meshes);
 }
 
+// Takes each eye's triangles into a material of its own: its main material
+// when nothing else uses that, else a copy of it. Transparent layers (a
+// cornea over the iris) are left out when the eye has opaque ones: the
+// viewer draws the eyes opaque, and such a layer would hide the iris.
 void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeParts& parts, ConvertResult& result) {
     Fates fate(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) fate[m].assign(source.meshes[m].indices.size() / 3, -1);
@@ -382,6 +387,7 @@ void gatherEyes(SourceModel& source, const EyeTriangles (&eyes)[kEyeCount], EyeP
     source.tallyMaterials();
 }
 
+// The summary's line for eyes not found, `why`.
 std::string noEyes(const std::string& why) {
     return "eyes: " + why + "; slots 0 and 1 get placeholders, and nothing turns as an eye";
 }
@@ -408,7 +414,7 @@ bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes
     std::vector<const Named*> sides[kEyeCount], all;
     for (const Named& named : candidates) {
         all.push_back(&named);
-        if (const int side = sideMarked(named.name)) sides[side < 0 ? 0 : 1].push_back(&named);
+        if (const int marked = sideMarked(named.name)) sides[marked < 0 ? 0 : 1].push_back(&named);
     }
     shared = false;
     side[0] = -1, side[1] = 1;
@@ -455,10 +461,6 @@ bool eyesNamedByOption(const SourceModel& source, const ConvertOptions& options,
     label = shared ? found[0] : found[0] + " and " + found[1];
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The sphere that best fits the points (least squares), or their box where
 // no sphere fits them.
@@ -509,17 +511,20 @@ EyePart sphereThrough(const std::vector<Vec3>& points) {
 // The distinct corners of the triangles.
 std::vector<Vec3> cornersOf(const SourceModel& source, const std::vector<Triangle>& triangles,
                             const std::vector<size_t>& which) {
-    std::unordered_set<PositionKey, PositionHash> seen;
+    DistinctPositions seen;
     std::vector<Vec3> out;
     for (size_t i : which)
         for (size_t k = 0; k < 3; ++k) {
             const SourceMesh& mesh = source.meshes[triangles[i].mesh];
             const float* p = mesh.vertices[mesh.indices[triangles[i].first + k]].position;
-            if (seen.insert(keyOf(p)).second) out.push_back({p[0], p[1], p[2]});
+            bool added = false;
+            seen.add(p, &added);
+            if (added) out.push_back({p[0], p[1], p[2]});
         }
     return out;
 }
 
+// A triangle's area.
 double areaOf(const SourceModel& source, const Triangle& t) {
     const std::vector<uint32_t>& indices = source.meshes[t.mesh].indices;
     const Vec3 a = positionOf(source, t.mesh, indices[t.first]), b = positionOf(source, t.mesh, indices[t.first + 1]),
@@ -527,9 +532,6 @@ double areaOf(const SourceModel& source, const Triangle& t) {
     return length(cross(b - a, c - a)) / 2;
 }
 
-// Takes out of one eye's triangles the connected pieces that do not lie on
-// its eyeball's sphere (lashes, lids, caruncles): those stay with the skin.
-// The eyeball is the largest piece (by area) that is a sphere by itself.
 // The eyeball among the pieces: the largest (by area) that is a sphere by
 // itself, a layer over or under it (an iris, a cornea) being smaller.
 bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
@@ -547,6 +549,9 @@ bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles
     return ballArea > 0;
 }
 
+// Takes out of one eye's triangles the connected pieces that do not lie on
+// its eyeball's sphere (lashes, lids, caruncles): those stay with the skin,
+// with a warning.
 void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
                      ConvertResult& result) {
     const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
@@ -648,13 +653,15 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
         eye.spherical = true;
         return;
     }
-    std::unordered_set<PositionKey, PositionHash> seen;
+    DistinctPositions seen;
     std::vector<Vec3> points;
     for (const SourceMesh& mesh : source.meshes) {
         if (mesh.material != material) continue;
         for (uint32_t index : mesh.indices) {
             const float* p = mesh.vertices[index].position;
-            if (seen.insert(keyOf(p)).second) points.push_back({p[0], p[1], p[2]});
+            bool added = false;
+            seen.add(p, &added);
+            if (added) points.push_back({p[0], p[1], p[2]});
         }
     }
     if (points.empty()) return;
@@ -729,4 +736,10 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     eyes.found = true;
     result.summary.push_back("eyes: " + label);
     return true;
+}
+
+void nameEyeCopies(SourceModel& source, const EyeParts& eyes) {
+    for (int k = 0; k < kEyeCount; ++k)
+        if (!eyes.eye[k].copyOf.empty())
+            source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
 }

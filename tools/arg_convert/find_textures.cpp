@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tools/arg_convert/images.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/texture_paths.h"
@@ -15,18 +16,6 @@ namespace {
 bool isPlaceholderName(const std::string& name) { return name.rfind("$texture", 0) == 0; }
 
 }  // namespace
-
-std::string colourText(const float* rgb) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%d, %d, %d)", colourByte(rgb[0]), colourByte(rgb[1]), colourByte(rgb[2]));
-    return text;
-}
-
-std::string drawnInColour(const SourceMaterial& material, const std::string& why) {
-    return "material " + inQuotes(material.name) + ": " + why + "; it is drawn in its diffuse colour " +
-           colourText(material.diffuse);
-}
-
 bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     std::map<std::string, std::vector<std::string>> outside;  // file: the materials drawn with it
     for (SourceMaterial& m : source.materials) {

@@ -4,19 +4,12 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 
 namespace {
-
-size_t countPositions(const std::vector<SourceMesh>& meshes) {
-    std::unordered_set<PositionKey, PositionHash> seen;
-    for (const SourceMesh& mesh : meshes)
-        for (uint32_t index : mesh.indices) seen.insert(keyOf(mesh.vertices[index].position));
-    return seen.size();
-}
 
 // Simplifies every mesh to about `ratio` of its triangles. Borders between
 // meshes (where materials meet) stay put when `lockBorders` holds, so the
@@ -57,7 +50,7 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
     for (const auto& how : kAttempts) {
         progress.step(faces * attempt++ / int64_t(std::size(kAttempts)));
         std::vector<SourceMesh> candidate = simplified(meshes, ratio, how.lockBorders, how.sloppy);
-        const size_t got = countPositions(candidate);
+        const size_t got = distinctCornerPositions(candidate);
         const int64_t gotFaces = triangleCount(candidate);
         if (got <= kMaxPositions && gotFaces <= maxFaces() && gotFaces > 0) {
             summary.push_back("simplified from " + std::to_string(faces) + " faces and " + std::to_string(positions) +
@@ -78,7 +71,7 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };
     // Too many positions for 16-bit indices, or faces for the reader's table.
-    size_t positions = countPositions(source.meshes);
+    size_t positions = distinctCornerPositions(source.meshes);
     if (positions > kMaxPositions || source.triangles() > maxFaces()) {
         const std::string counts = std::to_string(source.triangles()) + " faces and " + std::to_string(positions) +
                                    " distinct vertex positions";

@@ -135,7 +135,7 @@ public:
 
 private:
     struct Kind {
-        Kind(const char* one, const char* many) : one(one), many(many) {}
+        Kind(const char* singular, const char* plural) : one(singular), many(plural) {}
         const char* one;
         const char* many;
         int64_t count = 0;

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "model/model.h"
 #include "model/model_writer.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 
 namespace {
 
@@ -22,20 +23,13 @@ void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[
     }
     float u = (uv[0] - shift[0]) / float(place.repeats[0]);
     float v = (uv[1] - shift[1]) / float(place.repeats[1]);
-    if (!place.cell) {
+    if (!place.inAtlas) {
         out[0] = u;
         out[1] = v;
         return;
     }
-    // Inside the cell, half a texel from its edges so that linear filtering
-    // never reaches the neighbour.
-    const float inset = 0.5f / float(place.cellPixels);
-    u = inset + std::clamp(u, 0.0f, 1.0f) * (1.0f - 2 * inset);
-    v = inset + std::clamp(v, 0.0f, 1.0f) * (1.0f - 2 * inset);
-    const float g = float(place.grid);
-    out[0] = (float(place.column) + u) / g;
-    // Rows of the grid count from the image's top; t counts from its bottom.
-    out[1] = (float(place.grid - 1 - place.row) + v) / g;
+    out[0] = sharedCellCoordinate(place.grid, place.cell.column, u);
+    out[1] = sharedCellCoordinate(place.grid, place.cell.row, v);
 }
 
 }  // namespace
@@ -43,8 +37,7 @@ void placeCorner(const MaterialPlacement& place, const float uv[2], float shift[
 void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
     const std::vector<Slot>& slots = plan.slots;
     const std::vector<MaterialPlacement>& placement = plan.placement;
-    std::unordered_map<PositionKey, uint32_t, PositionHash> positionIndex;
-    std::vector<const float*> uniquePositions;
+    DistinctPositions distinct;
     const int64_t faceTotal = source.triangles();
     allocateTable(model.mesh.geometry.numFaces, model.mesh.geometry.faces, int32_t(faceTotal));
     FaceProgress progress(faceTotal, "building faces");
@@ -65,15 +58,14 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
             }
             for (int k = 0; k < 3; ++k) {
                 const SourceVertex& corner = mesh.vertices[mesh.indices[t + size_t(k)]];
-                auto [it, added] = positionIndex.emplace(keyOf(corner.position), uint32_t(uniquePositions.size()));
-                if (added) uniquePositions.push_back(corner.position);
-                face.vertexIndices[k] = uint16_t(it->second);
+                face.vertexIndices[k] = uint16_t(distinct.add(corner.position));
                 for (int c = 0; c < 3; ++c) face.cornerNormals[k][c] = corner.normal[c];
                 placeCorner(place, corner.uv, shift, face.cornerTexCoords[k]);
             }
         }
     }
 
+    const std::vector<const float*>& uniquePositions = distinct.positions();
     allocateTable(model.mesh.geometry.numVertices, model.mesh.geometry.vertices, int32_t(uniquePositions.size()));
     for (size_t i = 0; i < uniquePositions.size(); ++i) {
         Vertex& v = model.mesh.geometry.vertices[i];

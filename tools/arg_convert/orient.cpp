@@ -395,15 +395,15 @@ void axesBySettings(const SourceModel& source, const ConvertOptions& options, Ch
 
 }  // namespace
 
-bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, Orientation& out,
-                 ConvertResult& result) {
+bool orientModel(const SourceModel& source, const ConvertOptions& options, ModelPlacement placement, EyeParts& eyes,
+                 Orientation& out, ConvertResult& result) {
     // The options name the file's own axes, before the importer's turn.
     Choice up, front;
     if (options.up.known()) up = {source.importTurn.apply(vectorOf(options.up)), "--up"};
     if (options.front.known()) front = {source.importTurn.apply(vectorOf(options.front)), "--front"};
     // --scale or --no-centre keep the source's place, and so its axes, unless
     // --up or --front turn it.
-    const bool keepAxes = (options.haveScale || !options.centre) && !options.up.known() && !options.front.known();
+    const bool keepAxes = placement == ModelPlacement::keptInPlace && !options.up.known() && !options.front.known();
     if (keepAxes) {
         up = {{0, 1, 0}, "as the source stands: --scale or --no-centre keeps its place"};
         front = {{0, 0, 1}, "likewise"};
@@ -424,10 +424,6 @@ bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& e
             result.warnings.push_back("--eyes names " + eyes.eye[1].found + " first, but " + eyes.eye[0].found +
                                       " is the eye on the viewer's right (slot 0) once the head faces the camera");
     }
-    // In slot order now: a copied material is named by its slot.
-    for (int k = 0; k < kEyeCount; ++k)
-        if (!eyes.eye[k].copyOf.empty())
-            source.materials[size_t(eyes.eye[k].material)].name = eyes.eye[k].copyOf + " " + std::to_string(k);
     // Named in the file's own axes, as --up and --front name them.
     const Rotation stored = source.importTurn.inverse();
     result.summary.push_back("up is the file's " + describe(stored.apply(out.up)) + " (" + up.why + "), front its " +

@@ -126,9 +126,9 @@ double centreAndScale(SourceModel& source, const ConvertOptions& options) {
 
 }  // namespace
 
-double placeModel(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
-                  const EyeParts& eyes, ConvertResult& result) {
-    if (eyes.found && options.centre && !options.haveScale) return placeOnEyes(source, orientation, eyes, result);
+double placeModel(SourceModel& source, const ConvertOptions& options, ModelPlacement placement,
+                  const Orientation& orientation, const EyeParts& eyes, ConvertResult& result) {
+    if (placement == ModelPlacement::onEyePivots) return placeOnEyes(source, orientation, eyes, result);
     if (eyes.found)
         result.summary.push_back("eyes: not fitted to the pivots, as --scale or --no-centre keeps the source's place");
     turnUpright(source, orientation);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/conversion.h"
 
 ProgressLine::~ProgressLine() {
     if (shown_ && last_ >= 0) std::fprintf(stderr, "\rarg-convert: %s: 100%%%s\n", what_.c_str(), unit_.c_str());

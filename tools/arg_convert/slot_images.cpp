@@ -6,63 +6,17 @@
 #include <cstdio>
 #include <limits>
 
+#include "tools/arg_convert/atlas.h"
 #include "tools/arg_convert/images.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
-#include "tools/common/folder_writer.h"
 
 namespace {
 
-// Side of a solid-colour texture; sampled at its centre only.
-constexpr int kSolidSide = 2;
 constexpr int kPlaceholderSide = 2;
 const float kPlaceholderColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-constexpr int kAtlasSide = kMaxTextureSide;
 
-}  // namespace
-
-Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
-                    std::vector<std::string>& warnings) {
-    const SourceMaterial& m = source.materials[size_t(index)];
-    solid = true;
-    auto fallback = [&](const std::string& why) {
-        if (!why.empty()) warnings.push_back(drawnInColour(m, why));
-        described = (m.texture.empty() ? "no texture, " : "") + std::string("solid colour ") + colourText(m.diffuse) +
-                    " from its diffuse colour";
-        return solidImage(kSolidSide, m.diffuse);
-    };
-    if (!m.useTexture) return fallback("");
-    Image image;
-    std::string error;
-    if (m.embedded) {
-        if (m.embeddedHeight == 0) {
-            if (!decodeImageMemory(m.embeddedData.data(), m.embeddedData.size(), image, error))
-                return fallback("embedded texture " + m.texture + " cannot be decoded: " + error);
-        } else {
-            image.width = int(m.embeddedWidth);
-            image.height = int(m.embeddedHeight);
-            image.channels = 4;
-            image.pixels.resize(m.embeddedData.size());
-            for (size_t i = 0; i + 3 < m.embeddedData.size(); i += 4) {
-                image.pixels[i] = m.embeddedData[i + 2];
-                image.pixels[i + 1] = m.embeddedData[i + 1];
-                image.pixels[i + 2] = m.embeddedData[i];
-                image.pixels[i + 3] = m.embeddedData[i + 3];
-            }
-        }
-        described = "embedded texture " + m.texture;
-    } else {
-        if (!decodeImageFile(m.textureFile, image, error))
-            return fallback(m.textureFile + " cannot be decoded: " + error);
-        described = "texture " + m.textureFile;
-    }
-    if (image.empty()) return fallback("texture " + m.texture + " is empty");
-    described += " (" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")";
-    solid = false;
-    return image;
-}
-
-namespace {
 
 // At most this many repeats along an axis are baked in: four pixels each.
 constexpr int kMaxRepeats = kMaxTextureSide / 4;
@@ -133,47 +87,30 @@ Image buildAtlas(const SourceModel& source, SlotPlan& plan, const std::vector<in
                  std::vector<std::string>& warnings) {
     int grid = 1;
     while (grid * grid < int(materials.size())) grid *= 2;
-    const int cell = kAtlasSide / grid;
-    Image atlas;
-    atlas.width = kAtlasSide;
-    atlas.height = kAtlasSide;
-    atlas.channels = 4;
-    atlas.pixels.assign(size_t(kAtlasSide) * kAtlasSide * 4, 255);
+    Image atlas = blankAtlas();
     for (size_t i = 0; i < materials.size(); ++i) {
         bool solid = false;
         std::string described;
         MaterialPlacement& place = plan.placement[size_t(materials[i])];
         Image image = materialImage(source, materials[i], solid, described, warnings);
         if (!solid) image = withRepeats(source, plan, materials[i], image, place.repeats, described, warnings);
-        Image scaled = resized(image, cell, cell);
-        const int column = int(i) % grid, row = int(i) / grid;
-        for (int y = 0; y < cell; ++y)
-            for (int x = 0; x < cell; ++x) {
-                const uint8_t* from = &scaled.pixels[(size_t(y) * size_t(cell) + size_t(x)) * size_t(scaled.channels)];
-                uint8_t* to = &atlas.pixels[((size_t(row) * cell + y) * kAtlasSide + size_t(column) * cell + x) * 4];
-                for (int c = 0; c < 3; ++c) to[c] = from[c];
-                to[3] = scaled.channels == 4 ? from[3] : 255;
-            }
+        // In the order of the list along the top row first.
+        const AtlasCell cell = {int(i) % grid, grid - 1 - int(i) / grid};
+        drawIntoCell(atlas, grid, cell, image);
         place.slot = kSharedSlot;
         place.solid = false;
-        place.cell = true;
-        place.column = column;
-        place.row = row;
+        place.inAtlas = true;
+        place.cell = cell;
         place.grid = grid;
-        place.cellPixels = cell;
     }
     return atlas;
 }
 
 }  // namespace
 
-float repeatShift(float low, TextureWrap wrap) {
-    if (wrap == TextureWrap::clamp || !std::isfinite(low)) return 0;
-    const float period = wrap == TextureWrap::mirror ? 2.0f : 1.0f;
-    return period * std::floor(low / period);
-}
 
-bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result) {
+void makeSlotImages(const SourceModel& source, SlotPlan& plan, std::vector<TextureFile>& textures,
+                    ConvertResult& result) {
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
     for (size_t s = 0; s < slots.size(); ++s) {
@@ -193,11 +130,10 @@ bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& p
             image = materialImage(source, index, place.solid, described, result.warnings);
             if (!place.solid) image = withRepeats(source, plan, index, image, place.repeats, described, result.warnings);
             image = toPowerOfTwo(image);
-            described = "material " + inQuotes(source.materials[size_t(index)].name) + alikeNames(source, plan, index) +
+            described = "material " + inQuotes(source.materials[size_t(index)].name) + alikeNames(source, plan.drawnAs, index) +
                         ", " + described;
         }
-        if (!folder.add(textureFileNames[s], tgaBytes(image)))
-            return failWith(result, ConvertFault::cannotWrite, folder.error());
+        textures.push_back({textureFileNames[s], tgaBytes(image)});
         result.summary.push_back("slot " + std::to_string(s) + " " + textureFileNames[s] + " " +
                                  std::to_string(image.width) + "x" + std::to_string(image.height) + ": " + described +
                                  (s < size_t(kEyeCount) && !slot.placeholder ? " (eye)" : ""));
@@ -205,5 +141,4 @@ bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& p
     // Materials drawn alike go where the one they are drawn as goes.
     for (size_t i = 0; i < placement.size(); ++i)
         if (plan.drawnAs[i] != int(i) && plan.drawnAs[i] >= 0) placement[i] = placement[size_t(plan.drawnAs[i])];
-    return true;
 }

@@ -6,21 +6,13 @@
 #include <numeric>
 
 #include "tools/arg_convert/images.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/texture_paths.h"
 
 namespace {
 
-std::string materialList(const SourceModel& source, const SlotPlan& plan, const std::vector<int>& which) {
-    std::string out;
-    for (int index : which) {
-        const SourceMaterial& m = source.materials[size_t(index)];
-        out += "\n  " + inQuotes(m.name) + " (" + std::to_string(m.faces) + " faces, " +
-               (m.texture.empty() ? "untextured" : "texture " + m.texture) + ")" + alikeNames(source, plan, index);
-    }
-    return out;
-}
 
 // Whether two materials are drawn with the same image: the same texture
 // (one file, or the same embedded image) repeated the same way, or none,
@@ -53,9 +45,6 @@ std::vector<int> joinAlike(const SourceModel& source, const std::vector<int>& us
 
 }  // namespace
 
-std::string materialList(const SourceModel& source, const std::vector<int>& which) {
-    return materialList(source, SlotPlan(), which);
-}
 
 bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& found, SlotPlan& plan,
                ConvertResult& result) {
@@ -79,7 +68,7 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
                     "has " + count + " materials besides the eyes, but only " +
                         std::to_string(freeSlots) + " texture slots (" + std::to_string(kFirstFreeSlot) + " to " +
                         std::to_string(kTextureSlots - 1) + ") are free; --merge-materials packs them:" +
-                        materialList(source, plan, others));
+                        materialList(source, others, plan.drawnAs));
 
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
@@ -110,17 +99,3 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
     return true;
 }
 
-std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int index) {
-    std::vector<std::pair<std::string, int>> names;  // in the source's order, with their counts
-    for (size_t i = 0; i < plan.drawnAs.size(); ++i) {
-        if (plan.drawnAs[i] != index || int(i) == index || source.materials[i].faces == 0) continue;
-        const std::string& name = source.materials[i].name;
-        auto same = std::find_if(names.begin(), names.end(), [&](const auto& entry) { return entry.first == name; });
-        if (same == names.end()) names.emplace_back(name, 1);
-        else ++same->second;
-    }
-    std::string out;
-    for (const auto& [name, count] : names)
-        out += (out.empty() ? "" : ", ") + inQuotes(name) + (count > 1 ? " x" + std::to_string(count) : "");
-    return out.empty() ? out : " (with " + out + ", drawn alike)";
-}

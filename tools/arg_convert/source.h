@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,27 +80,3 @@ struct SourceModel {
 };
 
 int64_t triangleCount(const std::vector<SourceMesh>& meshes);
-
-// A position key: the float bits, with -0 taken as 0, so that positions
-// are one where the model file has them identical.
-struct PositionKey {
-    uint32_t bits[3];
-    bool operator==(const PositionKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
-};
-
-struct PositionHash {
-    size_t operator()(const PositionKey& key) const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
-        return size_t(h);
-    }
-};
-
-inline PositionKey keyOf(const float* p) {
-    PositionKey key;
-    for (int k = 0; k < 3; ++k) {
-        float v = p[k] == 0.0f ? 0.0f : p[k];
-        std::memcpy(&key.bits[k], &v, sizeof v);
-    }
-    return key;
-}

@@ -1,24 +1,29 @@
 // The stages of a conversion, each a job of its own in a file of its own,
-// in the order the caller and convertModel (convert.cpp) run them. One
-// SourceModel passes through them all; each section below says what its
-// stage reads and what of the model it changes.
+// in the order the run (run.cpp) and the two calls of convert.h run them.
+// One SourceModel passes through them all; each section below says what
+// its stage reads and what of the model it changes. No stage calls a later
+// one; what several share is in materials.h, atlas.h and topology.h.
 //
 //    1. import          import.cpp        the file into the SourceModel (run by the caller)
+//       decide (convert.cpp):
 //   1b. own exports     own_export.cpp    arg-export's own heads back as drawn
 //    2. repair winding  winding.cpp       faces and normals that point inward
 //    3. find textures   find_textures.cpp the file or embedded image of each material
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
 //                       eye_layers.cpp    an eye's layers drawn through one atlas
+//   4b. placement       placement.cpp     on the eyes' pivots, centred and scaled, or kept in place
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
-//    6. place           place.cpp         upright, then onto the eyes' pivots or centred and scaled
+//   5b. name eye copies eyes.cpp          the eyes' copied materials named by their slots
+//       build (convert.cpp):
+//    6. place           place.cpp         upright, then as the placement says
 //   6b. face camera     winding.cpp       open surfaces without normals turned to the camera
 //    7. check the fit   check_fit.cpp     the eyes on their pivots, a sane scale, up across the eyes
 //    8. plan slots      slots.cpp         materials to texture slots
 //    9. fit to format   fit_format.cpp    within the format's counts (--simplify)
-//   10. slot images     slot_images.cpp   one texture image per slot, into the folder
+//   10. slot images     slot_images.cpp   one TGA image per slot, in memory
 //   11. build mesh      mesh.cpp          the model's tables, copied from the source
 //   12. untilt          eye_tilt.cpp      (--untilt-eyes) the eyes turned back by their tilt
-//   13. write           write.cpp         the model file, then the folder put in place
+//   13. write           run.cpp           the textures and the model file, then the folder put in place
 //
 // The slots are planned before the format is fitted, so that a model with
 // too many materials is refused for them whatever its size. arg-convert's
@@ -30,15 +35,12 @@
 
 #include "model/vec3.h"
 #include "model/view_pose.h"
-#include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/atlas.h"
+#include "tools/arg_convert/conversion.h"
 #include "tools/arg_convert/images.h"
 #include "tools/arg_convert/source.h"
 
-class FolderWriter;
 class Model;
-
-// Sets the result's fault; returns false, for a stage to return.
-bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
 
 // ---- 1b. own exports (own_export.cpp)
 // Reads whether arg-export wrote the source and the options that place it.
@@ -62,11 +64,6 @@ bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertRe
 // when outside the source's folder), and clears a texture name that the
 // importer made up.
 bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
-// "(r, g, b)": a colour as its texture holds it.
-std::string colourText(const float* rgb);
-// The warning for a material drawn in its diffuse colour, as its texture
-// cannot be used for `why`.
-std::string drawnInColour(const SourceMaterial& material, const std::string& why);
 
 // ---- 4. find eyes (eyes.cpp)
 // One eye: a material of its own (a shared eye material is split in two)
@@ -90,8 +87,8 @@ struct EyeParts {
 
 // Reads the names of materials, meshes and nodes, and the positions. Moves
 // the eyes' faces into meshes of their own, each eye's material its own (a
-// copy where others share it, named in the orient stage once the slots are
-// known), and tallies the materials again. An eye's part that is a layer on
+// copy where others share it, named by its slot once the eyes are in slot
+// order: 5b), and tallies the materials again. An eye's part that is a layer on
 // a wider sphere (an iris alone) takes in the pieces of other parts on that
 // sphere, its eyeball first. Connected pieces of an eye's part
 // that do not lie on its eyeball's sphere (lashes, lids) stay where they
@@ -116,6 +113,18 @@ void intoAtlasCell(const EyeAtlas& atlas, int material, float (&uv)[2]);
 // where no sphere fits: sets the eye's centre, radius and spherical.
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye);
 
+// ---- 4b. placement (placement.cpp)
+// How the model is placed, decided once here; orient, place and check the
+// fit read it.
+enum class ModelPlacement {
+    onEyePivots,       // the eyes' centres onto their pivots
+    centredAndScaled,  // no eyes: centred, its largest side kTargetSize
+    keptInPlace,       // --scale or --no-centre: the source's place and axes (unless --up or --front)
+};
+
+// Reads the options and whether eyes were found; changes nothing.
+ModelPlacement choosePlacement(const ConvertOptions& options, const EyeParts& eyes);
+
 // ---- 5. orient (orient.cpp)
 // The source's directions that become the viewer's right (+x), up (+y) and
 // front (+z, towards the camera); a turn without mirroring.
@@ -127,22 +136,27 @@ struct Orientation {
 // Reads the options (the file's own axes, turned as the importer turned the
 // file: importTurn), the eyes, the positions (the front from the plane of
 // the face's front surface about them, else their gaze), the source's axis settings and
-// its format's convention (formats.h). Puts the eye on the viewer's right
-// first and names the eyes' copied materials by their slots; changes
-// nothing else. False (bad usage) on --up or --front along the eye line, or
-// --up along the way the face looks.
-bool orientModel(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, Orientation& orientation,
-                 ConvertResult& result);
+// its format's convention (formats.h); with the model kept in place, its
+// own axes unless --up or --front. Puts the eye on the viewer's right
+// first; changes nothing of the source. False (bad usage) on --up or
+// --front along the eye line, or --up along the way the face looks.
+bool orientModel(const SourceModel& source, const ConvertOptions& options, ModelPlacement placement, EyeParts& eyes,
+                 Orientation& orientation, ConvertResult& result);
+
+// ---- 5b. name eye copies (eyes.cpp)
+// Reads the eyes in slot order. Changes the names of the eyes' copied
+// materials: the material they copy and their slot.
+void nameEyeCopies(SourceModel& source, const EyeParts& eyes);
 
 // ---- 6. place (place.cpp)
-// Reads the orientation, the eyes and the options. Changes every position
-// and normal: turned upright, then, with eyes (and neither --scale nor
-// --no-centre), moved, turned and scaled so that their centres land on the
-// pivots, leaning to face the camera at rest, each eye turned back by its
-// fixed tilt; else centred (unless --no-centre) and scaled to kTargetSize
-// (or by --scale). Returns the scale.
-double placeModel(SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
-                  const EyeParts& eyes, ConvertResult& result);
+// Reads the placement, the orientation, the eyes and the options. Changes
+// every position and normal: turned upright, then, on the eye pivots,
+// moved, turned and scaled so that the eyes' centres land on the pivots,
+// leaning to face the camera at rest, each eye turned back by its fixed
+// tilt; else centred (unless --no-centre) and scaled to kTargetSize (or by
+// --scale). Returns the scale.
+double placeModel(SourceModel& source, const ConvertOptions& options, ModelPlacement placement,
+                  const Orientation& orientation, const EyeParts& eyes, ConvertResult& result);
 
 // ---- 6b. face camera (winding.cpp)
 // Reads the placed positions and faces. Reverses the faces, and the normals
@@ -156,19 +170,20 @@ void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertRe
 // Reads the placed positions, the eyes (their centres as found in the
 // source), the orientation and the scale; changes nothing. Refuses (bad
 // data, in a sentence that names the check and what to try) positions or a
-// scale that are not finite and, for eyes fitted to the pivots, an up that
+// scale that are not finite and, placed on the eye pivots, an up that
 // leans from across the eye line, an eye whose centre, found again from the
 // placed faces, is off its pivot, or a model far larger than its eyes.
-bool checkFit(const SourceModel& source, const ConvertOptions& options, const Orientation& orientation,
-              const EyeParts& eyes, double scale, ConvertResult& result);
+bool checkFit(const SourceModel& source, ModelPlacement placement, const Orientation& orientation, const EyeParts& eyes,
+              double scale, ConvertResult& result);
 
 // ---- 8. plan slots (slots.cpp)
 // How one source material's texture coordinates reach its slot.
 struct MaterialPlacement {
     int slot = -1;
     bool solid = false;  // its texture is one colour: every corner samples the centre
-    bool cell = false;   // a cell of the shared slot's grid
-    int column = 0, row = 0, grid = 1, cellPixels = 1;
+    bool inAtlas = false;  // a cell of the shared slot's atlas (atlas.h)
+    AtlasCell cell;
+    int grid = 1;
     int repeats[2] = {1, 1};  // copies of the texture in its image, along u and v
 };
 
@@ -190,10 +205,6 @@ struct SlotPlan {
 // take slots 0 and 1, materials that draw alike share one.
 bool planSlots(const SourceModel& source, const ConvertOptions& options, const EyeParts& eyes, SlotPlan& plan,
                ConvertResult& result);
-// ' (with "b", "c", drawn alike)' for the materials drawn as `index`, or "".
-std::string alikeNames(const SourceModel& source, const SlotPlan& plan, int index);
-// The materials as a list for messages, with their faces and textures.
-std::string materialList(const SourceModel& source, const std::vector<int>& which);
 
 // ---- 9. fit to format (fit_format.cpp)
 // Reads the positions and faces. With --simplify, changes the meshes' faces
@@ -202,20 +213,19 @@ std::string materialList(const SourceModel& source, const std::vector<int>& whic
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 10. slot images (slot_images.cpp)
+// A file of the folder, in memory.
+struct TextureFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
 // Reads the materials, their textures and their faces' texture coordinates.
-// Writes one texture per slot into the folder (under the writer's temporary
-// names); changes the plan: a texture that cannot be had makes its material
-// solid, which changes its corners' coordinates, so this comes before the
-// mesh. Changes nothing of the source.
-bool makeSlotImages(const SourceModel& source, FolderWriter& folder, SlotPlan& plan, ConvertResult& result);
-// The whole repeats by which a face's coordinates along one axis, the least
-// of them `low`, move towards 0..1: a multiple of two where the texture
-// mirrors (every other repeat is mirrored), none where it is clamped.
-float repeatShift(float low, TextureWrap wrap);
-// The image a material is drawn with: its texture, or its diffuse colour
-// when it has none that can be used (solid), described for the summary.
-Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
-                    std::vector<std::string>& warnings);
+// Makes one TGA image per slot, named as its slot's file; changes the plan:
+// a texture that cannot be had makes its material solid, which changes its
+// corners' coordinates, so this comes before the mesh. Changes nothing of
+// the source.
+void makeSlotImages(const SourceModel& source, SlotPlan& plan, std::vector<TextureFile>& textures,
+                    ConvertResult& result);
 
 // ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
@@ -226,9 +236,4 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model);
 
 // ---- 12. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.
 
-// ---- 13. write (write.cpp)
-// Adds the model file to the folder and puts every file in place, removing
-// with the same commit the textures of slots from the plan's count on that
-// an earlier conversion left; puts the summary's first line.
-bool writeFolder(FolderWriter& folder, const Model& model, const SlotPlan& plan, double scale,
-                 ConvertResult& result);
+// ---- 13. write (run.cpp): the run puts build's textures and model into the folder.

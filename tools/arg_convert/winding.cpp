@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 #include "tools/arg_convert/union_find.h"
 
 namespace {
@@ -61,18 +62,15 @@ void faceNormal(const float* a, const float* b, const float* c, double out[3]) {
 
 Surface surfaceOf(const SourceModel& source) {
     Surface surface;
-    std::unordered_map<PositionKey, uint32_t, PositionHash> positionIds;
+    DistinctPositions distinct;
     surface.vertexPosition.resize(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         const SourceMesh& mesh = source.meshes[m];
         surface.vertexPosition[m].resize(mesh.vertices.size());
-        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
-            auto [it, added] =
-                positionIds.emplace(keyOf(mesh.vertices[v].position), uint32_t(surface.positions.size()));
-            if (added) surface.positions.push_back(mesh.vertices[v].position);
-            surface.vertexPosition[m][v] = it->second;
-        }
+        for (size_t v = 0; v < mesh.vertices.size(); ++v)
+            surface.vertexPosition[m][v] = distinct.add(mesh.vertices[v].position);
     }
+    surface.positions = distinct.positions();
     surface.triangles.reserve(size_t(source.triangles()));
     DisjointSets joined(surface.positions.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) {

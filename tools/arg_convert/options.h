@@ -1,0 +1,30 @@
+// arg-convert's command line: each option declared once with its help and
+// checked where it is read, into the request that the run carries out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/import_limits.h"
+#include "tools/common/cli.h"
+
+constexpr const char* kConvertProgram = "arg-convert";
+
+// What the command line asks for, once checked.
+struct ConvertRequest {
+    ConvertOptions options;
+    std::string input, outdir;
+    ImportLimits limits;
+    std::string scaleText;  // --scale as given, for the message that refuses it
+};
+
+// The help around the options, and the column their descriptions start at.
+std::string helpIntroduction();
+std::string helpClosing();
+constexpr size_t kHelpColumn = 22;
+
+// Declares the options into `cli`, parses the command line and checks it.
+// The exit status when the program is done (help or version shown, or a
+// usage error reported), else nothing and `request` filled.
+std::optional<int> parseOptions(ToolCommandLine& cli, int argc, char** argv, ConvertRequest& request);

@@ -1,0 +1,119 @@
+#include "tools/arg_convert/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/regular_file.h"
+#include "model/file_layout.h"
+#include "model/head_folder.h"
+#include "model/model.h"
+#include "model/model_writer.h"
+#include "tools/arg_convert/convert.h"
+#include "tools/arg_convert/options.h"
+#include "tools/arg_convert/texture_paths.h"
+#include "tools/common/exit_status.h"
+#include "tools/common/fault.h"
+#include "tools/common/folder_writer.h"
+
+namespace {
+
+// The largest size of a position of the source, for a scale to be checked against.
+double largestCoordinate(const SourceModel& source) {
+    double largest = 0;
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& vertex : mesh.vertices)
+            for (float coordinate : vertex.position) largest = std::max(largest, double(std::fabs(coordinate)));
+    return largest;
+}
+
+// The file of the folder that the conversion would replace or remove and that
+// the source itself is made of (the input, or a texture it names); empty when none.
+std::string sourceFileInTheWay(const std::string& input, const SourceModel& source, const std::string& outdir) {
+    std::vector<std::string> sourceFiles = {input};
+    for (const SourceMaterial& m : source.materials)
+        if (!m.embedded && !m.texture.empty()) sourceFiles.push_back(resolveTexturePath(m.texture, source.folder));
+    for (const char* name : folderFileNames())
+        for (const std::string& file : sourceFiles)
+            if (!file.empty() && isSameFile(outdir + "/" + name, file)) return outdir + "/" + name;
+    return {};
+}
+
+// Only the viewer's own file names are removed, by the commit, so that a
+// second writer of the folder never sees them half gone.
+void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult& result) {
+    for (size_t s = slotsUsed; s < size_t(kTextureSlots); ++s)
+        if (folder.removeOnCommit(textureFileNames[s]))
+            result.summary.push_back("removed " + folder.pathOf(textureFileNames[s]) + ", of a slot this model does not use");
+}
+
+// The slots' textures, then the model file beside them, every file put in
+// place together (nothing of the folder changes unless all are written),
+// with the textures an earlier conversion left for slots this model does
+// not use removed; puts the summary's first line.
+bool writeFolder(const std::string& outdir, const BuiltFolder& built, ConvertResult& result) {
+    FolderWriter folder(outdir);
+    for (const TextureFile& texture : built.textures)
+        if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());
+    const Model& model = built.model;
+    const std::string modelPath = folder.pathOf(kModelFileName);
+    removeUnusedSlotFiles(folder, built.textures.size(), result);
+    if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit())
+        return failWith(result, ConvertFault::cannotWrite, folder.error());
+    result.faces = model.mesh.geometry.numFaces;
+    result.vertices = model.mesh.geometry.numVertices;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %lld faces, %lld vertices, %d texture slots, version %u, scaled by %g",
+                  modelPath.c_str(), static_cast<long long>(result.faces), static_cast<long long>(result.vertices),
+                  int(built.textures.size()), unsigned(model.version), built.scale);
+    result.summary.insert(result.summary.begin(), line);
+    return true;
+}
+
+int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
+    const FaultReporter& report = cli.report();
+    const ConvertOptions& options = request.options;
+    const std::string& input = request.input;
+    const std::string& outdir = request.outdir;
+    // The importer opens the file itself, and would wait for ever on a FIFO.
+    std::FILE* probe = openRegularFile(input.c_str(), "rb");
+    if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
+    std::fclose(probe);
+
+    SourceModel source;
+    std::string error;
+    if (!importModel(input, source, error, request.limits))
+        return report.fail(Fault::badData, input + ": cannot import: " + error);
+    for (const std::string& warning : source.importWarnings) report.warn(input, warning);
+    // Centred and turned, a position may grow by up to twice its largest coordinate.
+    if (options.haveScale && !(largestCoordinate(source) * options.scale * 2 <= FLT_MAX))
+        return cli.usageError("--scale " + request.scaleText +
+                              ": the source's positions times it pass the largest number a position holds");
+    if (const std::string inTheWay = sourceFileInTheWay(input, source, outdir); !inTheWay.empty())
+        return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
+                              "choose another output folder");
+    const std::string name = std::filesystem::path(input).stem().string();
+    ConvertResult result;
+    Decision decision;
+    BuiltFolder built;
+    if (decide(source, options, decision, result) && build(source, decision, name, built, result))
+        writeFolder(outdir, built, result);
+    for (const std::string& warning : result.warnings) report.warn(input, warning);
+    if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
+    for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+int runArgConvert(int argc, char** argv) {
+    ToolCommandLine cli(kConvertProgram, helpIntroduction(), helpClosing(), kHelpColumn);
+    ConvertRequest request;
+    if (std::optional<int> status = parseOptions(cli, argc, argv, request)) return *status;
+    return convertFile(cli, request);
+}

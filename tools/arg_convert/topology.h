@@ -1,0 +1,52 @@
+// The mesh's topology as every stage sees it: positions that the model file
+// holds identical are one position, numbered in the order they are met.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/arg_convert/source.h"
+
+// A position key: the float bits, with -0 taken as 0, so that positions
+// are one where the model file has them identical.
+struct PositionKey {
+    uint32_t bits[3];
+    bool operator==(const PositionKey& other) const { return std::memcmp(bits, other.bits, sizeof bits) == 0; }
+};
+
+struct PositionHash {
+    size_t operator()(const PositionKey& key) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+inline PositionKey keyOf(const float* p) {
+    PositionKey key;
+    for (int k = 0; k < 3; ++k) {
+        float v = p[k] == 0.0f ? 0.0f : p[k];
+        std::memcpy(&key.bits[k], &v, sizeof v);
+    }
+    return key;
+}
+
+// Distinct positions, each numbered in the order first met.
+class DistinctPositions {
+public:
+    // The number of the position at `p`; `added` (when given) says whether
+    // it is met here first. `p` must outlive this.
+    uint32_t add(const float* p, bool* added = nullptr);
+    size_t count() const { return positions_.size(); }
+    // The first of each, in number order.
+    const std::vector<const float*>& positions() const { return positions_; }
+
+private:
+    std::unordered_map<PositionKey, uint32_t, PositionHash> numbers_;
+    std::vector<const float*> positions_;
+};
+
+// The distinct positions of the meshes' face corners.
+size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes);
