@@ -6,8 +6,6 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <sys/stat.h>
-
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
@@ -214,10 +212,7 @@ public:
     bool insideOnly() const { return insideOnly_; }
 
 private:
-    static bool isRegular(const char* file) {
-        struct stat status {};
-        return file && ::stat(file, &status) == 0 && S_ISREG(status.st_mode);
-    }
+    static bool isRegular(const char* file) { return file && platform::isRegularFile(file); }
     // The folder the source is named in, as it really is.
     static std::string folderOf(const std::string& source) {
         const std::string folder = std::filesystem::path(source).parent_path().string();
