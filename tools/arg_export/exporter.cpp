@@ -151,8 +151,7 @@ aiCamera* cameraOf(const std::string& name) {
     camera->mLookAt = aiVector3D(0, 0, -1);
     camera->mUp = aiVector3D(0, 1, 0);
     camera->mAspect = float(kViewAspect);
-    const double halfHeight = std::tan(kFieldOfView / 2 * M_PI / 180.0);
-    camera->mHorizontalFOV = float(std::atan(halfHeight * kViewAspect));
+    camera->mHorizontalFOV = float(std::atan(viewHalfHeightAt(1) * kViewAspect));
     camera->mClipPlaneNear = float(kNearPlane);
     camera->mClipPlaneFar = float(kFarPlane);
     return camera;
