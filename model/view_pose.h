@@ -51,9 +51,6 @@ inline constexpr EyePivot kEyePivots[kEyeCount] = {
     {33.962811, 40.770615, 35.0, -9.0},  // texture name 1, material index 0
     {-36.21793, 39.562206, 35.0, 9.0},   // texture name 2, material index 1
 };
-// The nodes an exported head's eyes hang from, each at its pivot; the
-// subject's left eye is at +x.
-inline constexpr const char* kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 // The eyes follow the head's turn by more than it, about their own pivots.
 constexpr double kEyeYawRatio = 1.2;
 constexpr double kEyePitchRatio = 1.4;

@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "io/platform.h"
+#include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/progress.h"
