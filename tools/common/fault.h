@@ -16,6 +16,7 @@ enum class Fault {
     unreadable,   // an input cannot be read
     cannotWrite,  // an output cannot be written
     noDisplay,    // nothing to draw on (no X display, no usable OpenGL)
+    displayTimeout,  // the X display took the connection but did not answer in time
 };
 
 // kExitOk, kExitBadData, ... (tools/common/exit_status.h) for each fault.
