@@ -36,10 +36,12 @@ TEST(PageView, CarriesTheViewersNumbers) {
         double value;
     };
     const Number numbers[] = {
-        {"fieldOfView", kFieldOfView},       {"nearPlane", kNearPlane},       {"farPlane", kFarPlane},
-        {"cameraDistance", kCameraDistance}, {"headTilt", kHeadTilt},         {"yawLimit", kYawLimit},
-        {"pitchUpLimit", kPitchUpLimit},     {"pitchDownLimit", kPitchDownLimit}, {"keyStep", kKeyStep},
-        {"alphaCutoff", kAlphaCutoff},       {"eyeYawRatio", kEyeYawRatio},   {"eyePitchRatio", kEyePitchRatio},
+        {"fieldOfView", kFieldOfView},     {"nearPlane", kNearPlane},
+        {"farPlane", kFarPlane},           {"cameraDistance", kCameraDistance},
+        {"headTilt", kHeadTilt},           {"yawLimit", kYawLimit},
+        {"pitchUpLimit", kPitchUpLimit},   {"pitchDownLimit", kPitchDownLimit},
+        {"keyStep", kKeyStep},             {"alphaCutoff", kAlphaCutoff},
+        {"eyeYawRatio", kEyeYawRatio},     {"eyePitchRatio", kEyePitchRatio},
     };
     for (const Number& n : numbers) {
         SCOPED_TRACE(n.key);
