@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/scene.h"
+#include "model/view_pose.h"
 
 void onKey(unsigned char key, int, int) {
     if (key == kEscapeKey) std::exit(0);
@@ -13,16 +14,16 @@ void onKey(unsigned char key, int, int) {
 bool turnHead(int key) {
     switch (key) {
     case GLUT_KEY_LEFT:
-        if (headYaw < kYawLimit) headYaw += 1;
+        if (headYaw < kYawLimit) headYaw += kKeyStep;
         return true;
     case GLUT_KEY_UP:
-        if (headPitch < kPitchUpLimit) headPitch += 1;
+        if (headPitch < kPitchUpLimit) headPitch += kKeyStep;
         return true;
     case GLUT_KEY_RIGHT:
-        if (headYaw > -kYawLimit) headYaw -= 1;
+        if (headYaw > -kYawLimit) headYaw -= kKeyStep;
         return true;
     case GLUT_KEY_DOWN:
-        if (headPitch > kPitchDownLimit) headPitch -= 1;
+        if (headPitch > kPitchDownLimit) headPitch -= kKeyStep;
         return true;
     default:
         return false;

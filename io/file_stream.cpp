@@ -1,10 +1,8 @@
 #include "io/file_stream.h"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <new>
 
+#include "io/platform.h"
 #include "io/regular_file.h"
 
 namespace {
@@ -15,7 +13,7 @@ constexpr size_t kStdioBufferSize = size_t(64) << 10;
 
 }  // namespace
 
-FileStream::FileStream(const char* path, const char* mode) : ownsHandle(true), handle(nullptr) {
+FileStream::FileStream(const char* path, const char* mode) : handle(nullptr) {
     // Only regular files: a FIFO in place of a model must not hang its reader.
     if (path && path[0] != '\0') handle = openRegularFile(path, mode);
     if (!handle) return;
@@ -26,13 +24,13 @@ FileStream::FileStream(const char* path, const char* mode) : ownsHandle(true), h
 }
 
 FileStream::~FileStream() {
-    if (ownsHandle && isOpen()) std::fclose(handle);
+    if (isOpen()) std::fclose(handle);
 }
 
 bool FileStream::isOpen() const { return handle != nullptr; }
 
 int FileStream::close() {
-    if (ownsHandle && isOpen()) std::fclose(handle);
+    if (isOpen()) std::fclose(handle);
     handle = nullptr;
     stdioBuffer.reset();
     return 0;
@@ -48,26 +46,8 @@ int FileStream::read(void* buffer, int32_t count) {
 #endif
 }
 
-int FileStream::write(const void* buffer, int32_t count) {
-    if (count <= 0) return 0;
-    return int(std::fwrite(buffer, 1, size_t(count), handle));
-}
-
-int FileStream::seek(int32_t offset, int32_t origin) { return std::fseek(handle, offset, origin); }
-
 int32_t FileStream::tell() { return int32_t(std::ftell(handle)); }
 
-int32_t FileStream::size() {
-    int fd = fileno(handle);
-    if (fd < 0) return -1;
-    off_t saved = lseek(fd, 0, SEEK_CUR);
-    if (saved < 0) return -1;
-    off_t end = lseek(fd, 0, SEEK_END);
-    if (end < 0) return -1;
-    if (end != saved) lseek(fd, saved, SEEK_SET);
-    return int32_t(end);
-}
+int32_t FileStream::size() { return int32_t(platform::fileLength(handle)); }
 
 InputFileStream::InputFileStream(const char* path) : FileStream(path, "rb") {}
-
-int InputFileStream::write(const void*, int32_t) { return 0; }

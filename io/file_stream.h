@@ -1,5 +1,5 @@
 // Byte streams over C stdio handles. The model reader takes every byte through
-// read(); the other operations round the interface off for tools and tests.
+// read(); tell() says where it stopped, size() how long the file is.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,14 @@ public:
     FileStream& operator=(const FileStream&) = delete;
 
     virtual bool isOpen() const;
-    // Closes an owned handle and forgets it; always 0.
+    // Closes the handle and forgets it; always 0.
     virtual int close();
     virtual int read(void* buffer, int32_t count);
-    virtual int write(const void* buffer, int32_t count);
-    virtual int seek(int32_t offset, int32_t origin);
     virtual int32_t tell();
     // Length of the file from its descriptor; the read position is kept.
     virtual int32_t size();
 
 protected:
-    bool ownsHandle;
     FILE* handle;
 
 private:
@@ -35,11 +32,9 @@ private:
     std::unique_ptr<char[]> stdioBuffer;
 };
 
-// Read-only stream: opens in "rb" and ignores write().
+// Read-only stream: opens in "rb".
 class InputFileStream : public FileStream {
 public:
     explicit InputFileStream(const char* path);
     ~InputFileStream() override = default;
-
-    int write(const void* buffer, int32_t count) override;
 };

@@ -18,8 +18,13 @@ namespace platform {
 // processes; -1 with errno EEXIST when the name is taken, unless `replace`,
 // which empties a file of that name instead.
 int createNewFile(const char* path, bool replace = false);
+// Writes all of `size` bytes to the descriptor, going on after a short write
+// or a signal; false with errno.
+bool writeAll(int fd, const uint8_t* data, size_t size);
 // Puts what was written to the descriptor on the disk (fsync).
 bool syncFile(int fd);
+// Closes the descriptor; false with errno.
+bool closeFile(int fd);
 // Makes the renames in a folder survive a crash, where the system can.
 bool syncFolder(const char* path);
 // Renames `from` to `to`, replacing a file there, in one step.
@@ -29,10 +34,15 @@ bool replaceFile(const char* from, const char* to);
 bool makeUniqueFolder(std::string& pattern);
 // Whether the path names a regular file itself (a link is not one).
 bool isPlainFile(const char* path);
+// Whether the path names a regular file, links followed.
+bool isRegularFile(const char* path);
 // Whether the path names a folder (links followed).
 bool isFolder(const char* path);
 // Whether two paths name one existing file (links followed).
 bool sameFile(const char* a, const char* b);
+// The length of the file under a C stream, from its descriptor, leaving the
+// stream's position alone; -1 for a stream without one.
+int64_t fileLength(std::FILE* stream);
 // unlink and rmdir (an empty folder), false with errno.
 bool removeFile(const char* path);
 bool removeEmptyFolder(const char* path);

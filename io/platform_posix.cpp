@@ -270,7 +270,26 @@ int createNewFile(const char* path, bool replace) {
     return ::open(path, O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
 }
 
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (wrote == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += wrote;
+        size -= size_t(wrote);
+    }
+    return true;
+}
+
 bool syncFile(int fd) { return ::fsync(fd) == 0; }
+
+bool closeFile(int fd) { return ::close(fd) == 0; }
 
 bool syncFolder(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -291,6 +310,11 @@ bool isPlainFile(const char* path) {
     return ::lstat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool isRegularFile(const char* path) {
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool isFolder(const char* path) {
     struct stat status {};
     if (::stat(path, &status) != 0) return false;
@@ -303,6 +327,17 @@ bool sameFile(const char* a, const char* b) {
     struct stat first {}, second {};
     return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+int64_t fileLength(std::FILE* stream) {
+    const int fd = ::fileno(stream);
+    if (fd < 0) return -1;
+    const off_t saved = ::lseek(fd, 0, SEEK_CUR);
+    if (saved < 0) return -1;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) return -1;
+    if (end != saved) ::lseek(fd, saved, SEEK_SET);
+    return int64_t(end);
 }
 
 bool removeFile(const char* path) { return ::unlink(path) == 0; }

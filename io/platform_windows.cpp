@@ -12,6 +12,7 @@
 #include <process.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -424,6 +425,24 @@ int createNewFile(const char* path, bool replace) {
     return fd;
 }
 
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        // _write takes an unsigned count: large buffers go in pieces.
+        const unsigned piece = unsigned(std::min<size_t>(size, size_t(1) << 30));
+        const int wrote = _write(fd, data, piece);
+        if (wrote < 0) return false;
+        if (wrote == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += wrote;
+        size -= size_t(wrote);
+    }
+    return true;
+}
+
+bool closeFile(int fd) { return _close(fd) == 0; }
+
 bool syncFile(int fd) {
     if (FlushFileBuffers(HANDLE(_get_osfhandle(fd)))) return true;
     setErrnoFromLastError();
@@ -473,6 +492,19 @@ bool isPlainFile(const char* path) {
     return plain;
 }
 
+bool isRegularFile(const char* path) {
+    // Without FILE_FLAG_OPEN_REPARSE_POINT the handle is the link's target.
+    const HANDLE handle = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        setErrnoFromLastError();
+        return false;
+    }
+    const bool regular = kindOfHandle(handle) == FileKind::regular;
+    CloseHandle(handle);
+    return regular;
+}
+
 bool isFolder(const char* path) {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -487,6 +519,12 @@ bool isFolder(const char* path) {
 bool sameFile(const char* a, const char* b) {
     FileIdentity first, second;
     return identityOfPath(a, first) && identityOfPath(b, second) && first == second;
+}
+
+int64_t fileLength(std::FILE* stream) {
+    const int fd = _fileno(stream);
+    if (fd < 0) return -1;
+    return int64_t(_filelengthi64(fd));
 }
 
 bool removeFile(const char* path) {

@@ -3,6 +3,14 @@
 // Every record fills itself from the stream with readFrom(stream, version,
 // load), which returns 0 or the first non-zero result of what it reads. Tables are
 // counted arrays owned by the record that holds them and released with it.
+//
+// Each field is read with its own width, so a member's type is its width in
+// the file, and a record's layout in memory (padding, the table of virtual
+// functions) never meets the file; the units check the widths against
+// file_layout.h. The records' sizes in memory matter all the same: a table's
+// ceiling and the load's budget are counted in them (count times the
+// record's size), and so is the largest mesh arg-convert writes. A member
+// added or widened changes which files load.
 #pragma once
 
 #include <cstdint>

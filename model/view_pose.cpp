@@ -1,5 +1,9 @@
 #include "model/view_pose.h"
 
+#include <cmath>
+
+double viewHalfHeightAt(double distance) { return distance * std::tan(kFieldOfView / 2 * M_PI / 180); }
+
 Placement Placement::inverse() const {
     Placement back;
     back.rotation = rotation.inverse();

@@ -22,11 +22,16 @@ constexpr double kNearPlane = 3.0;
 constexpr double kFarPlane = 700.0;
 constexpr double kCameraDistance = 500.0;
 constexpr double kHeadTilt = 20.0;
+// Half the height the camera sees at `distance` ahead of it: the tangent of
+// half the field of view, times the distance.
+double viewHalfHeightAt(double distance);
 
-// The head's turn, in degrees, that the arrow keys keep within.
+// The head's turn, in degrees, that the arrow keys keep within, and the
+// degrees one press of an arrow key turns it by.
 constexpr float kYawLimit = 30.0f;
 constexpr float kPitchUpLimit = 15.0f;
 constexpr float kPitchDownLimit = -10.0f;
+constexpr float kKeyStep = 1.0f;
 
 // Texels whose alpha is at most this are not drawn (a face's alpha test).
 constexpr float kAlphaCutoff = 0.1f;
@@ -46,9 +51,6 @@ inline constexpr EyePivot kEyePivots[kEyeCount] = {
     {33.962811, 40.770615, 35.0, -9.0},  // texture name 1, material index 0
     {-36.21793, 39.562206, 35.0, 9.0},   // texture name 2, material index 1
 };
-// The nodes an exported head's eyes hang from, each at its pivot; the
-// subject's left eye is at +x.
-inline constexpr const char* kEyeNodeNames[kEyeCount] = {"left_eye", "right_eye"};
 // The eyes follow the head's turn by more than it, about their own pivots.
 constexpr double kEyeYawRatio = 1.2;
 constexpr double kEyePitchRatio = 1.4;

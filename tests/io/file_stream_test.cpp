@@ -62,39 +62,8 @@ TEST(FileStream, SizeKeepsTheReadPosition) {
     EXPECT_EQ(byte, 2);
 }
 
-TEST(FileStream, WriteOnInputStreamLeavesTheFileUnchanged) {
-    TempDir dir;
-    std::string path = dir.write("keep.bin", {7, 7, 7});
-    {
-        InputFileStream in(path.c_str());
-        ASSERT_TRUE(in.isOpen());
-        const uint8_t other[] = {1, 2, 3, 4};
-        EXPECT_EQ(in.write(other, 4), 0);
-    }
-    EXPECT_EQ(readWholeFile(path), (std::vector<uint8_t>{7, 7, 7}));
-}
-
-TEST(FileStream, WriteSeekAndTellOnAnUpdateStream) {
-    TempDir dir;
-    std::string path = dir.file("rw.bin");
-    FileStream out(path.c_str(), "w+b");
-    ASSERT_TRUE(out.isOpen());
-    const uint8_t bytes[] = {10, 20, 30, 40};
-    EXPECT_EQ(out.write(bytes, 4), 4);
-    EXPECT_EQ(out.tell(), 4);
-    EXPECT_EQ(out.seek(1, SEEK_SET), 0);
-    uint8_t got = 0;
-    EXPECT_EQ(out.read(&got, 1), 1);
-    EXPECT_EQ(got, 20);
-    EXPECT_EQ(out.seek(-1, SEEK_END), 0);
-    EXPECT_EQ(out.read(&got, 1), 1);
-    EXPECT_EQ(got, 40);
-    EXPECT_NE(out.seek(-100, SEEK_SET), 0);
-    EXPECT_EQ(out.size(), 4);
-}
-
-// Every operation of a read-only stream, in an order that crosses the end,
-// seeks past it and before the start; each answer, and the bytes read, as text.
+// Every operation of a read-only stream, in an order that crosses the end and
+// reads on past it; each answer, and the bytes read, as text.
 std::vector<std::string> answers(FileStream& in) {
     std::vector<std::string> out;
     auto read = [&](int32_t count) {
@@ -110,21 +79,11 @@ std::vector<std::string> answers(FileStream& in) {
     read(0);
     read(4);
     note("tell", in.tell());
-    note("seek", in.seek(2, SEEK_SET));
     read(3);
-    note("seek", in.seek(-1, SEEK_END));
-    read(4);
-    read(1);
-    note("seek", in.seek(100, SEEK_SET));
     note("tell", in.tell());
-    read(2);
-    note("seek", in.seek(-1, SEEK_SET) == 0);
-    note("seek", in.seek(-200, SEEK_CUR) == 0);
-    note("tell", in.tell());
-    note("seek", in.seek(1, SEEK_SET));
-    const uint8_t other[] = {9, 9};
-    note("write", in.write(other, 2));
     read(16);
+    read(1);
+    note("tell", in.tell());
     note("size", in.size());
     note("close", in.close());
     note("open", in.isOpen());

@@ -261,8 +261,8 @@ TEST_P(CompleteFile, ReadsEveryFieldAndStopsAtTheEndOfTheMesh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CompleteFile, testing::Values(65537u, 65538u),
-                         [](const testing::TestParamInfo<uint32_t>& info) {
-                             return "version" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<uint32_t>& version) {
+                             return "version" + std::to_string(version.param);
                          });
 
 TEST(BothVersions, OlderSectionsReadTheSame) {

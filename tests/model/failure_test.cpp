@@ -102,7 +102,7 @@ FailureCase keyBUnderChild(int32_t bad) {
     f.append(table({keySet(0x0C0C, {}, {}, {})}));                      // the root's key sets
     f.append(node(2));
     f.append(meshSection(65538, smallMesh(65538)));
-    auto check = [](const Model& m, int32_t bad) {
+    auto check = [](const Model& m, int32_t badCount) {
         ASSERT_EQ(m.numAttributeSets, 1);
         ASSERT_TRUE(m.attributeSets && m.nodeList.nodes);
         EXPECT_EQ(m.nodeList.numNodes, 2);
@@ -118,7 +118,7 @@ FailureCase keyBUnderChild(int32_t bad) {
         ASSERT_EQ(failed.numKeysA, 1);
         ASSERT_NE(failed.keysA, nullptr);
         EXPECT_EQ(failed.keysA[0].key, value(1, 1));
-        EXPECT_EQ(failed.numKeysB, bad);
+        EXPECT_EQ(failed.numKeysB, badCount);
         EXPECT_EQ(failed.keysB, nullptr);
         EXPECT_EQ(failed.numKeysC, 0);
         EXPECT_EQ(failed.keysC, nullptr);
@@ -144,7 +144,7 @@ FailureCase secondOfThreeAttributeSets(int32_t bad) {
     f.append(attributeSet(3, {attribute(31)}));
     f.append(table({node(1)}));
     f.append(meshSection(65538, smallMesh(65538)));
-    auto check = [](const Model& m, int32_t bad) {
+    auto check = [](const Model& m, int32_t badCount) {
         ASSERT_EQ(m.numAttributeSets, 3);
         ASSERT_NE(m.attributeSets, nullptr);
         const AttributeSet& first = m.attributeSets[0];
@@ -153,7 +153,7 @@ FailureCase secondOfThreeAttributeSets(int32_t bad) {
         EXPECT_EQ(first.attributes[0].value, value(11, 1));
         const AttributeSet& failed = m.attributeSets[1];
         EXPECT_EQ(failed.values[2], value(2, 4));
-        EXPECT_EQ(failed.numAttributes, bad);
+        EXPECT_EQ(failed.numAttributes, badCount);
         EXPECT_EQ(failed.attributes, nullptr);
         const AttributeSet& third = m.attributeSets[2];
         EXPECT_TRUE(isZero(third.name, kNameSize));
@@ -176,7 +176,7 @@ FailureCase itemTableOfAListEntry(int32_t bad) {
     long stop = long(f.size());
     f.append(listItem(1)).append(listEntry(2, {listItem(2)}));
     f.append(table({labelEntry(1)}));
-    auto check = [](const Model& m, int32_t bad) {
+    auto check = [](const Model& m, int32_t badCount) {
         const Mesh& mesh = m.mesh;
         EXPECT_EQ(mesh.geometry.numFaces, 1);
         EXPECT_EQ(mesh.geometry.numVertices, 3);
@@ -185,7 +185,7 @@ FailureCase itemTableOfAListEntry(int32_t bad) {
         ASSERT_EQ(mesh.numListEntries, 2);
         ASSERT_NE(mesh.listEntries, nullptr);
         EXPECT_EQ(mesh.listEntries[0].values[5], value(1, 6));
-        EXPECT_EQ(mesh.listEntries[0].numItems, bad);
+        EXPECT_EQ(mesh.listEntries[0].numItems, badCount);
         EXPECT_EQ(mesh.listEntries[0].items, nullptr);
         EXPECT_TRUE(isZero(mesh.listEntries[1].name, kNameSize));
         EXPECT_EQ(mesh.listEntries[1].numItems, 0);

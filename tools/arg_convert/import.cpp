@@ -6,8 +6,6 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <sys/stat.h>
-
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
@@ -22,6 +20,7 @@
 #include <stdexcept>
 
 #include "io/platform.h"
+#include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/progress.h"
@@ -214,10 +213,7 @@ public:
     bool insideOnly() const { return insideOnly_; }
 
 private:
-    static bool isRegular(const char* file) {
-        struct stat status {};
-        return file && ::stat(file, &status) == 0 && S_ISREG(status.st_mode);
-    }
+    static bool isRegular(const char* file) { return file && platform::isRegularFile(file); }
     // The folder the source is named in, as it really is.
     static std::string folderOf(const std::string& source) {
         const std::string folder = std::filesystem::path(source).parent_path().string();

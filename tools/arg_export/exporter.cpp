@@ -21,6 +21,7 @@
 #include <stdlib.h>
 
 #include "io/regular_file.h"
+#include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_export/gltf_camera.h"
 #include "tools/arg_export/textures.h"
@@ -53,7 +54,6 @@ constexpr const char* kCameraNode = "camera";
 // A material is named for its index; the node and mesh of its faces by a
 // name without spaces (Collada's ids hold none) that no exporter gives its
 // own records.
-std::string materialName(int materialIndex) { return "material " + std::to_string(materialIndex); }
 std::string meshName(int materialIndex) { return "material_index_" + std::to_string(materialIndex); }
 
 aiMatrix4x4 matrixOf(const Rotation& r, const double translation[3]) {
@@ -116,7 +116,7 @@ aiMesh* meshOf(const DrawnMesh& drawn, unsigned material) {
 // or "*N" for the N-th embedded one.
 aiMaterial* materialOf(int materialIndex, const SlotImage* image, const std::string& texturePath) {
     auto* material = new aiMaterial;
-    const aiString name(materialName(materialIndex));
+    const aiString name(exportedMaterialName(materialIndex));
     material->AddProperty(&name, AI_MATKEY_NAME);
     const float grey = image ? 1.0f : kPlainGrey;
     const aiColor4D colour(grey, grey, grey, 1.0f);
@@ -151,8 +151,7 @@ aiCamera* cameraOf(const std::string& name) {
     camera->mLookAt = aiVector3D(0, 0, -1);
     camera->mUp = aiVector3D(0, 1, 0);
     camera->mAspect = float(kViewAspect);
-    const double halfHeight = std::tan(kFieldOfView / 2 * M_PI / 180.0);
-    camera->mHorizontalFOV = float(std::atan(halfHeight * kViewAspect));
+    camera->mHorizontalFOV = float(std::atan(viewHalfHeightAt(1) * kViewAspect));
     camera->mClipPlaneNear = float(kNearPlane);
     camera->mClipPlaneFar = float(kFarPlane);
     return camera;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/export_names.h"
 #include "model/view_pose.h"
 #include "textures/tga_header.h"
 #include "tools/common/cli.h"
@@ -47,7 +48,8 @@ std::string introduction() {
         "\n"
         "The faces of the eyes' texture names (material indices 0 and 1, and\n"
         "those that alias them in 8 bits, such as 256) hang from the nodes\n"
-        "\"left_eye\" and \"right_eye\": each node's origin is the eye's pivot and\n"
+        "\"" + std::string(kEyeNodeNames[0]) + "\" and \"" + kEyeNodeNames[1] +
+        "\": each node's origin is the eye's pivot and\n"
         "its rotation the eye's fixed tilt, so turning the node about its origin\n"
         "turns the eye as the viewer does.\n"
         "\n"

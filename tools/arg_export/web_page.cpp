@@ -51,6 +51,7 @@ json viewJson() {
             {"farPlane", kFarPlane},           {"cameraDistance", kCameraDistance},
             {"headTilt", kHeadTilt},           {"yawLimit", kYawLimit},
             {"pitchUpLimit", kPitchUpLimit},   {"pitchDownLimit", kPitchDownLimit},
+            {"keyStep", kKeyStep},
             {"alphaCutoff", kAlphaCutoff},     {"yawAxis", triple(kYawAxis)},
             {"pitchAxis", triple(kPitchAxis)}, {"eyeTiltAxis", triple(kEyeTiltAxis)},
             {"eyes", eyes},                    {"eyeYawRatio", kEyeYawRatio},

@@ -11,9 +11,8 @@
 
 namespace {
 
-// Half the height that the camera sees at the model's origin: it stands
-// kCameraDistance in front of a 70-degree field of view.
-const double kViewHalfHeight = kCameraDistance * std::tan(kFieldOfView / 2 * M_PI / 180);
+// Half the height that the camera sees at the model's origin.
+const double kViewHalfHeight = viewHalfHeightAt(kCameraDistance);
 
 // The eye faces turn about fixed pivots: say where the eye geometry is
 // compared with its pivot, so that a far-off eye is no surprise.

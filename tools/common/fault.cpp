@@ -12,6 +12,7 @@ int exitStatusOf(Fault fault) {
     case Fault::unreadable: return kExitUnreadable;
     case Fault::cannotWrite: return kExitCannotWrite;
     case Fault::noDisplay: return kExitNoDisplay;
+    case Fault::displayTimeout: return kExitDisplayTimeout;
     }
     return kExitBadData;
 }

@@ -11,11 +11,12 @@
 // Why a tool, or a stage of one, stopped.
 enum class Fault {
     none,
-    badData,      // the input is read but cannot be used
-    badUsage,     // the command line asks for what cannot be done
-    unreadable,   // an input cannot be read
-    cannotWrite,  // an output cannot be written
-    noDisplay,    // nothing to draw on (no X display, no usable OpenGL)
+    badData,         // the input is read but cannot be used
+    badUsage,        // the command line asks for what cannot be done
+    unreadable,      // an input cannot be read
+    cannotWrite,     // an output cannot be written
+    noDisplay,       // nothing to draw on (no X display, no usable OpenGL)
+    displayTimeout,  // the X display took the connection but did not answer in time
 };
 
 // kExitOk, kExitBadData, ... (tools/common/exit_status.h) for each fault.

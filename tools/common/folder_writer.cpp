@@ -1,7 +1,5 @@
 #include "tools/common/folder_writer.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -19,24 +17,6 @@ namespace {
 
 // The commit's journal, beside the files it names.
 constexpr const char* kJournalName = ".folder-writer.journal";
-
-// Writes all of `size` bytes, going on after a short write or a signal.
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, data, size);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (wrote == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += wrote;
-        size -= size_t(wrote);
-    }
-    return true;
-}
 
 // ".NAME.PID-N.part": a writer's temporary file.
 bool isTemporaryName(const std::string& name) {
@@ -195,13 +175,13 @@ bool FolderWriter::writeJournal(std::string& journal) {
         field(name);
     }
     field("E");
-    const std::string temporary = pathOf(std::string(kJournalName) + "." + std::to_string(::getpid()) + "-0.part");
+    const std::string temporary = pathOf(std::string(kJournalName) + "." + std::to_string(platform::processId()) + "-0.part");
     const int fd = platform::createNewFile(temporary.c_str(), true);
     if (fd < 0) return fail(pathOf(kJournalName), "cannot write");
     const bool written =
-        writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && platform::syncFile(fd);
+        platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && platform::syncFile(fd);
     const int writeErrno = errno;
-    ::close(fd);
+    platform::closeFile(fd);
     journal = pathOf(kJournalName);
     if (!written || !platform::replaceFile(temporary.c_str(), journal.c_str()) || !syncFolder(folder_)) {
         if (!written) errno = writeErrno;
@@ -230,7 +210,7 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = pathOf("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part");
+        temporary = pathOf("." + name + "." + std::to_string(platform::processId()) + "-" + std::to_string(attempt) + ".part");
         // Named for the signal handler before it exists, so that no moment leaves it behind.
         removeOnSignal(temporary, OnSignal::removeFile);
         fd = platform::createNewFile(temporary.c_str());
@@ -240,9 +220,9 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     pending_.push_back({temporary, final});
     // The data must be on the disk before a rename can make it the file
     // that readers find.
-    const bool written = writeAll(fd, static_cast<const uint8_t*>(data), size) && platform::syncFile(fd);
+    const bool written = platform::writeAll(fd, static_cast<const uint8_t*>(data), size) && platform::syncFile(fd);
     const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = platform::closeFile(fd);
     if (!written) errno = writeErrno;
     if (!written || !closed) return fail(final, "cannot write");
     return true;

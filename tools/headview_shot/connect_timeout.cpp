@@ -1,43 +1,54 @@
 #include "tools/headview_shot/connect_timeout.h"
 
-#include <signal.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-
-#include "tools/headview_shot/options.h"
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// Made before the alarm is set: the handler only writes it and ends.
-char message[512];
-size_t messageLength = 0;
-
-void onAlarm(int) {
-    ssize_t ignored = ::write(STDERR_FILENO, message, messageLength);
-    (void)ignored;
-    ::_exit(kExitXTimeout);
+DisplayConnection connectNow() {
+    DisplayConnection made;
+    for (int attempt = 0; attempt < 20 && !made.display; ++attempt) {
+        made.display = XOpenDisplay(nullptr);
+        if (!made.display) usleep(100 * 1000);
+    }
+    int errorBase = 0, eventBase = 0;
+    made.hasGlx = made.display && glXQueryExtension(made.display, &errorBase, &eventBase);
+    return made;
 }
+
+// What the connecting thread hands back: shared, as the thread outlives the
+// wait when the server never answers.
+struct Handover {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    DisplayConnection made;
+};
 
 }  // namespace
 
-ConnectTimeout::ConnectTimeout(const char* display) {
-    if (!display) return;
-    const int length = std::snprintf(message, sizeof message, "%s: the X display %s did not answer within %d s\n",
-                                     kProgram, display, kXConnectSeconds);
-    messageLength = length < 0 ? 0 : std::min(size_t(length), sizeof message - 1);
-    struct sigaction alarm {};
-    alarm.sa_handler = onAlarm;
-    sigemptyset(&alarm.sa_mask);
-    ::sigaction(SIGALRM, &alarm, nullptr);
-    ::alarm(kXConnectSeconds);
-    armed_ = true;
-}
-
-ConnectTimeout::~ConnectTimeout() {
-    if (!armed_) return;
-    ::alarm(0);
-    ::signal(SIGALRM, SIG_DFL);
+DisplayConnection connectDisplay(bool bounded) {
+    if (!bounded) return connectNow();
+    const auto handover = std::make_shared<Handover>();
+    std::thread([handover] {
+        const DisplayConnection made = connectNow();
+        const std::lock_guard<std::mutex> lock(handover->mutex);
+        handover->made = made;
+        handover->finished = true;
+        handover->done.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(handover->mutex);
+    if (!handover->done.wait_for(lock, std::chrono::seconds(kXConnectSeconds), [&] { return handover->finished; })) {
+        DisplayConnection none;
+        none.timedOut = true;
+        return none;
+    }
+    return handover->made;
 }

@@ -4,16 +4,18 @@
 
 constexpr int kXConnectSeconds = 5;
 
-// While it lives, the process ends after kXConnectSeconds with a sentence
-// naming `display` and the exit status kExitXTimeout; a null display sets
-// no bound (a server of the program's own, known to answer).
-class ConnectTimeout {
-public:
-    explicit ConnectTimeout(const char* display);
-    ~ConnectTimeout();
-    ConnectTimeout(const ConnectTimeout&) = delete;
-    ConnectTimeout& operator=(const ConnectTimeout&) = delete;
+struct _XDisplay;
 
-private:
-    bool armed_ = false;
+// What came of connecting to the X display that DISPLAY names.
+struct DisplayConnection {
+    _XDisplay* display = nullptr;  // null when none could be opened
+    bool hasGlx = false;
+    bool timedOut = false;  // no answer within kXConnectSeconds
 };
+
+// Connects to DISPLAY's server, trying again for a while (a server that is
+// starting may not take connections yet), and asks it for GLX. With
+// `bounded`, gives up after kXConnectSeconds: the connection is made on a
+// thread of its own, which a server that never answers leaves waiting inside
+// Xlib until the process ends; nothing here touches the display after that.
+DisplayConnection connectDisplay(bool bounded);

@@ -3,15 +3,13 @@
 
 #include <string>
 
-#include "app/scene.h"
+#include "model/view_pose.h"
 #include "tools/common/exit_status.h"
 
 constexpr const char* kProgram = "headview-shot";
 
 // The picture is written, but the folder does not show completely.
 constexpr int kExitIncomplete = kExitBadData;
-// The X display given did not answer in time.
-constexpr int kExitXTimeout = 6;
 
 struct Options {
     std::string folder;

@@ -1,9 +1,7 @@
 #include "tools/headview_shot/render.h"
 
 #include <GL/freeglut.h>
-#include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,37 +18,28 @@ ShotDisplay::~ShotDisplay() {
     if (connection_) XCloseDisplay(connection_);
 }
 
-bool ShotDisplay::open(const Options& options) {
+int ShotDisplay::open(const Options& options) {
     const FaultReporter report(kProgram);
     const char* given = std::getenv("DISPLAY");
     if (!given || !*given) {
         // The screen holds the window and the picture.
         ownServer_.emplace(std::max(options.width, kWindowWidth), std::max(options.height, kWindowHeight),
                            XServer::Lifetime::UntilLastClientLeaves);
-        if (!ownServer_->ok()) {
-            report.fail(Fault::noDisplay, "DISPLAY is not set and Xvfb could not be started");
-            return false;
-        }
+        if (!ownServer_->ok()) return report.fail(Fault::noDisplay, "DISPLAY is not set and Xvfb could not be started");
         setenv("DISPLAY", ownServer_->display().c_str(), 1);
     }
     const std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    const ConnectTimeout timeout(ownServer_ ? nullptr : name.c_str());
-    for (int attempt = 0; attempt < 20 && !connection_; ++attempt) {
-        connection_ = XOpenDisplay(nullptr);
-        if (!connection_) usleep(100 * 1000);
-    }
-    if (!connection_) {
-        report.fail(Fault::noDisplay, "cannot open the X display " + name);
-        return false;
-    }
-    int errorBase = 0, eventBase = 0;
-    if (!glXQueryExtension(connection_, &errorBase, &eventBase)) {
-        report.fail(Fault::noDisplay, "the X display " + name + " has no OpenGL (GLX)");
-        return false;
-    }
+    // A server of the program's own is known to answer.
+    const DisplayConnection made = connectDisplay(!ownServer_);
+    if (made.timedOut)
+        return report.fail(Fault::displayTimeout, "the X display " + name + " did not answer within " +
+                                                      std::to_string(kXConnectSeconds) + " s");
+    connection_ = made.display;
+    if (!connection_) return report.fail(Fault::noDisplay, "cannot open the X display " + name);
+    if (!made.hasGlx) return report.fail(Fault::noDisplay, "the X display " + name + " has no OpenGL (GLX)");
     // Connected: a server of our own now ends with our connections.
     if (ownServer_) ownServer_->release();
-    return true;
+    return kExitOk;
 }
 
 RenderedFrame renderFrame(const Options& options) {

@@ -26,8 +26,9 @@ public:
     ShotDisplay(const ShotDisplay&) = delete;
     ShotDisplay& operator=(const ShotDisplay&) = delete;
 
-    // False, with the reason on standard error, when there is no usable display.
-    bool open(const Options& options);
+    // kExitOk, or the exit status with the reason on standard error when
+    // there is no usable display or it does not answer.
+    int open(const Options& options);
 
 private:
     std::optional<XServer> ownServer_;

@@ -82,7 +82,7 @@ int runHeadviewShot(int argc, char** argv) {
     if (!enterFolder(options, status) || !texturesWithinBudget(options, status)) return status;
 
     ShotDisplay display;
-    if (!display.open(options)) return kExitNoDisplay;
+    if (const int opened = display.open(options); opened != kExitOk) return opened;
     const RenderedFrame frame = renderFrame(options);
     if (frame.status != kExitOk) return frame.status;
     if (const int written = writePicture(output, options, frame); written != kExitOk) return written;

@@ -232,8 +232,8 @@ MeshPart buildLashes(const HeadShape& shape, int eyeIndex) {
             shape.lidEdges(eyeIndex, across, azimuth, top, bottom);
             double elevation = upper ? top + 1.5 : bottom - 1.5;
             Vec3 radial = onEye(azimuth, elevation);
-            double lid = shape.lidHeight(eyeIndex, radial, shape.openingMargin(eyeIndex, radial));
-            Vec3 rootPoint = e.centre + radial * (kEyeRadius + lid - 0.3);
+            double lidHeight = shape.lidHeight(eyeIndex, radial, shape.openingMargin(eyeIndex, radial));
+            Vec3 rootPoint = e.centre + radial * (kEyeRadius + lidHeight - 0.3);
             Vec3 lift = upper ? e.up : -e.up;
             // Shorter towards the corners.
             double scale = length * mix(0.55, 1.0, std::sin(kPi * (across + 1) * 0.5 * 0.9 + 0.15));

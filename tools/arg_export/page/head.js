@@ -322,10 +322,10 @@
     if (event.ctrlKey || event.altKey || event.metaKey) return;
     let { yaw, pitch } = pose;
     switch (event.key) {
-      case 'ArrowLeft': if (yaw < view.yawLimit) yaw += 1; break;
-      case 'ArrowRight': if (yaw > -view.yawLimit) yaw -= 1; break;
-      case 'ArrowUp': if (pitch < view.pitchUpLimit) pitch += 1; break;
-      case 'ArrowDown': if (pitch > view.pitchDownLimit) pitch -= 1; break;
+      case 'ArrowLeft': if (yaw < view.yawLimit) yaw += view.keyStep; break;
+      case 'ArrowRight': if (yaw > -view.yawLimit) yaw -= view.keyStep; break;
+      case 'ArrowUp': if (pitch < view.pitchUpLimit) pitch += view.keyStep; break;
+      case 'ArrowDown': if (pitch > view.pitchDownLimit) pitch -= view.keyStep; break;
       case 'r': case 'R': case 'Home': yaw = 0; pitch = 0; break;
       default: return;
     }
