@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -17,14 +18,26 @@ struct TableRow {
 inline std::ostream& operator<<(std::ostream& out, const TableRow& row) { return out << '"' << row.what << '"'; }
 
 // A row's description as a test name: letters and digits kept, every other
-// run of characters one underscore ("the head, Z-up" gives "the_head_Z_up").
+// run of characters one underscore ("the head, Z-up" gives "the_head_Z_up"),
+// but a sign that starts a word spelt out ("facing -z" gives
+// "facing_minus_z", "--up +y" gives "up_plus_y").
 inline std::string rowTestName(const std::string& what) {
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
     std::string name;
-    for (const char c : what) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
+    const auto separate = [&name] {
+        if (!name.empty() && name.back() != '_') name += '_';
+    };
+    for (size_t i = 0; i < what.size(); ++i) {
+        const char c = what[i];
+        const bool startsWord = i == 0 || what[i - 1] == ' ';
+        if (alnum(c)) {
             name += c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
+        } else if ((c == '+' || c == '-') && startsWord && i + 1 < what.size() && alnum(what[i + 1])) {
+            separate();
+            name += c == '+' ? "plus_" : "minus_";
+        } else {
+            separate();
+        }
     }
     while (!name.empty() && name.back() == '_') name.pop_back();
     return name;
