@@ -780,11 +780,15 @@ Placement pitched(const std::vector<Part>& parts, double degrees) {
 }
 
 // The figure whole and its head with its neck (the eyes are at 1.55
-// metres), imported once for the test program.
+// metres), each imported when a test first asks for it.
 enum class Figure { whole, head };
 const std::vector<Part>& partsOf(Figure figure) {
-    static const std::vector<Part> whole = figureParts(-1e9), head = figureParts(1.4);
-    return figure == Figure::whole ? whole : head;
+    if (figure == Figure::whole) {
+        static const std::vector<Part> whole = figureParts(-1e9);
+        return whole;
+    }
+    static const std::vector<Part> head = figureParts(1.4);
+    return head;
 }
 
 // Marks the test skipped where the figure is not installed; called from a

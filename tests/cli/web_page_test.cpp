@@ -194,7 +194,7 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, WebPage, ::testing::Values("demo", "human"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& model) { return model.param; });
 
 TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     const PageFolder& folder = folderOf("demo");
