@@ -27,6 +27,7 @@
 #include "model/model.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/table_rows.h"
 #include "textures/texture_loader.h"
 
 namespace {
@@ -305,53 +306,56 @@ int64_t corners(const FacesByMaterial& faces) {
 
 // ---- Tests ----
 
-TEST(ArgExport, MainFormatsReadBackWithTheFacesAndTheEyeNodes) {
+struct MainFormatRow : TableRow {  // the output file
+    bool nodes;     // keeps the eye nodes
+    bool textures;  // carries materials with textures
+};
+const MainFormatRow kMainFormats[] = {{"head.glb", true, true},  {"head.gltf", true, true}, {"head.dae", true, true},
+                                      {"head.obj", false, true}, {"head.ply", false, false}, {"head.stl", false, false}};
+
+class MainFormats : public testing::TestWithParam<MainFormatRow> {};
+
+TEST_P(MainFormats, ReadBackWithTheFacesAndTheEyeNodes) {
     const std::string& demo = demoFolder();
     const FacesByMaterial drawn = drawnFaces(demo);
     ASSERT_FALSE(drawn.empty());
-    const struct {
-        const char* file;
-        bool nodes;     // keeps the eye nodes
-        bool textures;  // carries materials with textures
-    } kFormats[] = {{"head.glb", true, true},  {"head.gltf", true, true}, {"head.dae", true, true},
-                    {"head.obj", false, true}, {"head.ply", false, false}, {"head.stl", false, false}};
-    for (const auto& format : kFormats) {
-        SCOPED_TRACE(format.file);
-        TempDir out;
-        const std::string path = out.file(format.file);
-        const ToolRun run = exportFolder(demo, path);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(contains(run.out, std::to_string(corners(drawn)) + " faces")) << run.out;
-        EXPECT_TRUE(contains(run.out, "not exported: 7 attribute sets")) << run.out;
-        const auto back = readBack(path);
-        ASSERT_NE(back->scene, nullptr) << back->importer.GetErrorString();
-        EXPECT_EQ(faceCount(*back->scene), corners(drawn));
-        for (const EyeCase& eye : kEyes) {
-            SCOPED_TRACE(eye.node);
-            const aiNode* node = findNode(back->scene->mRootNode, eye.node);
-            if (!format.nodes) {
-                EXPECT_EQ(node, nullptr);
-                continue;
-            }
-            ASSERT_NE(node, nullptr);
-            aiVector3D scaling, position;
-            aiQuaternion rotation;
-            node->mTransformation.Decompose(scaling, rotation, position);
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(position[unsigned(c)], eye.pivot[c], 1e-4);
-            // The tilt about (0, 1, 1): a quaternion of half its angle.
-            const double half = eye.tilt / 2 * M_PI / 180;
-            EXPECT_NEAR(rotation.w, std::cos(half), 1e-6);
-            EXPECT_NEAR(rotation.x, 0, 1e-6);
-            EXPECT_NEAR(rotation.y, std::sin(half) / std::sqrt(2.0), 1e-6);
-            EXPECT_NEAR(rotation.z, std::sin(half) / std::sqrt(2.0), 1e-6);
+    const MainFormatRow& format = GetParam();
+    TempDir out;
+    const std::string path = out.file(format.what);
+    const ToolRun run = exportFolder(demo, path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, std::to_string(corners(drawn)) + " faces")) << run.out;
+    EXPECT_TRUE(contains(run.out, "not exported: 7 attribute sets")) << run.out;
+    const auto back = readBack(path);
+    ASSERT_NE(back->scene, nullptr) << back->importer.GetErrorString();
+    EXPECT_EQ(faceCount(*back->scene), corners(drawn));
+    for (const EyeCase& eye : kEyes) {
+        SCOPED_TRACE(eye.node);
+        const aiNode* node = findNode(back->scene->mRootNode, eye.node);
+        if (!format.nodes) {
+            EXPECT_EQ(node, nullptr);
+            continue;
         }
-        if (format.textures) {
-            const aiMaterial* skin = materialNamed(*back->scene, "material 2");
-            ASSERT_NE(skin, nullptr);
-            EXPECT_GT(materialImage(*back->scene, *skin, path).width, 0);
-        }
+        ASSERT_NE(node, nullptr);
+        aiVector3D scaling, position;
+        aiQuaternion rotation;
+        node->mTransformation.Decompose(scaling, rotation, position);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(position[unsigned(c)], eye.pivot[c], 1e-4);
+        // The tilt about (0, 1, 1): a quaternion of half its angle.
+        const double half = eye.tilt / 2 * M_PI / 180;
+        EXPECT_NEAR(rotation.w, std::cos(half), 1e-6);
+        EXPECT_NEAR(rotation.x, 0, 1e-6);
+        EXPECT_NEAR(rotation.y, std::sin(half) / std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(rotation.z, std::sin(half) / std::sqrt(2.0), 1e-6);
+    }
+    if (format.textures) {
+        const aiMaterial* skin = materialNamed(*back->scene, "material 2");
+        ASSERT_NE(skin, nullptr);
+        EXPECT_GT(materialImage(*back->scene, *skin, path).width, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ArgExport, MainFormats, testing::ValuesIn(kMainFormats), RowNamedByWhat());
 
 TEST(ArgExport, EyeMeshesSitAtTheirPivotUntilTheirNodeTurnsThem) {
     TempDir folder, out;
@@ -529,43 +533,56 @@ TEST(ArgExport, APoseIsBakedIntoThePositions) {
     }
 }
 
-TEST(ArgExport, RoundTripThroughArgConvertGivesBackTheDrawnFolder) {
-    TempDir wide, narrow;
-    writeRiggedFolder(wide, kWide);
-    writeRiggedFolder(narrow, kNarrow);
-    const struct {
-        const char* name;
-        std::string folder;
-    } kCases[] = {{"demo head", demoFolder()}, {"version 65538", wide.path()}, {"version 65537", narrow.path()}};
+// The folders exported and converted back: the demo head, and the rigged
+// folder in each file version.
+enum class RoundTripFolder { demo, wide, narrow };
+struct RoundTripRow : TableRow {
+    RoundTripFolder folder;
+    bool options;  // the round trip's options, or none: arg-convert knows its own exports
+};
+const RoundTripRow kRoundTrips[] = {
+    {"demo head, the round trip's options", RoundTripFolder::demo, true},
+    {"demo head, no options", RoundTripFolder::demo, false},
+    {"version 65538, the round trip's options", RoundTripFolder::wide, true},
+    {"version 65538, no options", RoundTripFolder::wide, false},
+    {"version 65537, the round trip's options", RoundTripFolder::narrow, true},
+    {"version 65537, no options", RoundTripFolder::narrow, false},
+};
+
+class RoundTripThroughArgConvert : public testing::TestWithParam<RoundTripRow> {};
+
+TEST_P(RoundTripThroughArgConvert, GivesBackTheDrawnFolder) {
+    const RoundTripRow& c = GetParam();
+    TempDir rigged;
+    if (c.folder != RoundTripFolder::demo)
+        writeRiggedFolder(rigged, c.folder == RoundTripFolder::wide ? kWide : kNarrow);
+    const std::string folder = c.folder == RoundTripFolder::demo ? demoFolder() : rigged.path();
     GlWindow window;
-    // The round trip's options, and none: arg-convert knows its own exports.
-    const std::vector<std::string> kOptions[] = {
-        {"--eyes", "material 0,material 1", "--scale", "1", "--no-centre", "--untilt-eyes", "--keep-normals"}, {}};
-    for (const auto& c : kCases) {
-        for (const std::vector<std::string>& options : kOptions) {
-            SCOPED_TRACE(std::string(c.name) + (options.empty() ? ", no options" : ", the round trip's options"));
-            TempDir out;
-            const std::string glb = out.file("head.glb"), again = out.file("again");
-            ASSERT_EQ(exportFolder(c.folder, glb).status, 0);
-            std::vector<std::string> args = {glb, again};
-            args.insert(args.end(), options.begin(), options.end());
-            const ToolRun convert = runTool(kConvert, args);
-            ASSERT_EQ(convert.status, 0) << convert.err;
-            EXPECT_EQ(contains(convert.out, "written by arg-export"), options.empty()) << convert.out;
-            int loaded = -1;
-            const FacesByMaterial before = drawnFaces(c.folder), after = drawnFaces(again, &loaded);
-            ASSERT_EQ(loaded, 0);
-            EXPECT_EQ(differences(before, after), "");
-            for (const auto& entry : before) {
-                const std::string slot = "3ds_tez" + std::to_string(entry.first + 1) + ".tga";
-                SCOPED_TRACE(slot);
-                const Rgba original = uploaded(c.folder + "/" + slot);
-                ASSERT_GT(original.width, 0);
-                EXPECT_TRUE(uploaded(again + "/" + slot) == original);
-            }
-        }
+    std::vector<std::string> options;
+    if (c.options)
+        options = {"--eyes", "material 0,material 1", "--scale", "1", "--no-centre", "--untilt-eyes", "--keep-normals"};
+    TempDir out;
+    const std::string glb = out.file("head.glb"), again = out.file("again");
+    ASSERT_EQ(exportFolder(folder, glb).status, 0);
+    std::vector<std::string> args = {glb, again};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolRun convert = runTool(kConvert, args);
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(contains(convert.out, "written by arg-export"), options.empty()) << convert.out;
+    int loaded = -1;
+    const FacesByMaterial before = drawnFaces(folder), after = drawnFaces(again, &loaded);
+    ASSERT_EQ(loaded, 0);
+    EXPECT_EQ(differences(before, after), "");
+    for (const auto& entry : before) {
+        const std::string slot = "3ds_tez" + std::to_string(entry.first + 1) + ".tga";
+        SCOPED_TRACE(slot);
+        const Rgba original = uploaded(folder + "/" + slot);
+        ASSERT_GT(original.width, 0);
+        EXPECT_TRUE(uploaded(again + "/" + slot) == original);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ArgExport, RoundTripThroughArgConvert, testing::ValuesIn(kRoundTrips), RowNamedByWhat());
 
 TEST(ArgExport, ReportsEachFailureWithItsStatus) {
     TempDir square, broken, none, out;

@@ -16,6 +16,7 @@
 #include "io/file_stream.h"
 #include "model/model.h"
 #include "tests/cli/cli_support.h"
+#include "tests/support/table_rows.h"
 
 namespace {
 
@@ -104,44 +105,46 @@ Picture shot(const TempDir& folder) {
     return readPng(png);
 }
 
-TEST(AssimpModels, FaultsOfRealModelsAreRepairedOrCountedRight) {
+struct FaultyModelRow : TableRow {  // the model, in the test models' folder
+    std::vector<std::string> options;
+    int status;
+    const char* said;  // on standard error, "" for nothing
+};
+const FaultyModelRow kFaultyModels[] = {
+    // Stored normals that point into the spider's body.
+    {"STL/Spider_ascii.stl", {}, 0, "are closed, with normals pointing inward: normals flipped"},
+    // A few holes, wound clockwise, no normals.
+    {"OFF/Wuson.off", {}, 0, "are closed but for a few holes and wound inside out: faces reversed"},
+    // The same material listed again and again.
+    {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", {}, 1, "has 7 different materials besides the eyes"},
+    {"IFC/AC14-FZK-Haus.ifc", {}, 1, "has 11 different materials besides the eyes"},
+    // A texture name that stands for none.
+    {"MD2/faerie.md2", {}, 0, ""},
+    {"PLY/points.ply", {}, 1, "has no triangles"},
+    {"OBJ/testline.obj", {}, 1, "has no triangles"},
+};
+
+class FaultsOfRealModels : public testing::TestWithParam<FaultyModelRow> {};
+
+TEST_P(FaultsOfRealModels, AreRepairedOrCountedRight) {
     if (!std::filesystem::is_directory(kModels))
         GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kModels << " is missing)";
-    const struct {
-        const char* name;
-        std::vector<std::string> options;
-        int status;
-        const char* said;  // on standard error, "" for nothing
-    } cases[] = {
-        // Stored normals that point into the spider's body.
-        {"STL/Spider_ascii.stl", {}, 0, "are closed, with normals pointing inward: normals flipped"},
-        // A few holes, wound clockwise, no normals.
-        {"OFF/Wuson.off", {}, 0, "are closed but for a few holes and wound inside out: faces reversed"},
-        // The same material listed again and again.
-        {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", {}, 1,
-         "has 7 different materials besides the eyes"},
-        {"IFC/AC14-FZK-Haus.ifc", {}, 1, "has 11 different materials besides the eyes"},
-        // A texture name that stands for none.
-        {"MD2/faerie.md2", {}, 0, ""},
-        {"PLY/points.ply", {}, 1, "has no triangles"},
-        {"OBJ/testline.obj", {}, 1, "has no triangles"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = kModels + "/" + c.name;
-        ASSERT_TRUE(std::filesystem::exists(path));
-        TempDir out;
-        std::vector<std::string> args = {path, out.path()};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const ToolRun run = runTool(ARG_CONVERT_BINARY, args);
-        EXPECT_EQ(run.status, c.status) << run.err;
-        if (*c.said) {
-            EXPECT_TRUE(contains(run.err, c.said)) << run.err;
-        } else {
-            EXPECT_EQ(run.err, "");
-        }
+    const FaultyModelRow& c = GetParam();
+    const std::string path = kModels + "/" + c.what;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    TempDir out;
+    std::vector<std::string> args = {path, out.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = runTool(ARG_CONVERT_BINARY, args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (*c.said) {
+        EXPECT_TRUE(contains(run.err, c.said)) << run.err;
+    } else {
+        EXPECT_EQ(run.err, "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AssimpModels, FaultsOfRealModels, testing::ValuesIn(kFaultyModels), RowNamedByWhat());
 
 // The spider (inward normals) and the open figure wound inside out showed
 // black; repaired, they are lit.

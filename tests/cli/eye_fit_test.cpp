@@ -24,6 +24,7 @@
 #include "model/view_pose.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/gl_math.h"
+#include "tests/support/table_rows.h"
 #include "textures/tga_image.h"
 #include "model/vec3.h"
 
@@ -562,15 +563,15 @@ TEST(EyeFit, LayeredEyesShowTheirIrisAndFitTheEyeball) {
             const Vec3 p = pivot(k);
             glmath::Vec2 drawn = glmath::windowPosition(head, {p.x, p.y, p.z}, kWidth, kHeight);
             drawn.y = kHeight - drawn.y;
-            size_t iris = 0, green = 0;
+            size_t purple = 0, green = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
                     if (glmath::distance({double(x), double(y)}, drawn) > 25) continue;
                     const uint8_t* px = picture.at(x, y);
-                    iris += px[1] < 50 && px[0] > 50 && px[2] > px[0] ? 1 : 0;
+                    purple += px[1] < 50 && px[0] > 50 && px[2] > px[0] ? 1 : 0;
                     green += px[1] > 50 && px[1] > px[0] + 30 && px[1] > px[2] + 30 ? 1 : 0;
                 }
-            EXPECT_GT(iris, 30u) << "the iris does not show";
+            EXPECT_GT(purple, 30u) << "the iris does not show";
             EXPECT_GT(green, 30u) << "the eyeball does not show";
         }
     }
@@ -778,48 +779,74 @@ Placement pitched(const std::vector<Part>& parts, double degrees) {
     return out;
 }
 
-TEST(EyeFit, ARealFigureAndItsHeadFitInEveryAxisConvention) {
+// The figure whole and its head with its neck (the eyes are at 1.55
+// metres), each imported when a test first asks for it.
+enum class Figure { whole, head };
+const std::vector<Part>& partsOf(Figure figure) {
+    if (figure == Figure::whole) {
+        static const std::vector<Part> whole = figureParts(-1e9);
+        return whole;
+    }
+    static const std::vector<Part> head = figureParts(1.4);
+    return head;
+}
+
+// Marks the test skipped where the figure is not installed; called from a
+// fixture's SetUp, that keeps the test's body from running.
+void skipWithoutTheFigure() {
     if (!std::filesystem::exists(kHuman))
         GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kHuman << " is missing)";
-    {
-        SCOPED_TRACE("the figure as it is packaged");
-        TempDir out;
-        Converted converted;
-        convertTo(kHuman, out, converted);
-        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
-        ASSERT_EQ(converted.loadResult, 0);
-        expectAFittedFigure(converted, true);
-    }
-    // The head with its neck: the eyes are at 1.55 metres.
-    const std::vector<Part> whole = figureParts(-1e9), head = figureParts(1.4);
-    ASSERT_EQ(whole.size(), 2u);
-    ASSERT_EQ(head.size(), 2u);
-    const struct {
-        const char* what;
-        const std::vector<Part>& parts;
-        Placement placement;
-        bool shown;  // checked in the viewer's frames too
-    } kCases[] = {
-        {"the figure", whole, kYUp, true},
-        {"the figure, Z-up", whole, scaled(kZUp, 100, {0, 0, 0}), false},
-        {"the head", head, scaled(kYUp, 1, {0.5, -1.5, 0}), false},
-        {"the head, Z-up in centimetres", head, scaled(kZUp, 100, {10, 20, -150}), true},
-        {"the head, sideways", head, kSideways, true},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.what);
-        TempDir source, out;
-        writeObj(c.parts, c.placement, source.file("human.obj"));
-        Converted converted;
-        convertTo(source.file("human.obj"), out, converted);
-        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
-        ASSERT_EQ(converted.loadResult, 0);
-        expectAFittedFigure(converted, &c.parts == &whole);
-        if (!c.shown) continue;
-        const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
-        expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
-    }
 }
+
+template <class Row>
+class FigureTable : public testing::TestWithParam<Row> {
+protected:
+    void SetUp() override { skipWithoutTheFigure(); }
+};
+
+TEST(EyeFit, ARealFigureFitsAsItIsPackaged) {
+    skipWithoutTheFigure();
+    if (IsSkipped()) return;
+    TempDir out;
+    Converted converted;
+    convertTo(kHuman, out, converted);
+    ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+    ASSERT_EQ(converted.loadResult, 0);
+    expectAFittedFigure(converted, true);
+}
+
+struct AxisConventionRow : TableRow {
+    Figure parts;
+    Placement placement;
+    bool shown;  // checked in the viewer's frames too
+};
+const AxisConventionRow kAxisConventions[] = {
+    {"the figure", Figure::whole, kYUp, true},
+    {"the figure, Z-up", Figure::whole, scaled(kZUp, 100, {0, 0, 0}), false},
+    {"the head", Figure::head, scaled(kYUp, 1, {0.5, -1.5, 0}), false},
+    {"the head, Z-up in centimetres", Figure::head, scaled(kZUp, 100, {10, 20, -150}), true},
+    {"the head, sideways", Figure::head, kSideways, true},
+};
+
+class ARealFigureAndItsHead : public FigureTable<AxisConventionRow> {};
+
+TEST_P(ARealFigureAndItsHead, FitInEveryAxisConvention) {
+    ASSERT_EQ(partsOf(Figure::whole).size(), 2u);
+    ASSERT_EQ(partsOf(Figure::head).size(), 2u);
+    const AxisConventionRow& c = GetParam();
+    TempDir source, out;
+    writeObj(partsOf(c.parts), c.placement, source.file("human.obj"));
+    Converted converted;
+    convertTo(source.file("human.obj"), out, converted);
+    ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+    ASSERT_EQ(converted.loadResult, 0);
+    expectAFittedFigure(converted, c.parts == Figure::whole);
+    if (!c.shown) return;
+    const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
+    expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EyeFit, ARealFigureAndItsHead, testing::ValuesIn(kAxisConventions), RowNamedByWhat());
 
 // The file at `from` read by the Open Asset Import Library and written again
 // by its own exporter in the format `id` (as character tools hand heads on).
@@ -843,81 +870,102 @@ void claimUpAxis(const std::string& path, const std::string& axis) {
     writeText(path, text);
 }
 
+// Where a row puts its parts: placed outright, or turned about their own
+// eye line (chin down positive), as a head saved with its neck bent.
+struct Pose {
+    Pose(const Placement& placed) : placement(placed) {}
+    static Pose pitchedBy(double degrees) {
+        Pose pose{kYUp};
+        pose.pitch = degrees;
+        return pose;
+    }
+    Placement of(const std::vector<Part>& parts) const { return pitch != 0 ? pitched(parts, pitch) : placement; }
+
+    Placement placement;
+    double pitch = 0;
+};
+
 // Heads as tools save them: turned, mislabelled, given options that name
 // the file's own axes or cannot be up or front. Each comes out with its eyes
 // on the pivots, upright and facing the camera, or is refused in a sentence.
-TEST(EyeFit, HeadsAsToolsSaveThemComeOutRightOrAreRefused) {
-    if (!std::filesystem::exists(kHuman))
-        GTEST_SKIP() << "Debian's assimp-testmodels is not installed (" << kHuman << " is missing)";
-    const std::vector<Part> whole = figureParts(-1e9), head = figureParts(1.4);
-    ASSERT_EQ(head.size(), 2u);
-    enum Saved { obj, gltf, threeDs, collada, colladaClaimsZUp };
-    const struct {
-        const char* what;
-        const std::vector<Part>& parts;
-        Placement placement;
-        Saved saved;
-        std::vector<std::string> options;
-        int status;
-        const char* said;  // in the summary (status 0) or the error
-        bool shown;        // checked in the viewer's frames too
-    } kCases[] = {
-        {"the head upside down, glTF", head, kUpsideDown, gltf, {}, 0, "(the nose lies below the eyes)", true},
-        {"the head upside down and facing -z, OBJ", head, {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, obj, {}, 0,
-         "(the nose lies below the eyes)", false},
-        {"the head sideways, Z-down", head, {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, obj, {}, 0, "(the nose lies below", false},
-        {"the figure re-saved as 3DS", whole, kYUp, threeDs, {}, 0, "(the nose lies below the eyes)", false},
-        {"the head re-saved as 3DS", head, kYUp, threeDs, {}, 0, "(the nose lies below the eyes)", false},
-        {"the head as Collada claiming Z-up over Y-up", head, kYUp, colladaClaimsZUp, {}, 0,
-         "up is the file's +y (the nose lies below the eyes)", false},
-        {"likewise, --up +y: the file's own up", head, kYUp, colladaClaimsZUp, {"--up", "+y"}, 0, "(--up)", false},
-        {"a Z-up Collada head, --up +z", head, kZUp, colladaClaimsZUp, {"--up", "+z"}, 0, "up is the file's +z (--up)",
-         false},
-        {"a 3DS head stored Y-up, --up +y --front +z", head, kYUp, threeDs, {"--up", "+y", "--front", "+z"}, 0,
-         "front its +z (--front)", false},
-        {"likewise, --up +z --front -y", head, kYUp, threeDs, {"--up", "+z", "--front", "-y"}, 2,
-         "--up +z is the way the face looks", false},
-        {"a Y-up OBJ head, --front -z", head, kYUp, obj, {"--front", "-z"}, 2, "--front -z is the back of the head",
-         false},
-        {"a Y-up OBJ head, --up +z", head, kYUp, obj, {"--up", "+z"}, 2, "--up +z is the way the face looks", false},
-        {"the head pitched 25 degrees forward", head, pitched(head, 25), obj, {}, 0, "(the nose lies below", false},
-        {"the head pitched 20 degrees back, glTF", head, pitched(head, -20), gltf, {}, 0, "(the nose lies below",
-         true},
-        {"the head pitched 10 degrees forward, 3DS", head, pitched(head, 10), threeDs, {}, 0, "(the nose lies below",
-         false},
-        {"the figure pitched 25 degrees forward", whole, pitched(whole, 25), obj, {}, 0, "(the nose lies below",
-         false},
-        {"--up along the eye line", head, kYUp, obj, {"--up", "+x"}, 2, "--up +x lies along the line between the eyes",
-         false},
-        {"--front along the eye line", head, kYUp, obj, {"--front", "-x"}, 2,
-         "--front -x lies along the line between the eyes", false},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.what);
-        TempDir source, out;
-        std::string path = source.file(c.saved == gltf ? "human.gltf" : "human.obj");
-        c.saved == gltf ? writeGltf(c.parts, c.placement, path) : writeObj(c.parts, c.placement, path);
-        if (c.saved == threeDs || c.saved == collada || c.saved == colladaClaimsZUp) {
-            const std::string to = source.file(c.saved == threeDs ? "human.3ds" : "human.dae");
-            resave(path, c.saved == threeDs ? "3ds" : "collada", to);
-            if (c.saved == colladaClaimsZUp) claimUpAxis(to, "Z_UP");
-            path = to;
-        }
-        Converted converted;
-        convertTo(path, out, converted, c.options);
-        ASSERT_EQ(converted.run.status, c.status) << converted.run.err << converted.run.out;
-        if (c.status != 0) {
-            EXPECT_TRUE(contains(converted.run.err, c.said)) << converted.run.err;
-            continue;
-        }
-        ASSERT_EQ(converted.loadResult, 0);
-        EXPECT_TRUE(contains(converted.run.out, c.said)) << converted.run.out;
-        expectAFittedFigure(converted, &c.parts == &whole);
-        if (!c.shown) continue;
-        const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
-        expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
+enum Saved { obj, gltf, threeDs, collada, colladaClaimsZUp };
+struct SavedHeadRow : TableRow {
+    Figure parts;
+    Pose pose;
+    Saved saved;
+    std::vector<std::string> options;
+    int status;
+    const char* said;  // in the summary (status 0) or the error
+    bool shown;        // checked in the viewer's frames too
+};
+const SavedHeadRow kSavedHeads[] = {
+    {"the head upside down, glTF", Figure::head, kUpsideDown, gltf, {}, 0, "(the nose lies below the eyes)", true},
+    {"the head upside down and facing -z, OBJ", Figure::head, Placement{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, obj, {}, 0,
+     "(the nose lies below the eyes)", false},
+    {"the head sideways, Z-down", Figure::head, Placement{{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, obj, {}, 0,
+     "(the nose lies below", false},
+    {"the figure re-saved as 3DS", Figure::whole, kYUp, threeDs, {}, 0, "(the nose lies below the eyes)", false},
+    {"the head re-saved as 3DS", Figure::head, kYUp, threeDs, {}, 0, "(the nose lies below the eyes)", false},
+    {"the head as Collada claiming Z-up over Y-up", Figure::head, kYUp, colladaClaimsZUp, {}, 0,
+     "up is the file's +y (the nose lies below the eyes)", false},
+    {"likewise, --up +y: the file's own up", Figure::head, kYUp, colladaClaimsZUp, {"--up", "+y"}, 0, "(--up)",
+     false},
+    {"a Z-up Collada head, --up +z", Figure::head, kZUp, colladaClaimsZUp, {"--up", "+z"}, 0,
+     "up is the file's +z (--up)", false},
+    {"a 3DS head stored Y-up, --up +y --front +z", Figure::head, kYUp, threeDs, {"--up", "+y", "--front", "+z"}, 0,
+     "front its +z (--front)", false},
+    {"likewise, --up +z --front -y", Figure::head, kYUp, threeDs, {"--up", "+z", "--front", "-y"}, 2,
+     "--up +z is the way the face looks", false},
+    {"a Y-up OBJ head, --front -z", Figure::head, kYUp, obj, {"--front", "-z"}, 2,
+     "--front -z is the back of the head", false},
+    {"a Y-up OBJ head, --up +z", Figure::head, kYUp, obj, {"--up", "+z"}, 2, "--up +z is the way the face looks",
+     false},
+    {"the head pitched 25 degrees forward", Figure::head, Pose::pitchedBy(25), obj, {}, 0, "(the nose lies below",
+     false},
+    {"the head pitched 20 degrees back, glTF", Figure::head, Pose::pitchedBy(-20), gltf, {}, 0, "(the nose lies below",
+     true},
+    {"the head pitched 10 degrees forward, 3DS", Figure::head, Pose::pitchedBy(10), threeDs, {}, 0,
+     "(the nose lies below", false},
+    {"the figure pitched 25 degrees forward", Figure::whole, Pose::pitchedBy(25), obj, {}, 0, "(the nose lies below",
+     false},
+    {"--up along the eye line", Figure::head, kYUp, obj, {"--up", "+x"}, 2,
+     "--up +x lies along the line between the eyes", false},
+    {"--front along the eye line", Figure::head, kYUp, obj, {"--front", "-x"}, 2,
+     "--front -x lies along the line between the eyes", false},
+};
+
+class HeadsAsToolsSaveThem : public FigureTable<SavedHeadRow> {};
+
+TEST_P(HeadsAsToolsSaveThem, ComeOutRightOrAreRefused) {
+    ASSERT_EQ(partsOf(Figure::head).size(), 2u);
+    const SavedHeadRow& c = GetParam();
+    const std::vector<Part>& parts = partsOf(c.parts);
+    TempDir source, out;
+    std::string path = source.file(c.saved == gltf ? "human.gltf" : "human.obj");
+    const Placement placement = c.pose.of(parts);
+    c.saved == gltf ? writeGltf(parts, placement, path) : writeObj(parts, placement, path);
+    if (c.saved == threeDs || c.saved == collada || c.saved == colladaClaimsZUp) {
+        const std::string to = source.file(c.saved == threeDs ? "human.3ds" : "human.dae");
+        resave(path, c.saved == threeDs ? "3ds" : "collada", to);
+        if (c.saved == colladaClaimsZUp) claimUpAxis(to, "Z_UP");
+        path = to;
     }
+    Converted converted;
+    convertTo(path, out, converted, c.options);
+    ASSERT_EQ(converted.run.status, c.status) << converted.run.err << converted.run.out;
+    if (c.status != 0) {
+        EXPECT_TRUE(contains(converted.run.err, c.said)) << converted.run.err;
+        return;
+    }
+    ASSERT_EQ(converted.loadResult, 0);
+    EXPECT_TRUE(contains(converted.run.out, c.said)) << converted.run.out;
+    expectAFittedFigure(converted, c.parts == Figure::whole);
+    if (!c.shown) return;
+    const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
+    expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(EyeFit, HeadsAsToolsSaveThem, testing::ValuesIn(kSavedHeads), RowNamedByWhat());
 
 // A fit that cannot be right is refused, never written: two tiny parts
 // named as eyes in a large model would scale it past anything the camera

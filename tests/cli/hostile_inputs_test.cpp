@@ -22,6 +22,7 @@
 
 #include "tests/cli/cli_support.h"
 #include "tests/data/broken/corpus_table.h"
+#include "tests/support/table_rows.h"
 
 namespace {
 
@@ -379,45 +380,49 @@ std::string gridObj(int n) {
 // Tiny sources that would take gigabytes or minutes: the import's child is
 // ended at its limit (lowered here, to spare the machine), and the refusal
 // says which limit and how to raise it, well within the test's time.
-TEST(HostileMeshes, SourcesThatPassTheImportLimitsAreRefusedAtThem) {
-    struct Case {
-        const char* what;
-        const char* file;
-        std::string text;
-        std::vector<std::string> limit;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"an OFF declaring a billion vertices", "billion.off", "OFF\n1000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
-         {"--memory-limit", "0.5"}, "the source needs more than 0.5 GB of memory to import (--memory-limit raises it)"},
-        {"a glTF instancing each level twice", "doubling.gltf", doublingGltf(40), {"--memory-limit", "0.5"},
-         "the source needs more than 0.5 GB"},
-        {"a Collada file instancing each level twice", "doubling.dae", doublingCollada(40), {"--memory-limit", "0.5"},
-         "the source needs more than 0.5 GB"},
-        {"a mesh slower to import than its time limit", "grid.obj", gridObj(300), {"--time-limit", "0.02"},
-         "the import took longer than 0.02 s (--time-limit raises it)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir source, out;
-        std::vector<std::string> args = {source.write(c.file, textBytes(c.text)), out.file("converted")};
-        args.insert(args.end(), c.limit.begin(), c.limit.end());
-        // A hang is what outlasts the default time budget, not a slow machine.
-        ChildSetup setup;
-        setup.timeoutMs = 90000;
-        const auto started = std::chrono::steady_clock::now();
-        const ToolRun run = runToEnd(kConvert, args, setup);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        ASSERT_FALSE(run.hung);
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
-        // Within the default time budget, whatever the machine's load: the
-        // memory limit, not the clock, ends these.
-        EXPECT_LT(seconds, 60);
-        EXPECT_LT(run.peakResidentKb, 800L * 1024) << "the tool and its importer's peak memory in KiB";
-        EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
-    }
+struct ImportLimitRow : TableRow {
+    const char* file;
+    std::string (*text)();  // written when the row runs: some are large
+    std::vector<std::string> limit;
+    std::string message;
+};
+const ImportLimitRow kImportLimits[] = {
+    {"an OFF declaring a billion vertices", "billion.off",
+     [] { return std::string("OFF\n1000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"); }, {"--memory-limit", "0.5"},
+     "the source needs more than 0.5 GB of memory to import (--memory-limit raises it)"},
+    {"a glTF instancing each level twice", "doubling.gltf", [] { return doublingGltf(40); }, {"--memory-limit", "0.5"},
+     "the source needs more than 0.5 GB"},
+    {"a Collada file instancing each level twice", "doubling.dae", [] { return doublingCollada(40); },
+     {"--memory-limit", "0.5"}, "the source needs more than 0.5 GB"},
+    {"a mesh slower to import than its time limit", "grid.obj", [] { return gridObj(300); }, {"--time-limit", "0.02"},
+     "the import took longer than 0.02 s (--time-limit raises it)"},
+};
+
+class SourcesThatPassTheImportLimits : public testing::TestWithParam<ImportLimitRow> {};
+
+TEST_P(SourcesThatPassTheImportLimits, AreRefusedAtThem) {
+    const ImportLimitRow& c = GetParam();
+    TempDir source, out;
+    std::vector<std::string> args = {source.write(c.file, textBytes(c.text())), out.file("converted")};
+    args.insert(args.end(), c.limit.begin(), c.limit.end());
+    // A hang is what outlasts the default time budget, not a slow machine.
+    ChildSetup setup;
+    setup.timeoutMs = 90000;
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = runToEnd(kConvert, args, setup);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    // Within the default time budget, whatever the machine's load: the
+    // memory limit, not the clock, ends these.
+    EXPECT_LT(seconds, 60);
+    EXPECT_LT(run.peakResidentKb, 800L * 1024) << "the tool and its importer's peak memory in KiB";
+    EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileMeshes, SourcesThatPassTheImportLimits, testing::ValuesIn(kImportLimits),
+                         RowNamedByWhat());
 
 // The children of `pid`'s main thread, as the kernel lists them.
 std::vector<pid_t> childrenOf(pid_t pid) {

@@ -193,7 +193,8 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
     for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), folder.url);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, WebPage, ::testing::Values("demo", "human"));
+INSTANTIATE_TEST_SUITE_P(Models, WebPage, ::testing::Values("demo", "human"),
+                         [](const ::testing::TestParamInfo<std::string>& model) { return model.param; });
 
 TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     const PageFolder& folder = folderOf("demo");
