@@ -11,13 +11,6 @@ Placement Placement::inverse() const {
     return back;
 }
 
-Placement Placement::operator*(const Placement& first) const {
-    Placement both;
-    both.rotation = rotation * first.rotation;
-    both.offset = rotation.apply(first.offset) + offset;
-    return both;
-}
-
 Rotation cameraTilt() { return Rotation::about(kHeadTilt, kPitchAxis); }
 
 Rotation headTurn(double yaw, double pitch) {

@@ -73,8 +73,6 @@ struct Placement {
     Vec3 place(Vec3 p) const { return rotation.apply(p) + offset; }
     Vec3 turn(Vec3 direction) const { return rotation.apply(direction); }
     Placement inverse() const;
-    // This placement after `first`.
-    Placement operator*(const Placement& first) const;
 };
 
 // The camera's fixed look down on the head, kHeadTilt about x.

@@ -12,10 +12,10 @@
 #endif
 
 // Runs make-demo-head with the arguments to its end.
-inline ToolRun runMakeDemoHead(const std::vector<std::string>& args) { return runTool(MAKE_DEMO_HEAD_BINARY, args); }
+inline ToolRun runDemoHeadBinary(const std::vector<std::string>& args) { return runTool(MAKE_DEMO_HEAD_BINARY, args); }
 
 struct DemoFolder {
-    DemoFolder() : status(runMakeDemoHead({dir.path()}).status) {}
+    DemoFolder() : status(runDemoHeadBinary({dir.path()}).status) {}
     std::string path() const { return dir.path(); }
     std::string file(const std::string& name) const { return dir.file(name); }
 

@@ -77,7 +77,7 @@ TEST(DemoHead, AnswersAsACommandLineTool) {
     ASSERT_TRUE(std::filesystem::create_directories(blocked + "/head7.arg"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ToolRun run = runMakeDemoHead(c.arguments);
+        const ToolRun run = runDemoHeadBinary(c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
@@ -91,7 +91,7 @@ TEST(DemoHead, WritesTheSameFolderOnEveryRun) {
     ASSERT_EQ(demoFolder().status, 0);
     TempDir again;
     std::string nested = again.file("made/inside");
-    ASSERT_EQ(runMakeDemoHead({nested}).status, 0);
+    ASSERT_EQ(runDemoHeadBinary({nested}).status, 0);
     std::vector<std::string> files(kDemoTextureFiles, kDemoTextureFiles + kDemoTextures);
     files.push_back("head7.arg");
     for (const std::string& name : files) {
