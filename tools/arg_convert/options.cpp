@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/images.h"
 #include "tools/common/folder_writer.h"
@@ -146,7 +147,8 @@ std::string introductionText() {
            "would pass " + side + " pixels a side.\n"
            "\n"
            "A head that arg-export wrote (its eye nodes at the pivots) comes back\n"
-           "as it was drawn, as with --eyes \"material 0,material 1\" --scale 1\n"
+           "as it was drawn, as with --eyes \"" + exportedMaterialName(0) + "," + exportedMaterialName(1) +
+           "\" --scale 1\n"
            "--no-centre --untilt-eyes --keep-normals, unless an option places it.\n"
            "\n"
            "A closed part wound inside out is reversed (so is one without normals\n"
