@@ -267,9 +267,9 @@ TEST(ArgConvert, MoreThanSixMaterialsAreRefusedOrPacked) {
     EXPECT_EQ(runTool(kArgInfo, {packed.path()}).status, 0);
 }
 
-TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCountOrSimplified) {
-    TempDir source, refused, simplified;
-    // A 260 by 260 grid of quads: 67600 positions, 134162 faces.
+// A 260 by 260 grid of quads: 67600 positions, 134162 faces, written as
+// grid.obj into `folder`; its path.
+std::string writeGridObj(const TempDir& folder) {
     const int side = 260;
     std::string obj;
     obj.reserve(4 << 20);
@@ -285,15 +285,22 @@ TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCountOrSimplified) {
             std::snprintf(line, sizeof line, "f %d %d %d %d\n", a, a + 1, a + side + 1, a + side);
             obj += line;
         }
-    writeText(source.file("grid.obj"), obj);
+    writeText(folder.file("grid.obj"), obj);
+    return folder.file("grid.obj");
+}
 
-    const ToolRun run = runTool(kConvert, {source.file("grid.obj"), refused.path()});
+TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCount) {
+    TempDir source, refused;
+    const ToolRun run = runTool(kConvert, {writeGridObj(source), refused.path()});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "67600")) << run.err;
     EXPECT_TRUE(contains(run.err, "--simplify")) << run.err;
+}
 
+TEST(ArgConvert, TooManyPositionsAreSimplified) {
+    TempDir source, simplified;
     Converted c;
-    convert({source.file("grid.obj"), simplified.path(), "--simplify"}, c, simplified.path());
+    convert({writeGridObj(source), simplified.path(), "--simplify"}, c, simplified.path());
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     ASSERT_EQ(c.loadResult, 0);
     EXPECT_LE(c.model.mesh.geometry.numVertices, 65536);
@@ -304,11 +311,13 @@ TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCountOrSimplified) {
     // progress line to fill a log.
     EXPECT_FALSE(contains(c.run.err, "% of")) << c.run.err;
     EXPECT_FALSE(contains(c.run.err, "\r")) << c.run.err;
+}
 
-    // On a terminal, the line counts up.
-    TempDir onTerminal;
-    const std::string shown = runCommand("script -qec '" + kConvert + " " + source.file("grid.obj") + " " +
-                                         onTerminal.path() + " --simplify' /dev/null");
+TEST(ArgConvert, ALongConversionOnATerminalCountsUp) {
+    TempDir source, onTerminal;
+    const std::string grid = writeGridObj(source);
+    const std::string shown = runCommand("script -qec '" + kConvert + " " + grid + " " + onTerminal.path() +
+                                         " --simplify' /dev/null");
     EXPECT_TRUE(contains(shown, "\rarg-convert: building faces: ")) << shown;
     EXPECT_TRUE(contains(shown, "% of 134162 faces")) << shown;
 }
