@@ -18,4 +18,4 @@
 std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result);
 
 // Writes webPage() to request.output, whole or not at all.
-ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request);
+ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request, const FaultReporter& report);
