@@ -34,23 +34,30 @@ std::string temporaryName(long process, int counter) {
     return kTemporaryStart + std::to_string(process) + "-" + std::to_string(counter) + kTemporaryEnd;
 }
 
-// The position after the digits at `at`, one to kMostDigits of them, or npos.
-size_t afterDigits(const std::string& text, size_t at) {
-    size_t end = at;
-    while (end < text.size() && end - at < kMostDigits + 1 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    return end > at && end - at <= kMostDigits ? end : std::string::npos;
+// Where the digits that end at `end` start, one to kMostDigits of them, or npos.
+size_t digitsBefore(const std::string& text, size_t end) {
+    size_t at = end;
+    while (at > 0 && end - at <= kMostDigits && std::isdigit(static_cast<unsigned char>(text[at - 1]))) --at;
+    return at < end && end - at <= kMostDigits ? at : std::string::npos;
 }
 
-// The process id a temporary name carries, as written; empty when the name
-// is not one of a writer's temporaries.
-std::string temporaryProcess(const std::string& name) {
-    const std::string start = kTemporaryStart, end = kTemporaryEnd;
-    if (name.compare(0, start.size(), start) != 0) return {};
-    const size_t dash = afterDigits(name, start.size());
-    if (dash == std::string::npos || dash >= name.size() || name[dash] != '-') return {};
-    const size_t last = afterDigits(name, dash + 1);
-    if (last == std::string::npos || name.compare(last, std::string::npos, end) != 0) return {};
-    return name.substr(start.size(), dash - start.size());
+// The process id a writer's temporary name carries, as written; empty when
+// `name` is no temporary of a writer. Before temporaries were named
+// ".folder-writer.PID-N.part" they were ".NAME.PID-N.part", after the file
+// they stood for: such a name still counts, with NAME put in `standsFor`,
+// so that what a killed writer of an earlier version left is cleared too.
+std::string temporaryProcess(const std::string& name, std::string* standsFor = nullptr) {
+    const std::string end = kTemporaryEnd;
+    if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0) return {};
+    const size_t counter = digitsBefore(name, name.size() - end.size());
+    if (counter == std::string::npos || counter == 0 || name[counter - 1] != '-') return {};
+    const size_t process = digitsBefore(name, counter - 1);
+    if (process == std::string::npos || process < 2 || name[process - 1] != '.' || name[0] != '.') return {};
+    const std::string stood = name.substr(1, process - 2);
+    if (stood.find_first_of("/\\") != std::string::npos || stood.find_first_not_of('.') == std::string::npos)
+        return {};
+    if (standsFor) *standsFor = name.compare(0, process, kTemporaryStart) == 0 ? std::string() : stood;
+    return name.substr(process, counter - 1 - process);
 }
 
 bool isTemporaryName(const std::string& name) { return !temporaryProcess(name).empty(); }
@@ -121,9 +128,12 @@ std::string readJournal(const std::string& text, Journal& journal) {
         if (width == 3) {
             const std::string& temporary = fields[i + 1];
             const std::string& final = fields[i + 2];
-            const std::string of = temporaryProcess(temporary);
+            std::string standsFor;
+            const std::string of = temporaryProcess(temporary, &standsFor);
             if (!journal.removals.empty()) return which + " renames after the removals";
             if (of.empty()) return which + " renames a file that is no temporary file of a writer";
+            if (!standsFor.empty() && standsFor != final)
+                return which + " renames a temporary file onto another name than the one it stands for";
             if (!process.empty() && of != process) return which + " renames a temporary file of another writer";
             process = of;
             if (const std::string wrong = notAPlainName(final); !wrong.empty()) return which + " renames onto " + wrong;
