@@ -777,7 +777,7 @@ const PlantedJournal kPlantedJournals[] = {
          f.write(".folder-writer.77-1.part", textBytes("planted"));
          f.journal({"R", kPlanted, "head7.arg", "R", ".folder-writer.77-1.part", "3ds_tez1.tga", "E"});
      },
-     "record 1 was not done: " + kPlanted + " is a link, not a file of a writer"},
+     "record 1 was not done: its temporary file is a link, not a file of a writer"},
     {{"a target that is a link to a file outside"},
      [](const HandedFolder& f) {
          f.link("head7.arg", f.home + "/victim.txt");
@@ -790,7 +790,7 @@ const PlantedJournal kPlantedJournals[] = {
          f.link("3ds_tez0.tga", f.home + "/victim.txt");
          f.journal({"D", "3ds_tez0.tga", "E"});
      },
-     "record 1 was not done: 3ds_tez0.tga is a link, not a file"},
+     "record 1 was not done: the file it removes is a link, not a file"},
     {{"a journal that is a link to one outside"},
      [](const HandedFolder& f) {
          f.write(kPlanted, textBytes("planted"));

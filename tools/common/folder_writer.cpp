@@ -27,8 +27,9 @@ constexpr const char* kTemporaryEnd = ".part";
 constexpr size_t kMostDigits = 10;
 // No journal of a writer comes near it: a few dozen names of a folder.
 constexpr size_t kLargestJournal = 64 * 1024;
-// The longest name a folder takes (NAME_MAX, and Windows' 255 characters).
-constexpr size_t kLongestName = 255;
+// The longest name a folder takes, in UTF-8: 255 bytes (NAME_MAX), or on
+// Windows 255 UTF-16 units, at most three bytes each.
+constexpr size_t kLongestName = 3 * 255;
 
 std::string temporaryName(long process, int counter) {
     return kTemporaryStart + std::to_string(process) + "-" + std::to_string(counter) + kTemporaryEnd;
@@ -70,7 +71,8 @@ bool isFolderFileName(const std::string& name) {
 
 // Why `name` is not a name a journal may put a file under: one plain name
 // in the folder, not the writer's own journal or temporaries. Empty when it
-// is one. The name itself is not repeated: it is the file's, not ours.
+// is one. Warnings never repeat a journal's names: they are the file's, and
+// may hold anything a terminal acts on.
 std::string notAPlainName(const std::string& name) {
     if (name.empty()) return "an empty name";
     if (name[0] == '/' || name[0] == '\\') return "an absolute path";
@@ -286,7 +288,7 @@ void FolderWriter::recover() {
                 ++record;
                 const std::string from = pathOf(rename.temporary), to = pathOf(rename.final);
                 if (const std::string odd = notAPlainFile(from); !odd.empty())
-                    undone(rename.temporary + " is " + odd + ", not a file of a writer");
+                    undone("its temporary file is " + odd + ", not a file of a writer");
                 else if (!isRegularEntry(from))
                     continue;
                 else if (const std::string oddTarget = notAPlainFile(to); !oddTarget.empty())
@@ -297,7 +299,7 @@ void FolderWriter::recover() {
             for (const std::string& name : journal.removals) {
                 ++record;
                 if (const std::string odd = notAPlainFile(pathOf(name)); !odd.empty())
-                    undone(name + " is " + odd + ", not a file");
+                    undone("the file it removes is " + odd + ", not a file");
                 else if (isRegularEntry(pathOf(name)))
                     platform::removeFile(pathOf(name).c_str());
             }
