@@ -111,6 +111,9 @@ struct Journal {
 // nothing but: renames of one process's temporaries onto plain names of the
 // folder, then removals of a model folder's own files (the only ones a
 // writer removes), no name twice, and the end mark. Else why it is not one.
+// A rename's target may be any plain name, not a model folder's files
+// alone: arg-export puts OUT and the files beside it in place by the same
+// commit, under names its user chose.
 std::string readJournal(const std::string& text, Journal& journal) {
     std::vector<std::string> fields;
     size_t start = 0;
