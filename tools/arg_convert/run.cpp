@@ -56,7 +56,8 @@ void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult
 // place together (nothing of the folder changes unless all are written),
 // with the textures an earlier conversion left for slots this model does
 // not use removed; puts the summary's first line.
-bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report, ConvertResult& result) {
+bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report,
+                 ConvertResult& result) {
     FolderWriter folder(outdir, report);
     for (const TextureFile& texture : built.textures)
         if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());

@@ -228,7 +228,8 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
                                  {"textures", textures}, {"meshes", meshes}});
 }
 
-ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request, const FaultReporter& report) {
+ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request,
+                        const FaultReporter& report) {
     ExportResult result;
     const std::string page = webPage(model, faceCount, request, result);
     if (result.fault != Fault::none) return result;
