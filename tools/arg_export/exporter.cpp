@@ -341,8 +341,8 @@ std::string exportInto(const aiScene& scene, const ExportRequest& request, const
 // that a crash of the exporter is a refusal here; they, and the textures,
 // take their places only when every one is complete, so a failed export
 // leaves the files there before as they were. Sets the result's fault.
-void writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts, const FaultReporter& report,
-                ExportResult& result) {
+void writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts,
+                const FaultReporter& report, ExportResult& result) {
     const std::filesystem::path output(request.output);
     const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
     auto fail = [&](Fault fault, const std::string& error) {
