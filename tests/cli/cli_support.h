@@ -44,6 +44,17 @@ inline void writeSquareFolder(const TempDir& folder) {
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A folder writer's journal, field by field, each field ending in a zero
+// byte: "R", TEMPORARY, NAME for a rename, "D", NAME for a removal, "E" last.
+inline std::vector<uint8_t> journalBytes(const std::vector<std::string>& fields) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& field : fields) {
+        bytes.insert(bytes.end(), field.begin(), field.end());
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
 // ---- Source files and pictures ----
 
 inline void writeText(const std::string& path, const std::string& text) {

@@ -289,3 +289,103 @@ TEST(FailedWrites, ASecondWriterWaitsUntilTheFolderIsFree) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- A writer killed between its renames ----
+
+const std::string kArgInfo = ARG_INFO_BINARY;
+
+// The square folder as a second write into it leaves it when killed between
+// the two renames of its commit: the new write's texture of slot 2 (green)
+// is in place, but the model is still the first write's, the second's under
+// its temporary name, and the journal of the commit beside them.
+std::vector<uint8_t> plantKilledCommit(const TempDir& folder) {
+    writeSquareFolder(folder);
+    const std::vector<uint8_t> newModel = squareFile(4).data();
+    folder.write("3ds_tez3.tga", solidTga(2, 2, 24, 0, 255, 0).data());
+    folder.write(".folder-writer.4242-1.part", newModel);
+    folder.write(".folder-writer.journal", journalBytes({"R", ".folder-writer.4242-0.part", "3ds_tez3.tga", "R",
+                                                          ".folder-writer.4242-1.part", "head7.arg", "E"}));
+    return newModel;
+}
+
+// Each reader of the folder says the commit was not finished and exits 1
+// (arg-info with the finding among its problems; arg-export and
+// headview-shot refuse it and write nothing); the viewer's folder is left as
+// it is. The next writer of the folder finishes the commit.
+TEST(FailedWrites, AFolderLeftBetweenTwoRenamesIsNotTakenForWholeUntilAWriterFinishesIt) {
+    TempDir folder, elsewhere, other;
+    const std::vector<uint8_t> newModel = plantKilledCommit(folder);
+    writeSquareFolder(other);
+    const std::string journal = folder.file(".folder-writer.journal");
+    const std::string said =
+        journal + ": a write of this folder stopped before all its files were in place, so they may be of two "
+                  "writes (the model of one, a texture of the other); writing the folder again finishes or clears it";
+    const auto before = folderBytes(folder.path());
+
+    struct Reader {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Reader readers[] = {
+        {"arg-info", kArgInfo, {folder.path()}, "arg-info: " + said + "\n"},
+        {"arg-export", kExport, {folder.path(), elsewhere.file("head.glb")}, "arg-export: " + said + "\n"},
+        {"headview-shot", kShot, {folder.path(), elsewhere.file("shot.png"), "--size", "32x32"},
+         "headview-shot: " + said + "\n"},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.what);
+        const ToolRun run = runTool(reader.program, reader.args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        // Its first line (a sanitizer's summary may follow).
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), reader.err);
+        EXPECT_EQ(folderBytes(folder.path()), before);
+    }
+    EXPECT_TRUE(contains(runTool(kArgInfo, {folder.path()}).out, "problem: " + said + "\n"));
+    EXPECT_TRUE(folderBytes(elsewhere.path()).empty()) << "a reader wrote from a mixed folder";
+
+    // A picture of another folder written into this one: its writer finishes the commit first.
+    const ToolRun shot = runTool(kShot, {other.path(), folder.file("shot.png"), "--size", "32x32"});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    EXPECT_FALSE(contains(shot.err, "warning")) << shot.err;
+    auto after = folderBytes(folder.path());
+    EXPECT_EQ(after["head7.arg"], newModel);
+    EXPECT_EQ(after.count(".folder-writer.journal"), 0u);
+    EXPECT_EQ(after.count(".folder-writer.4242-1.part"), 0u);
+    const ToolRun info = runTool(kArgInfo, {folder.path()});
+    EXPECT_EQ(info.status, 0) << info.out << info.err;
+}
+
+// A name as long as a folder takes, its temporary name beside it no longer.
+TEST(FailedWrites, AnOutputNameOf250CharactersIsWritten) {
+    TempDir square, out;
+    writeSquareFolder(square);
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string extension;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {"a picture", kShot, ".png", {"--size", "32x32"}},
+        {"an export", kExport, ".glb", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(250 - c.extension.size(), 'n') + c.extension;
+        std::vector<std::string> args = {square.path(), out.file(name)};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const ToolRun run = runTool(c.program, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const auto written = folderBytes(out.path());
+        ASSERT_EQ(written.count(name), 1u);
+        EXPECT_FALSE(written.at(name).empty());
+        EXPECT_EQ(written.size(), 1u) << "something is left beside it";
+        std::filesystem::remove(out.file(name));
+    }
+}
+
+}  // namespace

@@ -708,3 +708,203 @@ TEST(HostileFiles, HeadviewShotGivesUpOnAnXServerThatNeverAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- A journal left in a folder by someone else ----
+
+const std::string kDemoHead = MAKE_DEMO_HEAD_BINARY;
+
+const std::string kJournal = ".folder-writer.journal";
+const std::string kPlanted = ".folder-writer.77-0.part";
+
+// Where a planted journal lies: the folder handed over, and beside it a
+// folder of the user's own that nothing may touch.
+struct HandedFolder {
+    std::string folder, home;
+    void journal(const std::vector<std::string>& fields) const { write(kJournal, journalBytes(fields)); }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        writeText(folder + "/" + name, std::string(bytes.begin(), bytes.end()));
+    }
+    void link(const std::string& name, const std::string& target) const {
+        ASSERT_EQ(symlink(target.c_str(), (folder + "/" + name).c_str()), 0) << name;
+    }
+};
+
+struct PlantedJournal : TableRow {
+    std::function<void(const HandedFolder&)> plant;
+    std::string warning;  // after "PROGRAM: FOLDER/.folder-writer.journal: warning: "
+};
+
+std::string notOurs(const std::string& why) {
+    return "not a journal this writer wrote (" + why + "); nothing of it was done, and it is removed";
+}
+
+const PlantedJournal kPlantedJournals[] = {
+    {{"a rename onto a file above the folder"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, "../home/.bashrc", "E"});
+     },
+     notOurs("record 1 renames onto a path, not a name in the folder")},
+    {{"a removal of a file above the folder"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, "3ds_tez1.tga", "D", "../home/victim.txt", "E"});
+     },
+     notOurs("record 2 removes a path, not a name in the folder")},
+    {{"a rename onto an absolute path"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, f.home + "/.bashrc", "E"});
+     },
+     notOurs("record 1 renames onto an absolute path")},
+    {{"a removal of an absolute path"},
+     [](const HandedFolder& f) { f.journal({"D", f.home + "/victim.txt", "E"}); },
+     notOurs("record 1 removes an absolute path")},
+    {{"a rename of a file outside the folder"},
+     [](const HandedFolder& f) { f.journal({"R", "../home/victim.txt", "head7.arg", "E"}); },
+     notOurs("record 1 renames a file that is no temporary file of a writer")},
+    {{"a rename onto the folder above"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, "..", "E"});
+     },
+     notOurs("record 1 renames onto the folder itself or the one above it")},
+    {{"a temporary file that is a link to a file outside"},
+     [](const HandedFolder& f) {
+         f.link(kPlanted, f.home + "/victim.txt");
+         f.write(".folder-writer.77-1.part", textBytes("planted"));
+         f.journal({"R", kPlanted, "head7.arg", "R", ".folder-writer.77-1.part", "3ds_tez1.tga", "E"});
+     },
+     "record 1 was not done: its temporary file is a link, not a file of a writer"},
+    {{"a target that is a link to a file outside"},
+     [](const HandedFolder& f) {
+         f.link("head7.arg", f.home + "/victim.txt");
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, "head7.arg", "E"});
+     },
+     "record 1 was not done: the file it puts in place would replace a link, not a file"},
+    {{"a removal of a link to a file outside"},
+     [](const HandedFolder& f) {
+         f.link("3ds_tez0.tga", f.home + "/victim.txt");
+         f.journal({"D", "3ds_tez0.tga", "E"});
+     },
+     "record 1 was not done: the file it removes is a link, not a file"},
+    {{"a journal that is a link to one outside"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.link(kJournal, f.home + "/elsewhere.journal");
+     },
+     notOurs("it is a link, not a file")},
+    {{"a journal of another format"},
+     [](const HandedFolder& f) {
+         f.write(kJournal, textBytes("rename planted ../home/.bashrc\ndelete ../home/victim.txt\n"));
+     },
+     notOurs("it lacks the end mark that closes every journal, so it is cut short or no journal")},
+    {{"a journal cut short"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, "head7.arg", "R", ".folder-writer.77-1.part"});
+     },
+     notOurs("it lacks the end mark that closes every journal, so it is cut short or no journal")},
+    {{"a record cut short"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, "E"});
+     },
+     notOurs("record 1 is cut short")},
+    {{"a record of no kind a journal holds"},
+     [](const HandedFolder& f) { f.journal({"X", "../home/victim.txt", "E"}); },
+     notOurs("record 1 is of no kind a journal holds")},
+    {{"a removal of a file that is none of the folder's"},
+     [](const HandedFolder& f) { f.journal({"D", "notes.txt", "E"}); },
+     notOurs("record 1 removes a file that is none of a model folder's files")},
+    {{"temporary files of two writers"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.write(".folder-writer.78-0.part", textBytes("planted"));
+         f.journal({"R", kPlanted, "head7.arg", "R", ".folder-writer.78-0.part", "3ds_tez1.tga", "E"});
+     },
+     notOurs("record 2 renames a temporary file of another writer")},
+    {{"an earlier writer's temporary file onto another name"},
+     [](const HandedFolder& f) {
+         f.write(".head7.arg.77-0.part", textBytes("planted"));
+         f.journal({"R", ".head7.arg.77-0.part", "notes.txt", "E"});
+     },
+     notOurs("record 1 renames a temporary file onto another name than the one it stands for")},
+    {{"a rename onto the writer's own journal"},
+     [](const HandedFolder& f) {
+         f.write(kPlanted, textBytes("planted"));
+         f.journal({"R", kPlanted, kJournal, "E"});
+     },
+     notOurs("record 1 renames onto a file of the writer's own")},
+    {{"a journal larger than any a writer writes"},
+     [](const HandedFolder& f) {
+         std::vector<std::string> fields;
+         for (int k = 0; k < 12000; ++k) fields.insert(fields.end(), {"D", "3ds_tez0.tga"});
+         fields.push_back("E");
+         f.journal(fields);
+     },
+     notOurs("it is larger than any journal")},
+};
+
+class PlantedJournals : public testing::TestWithParam<PlantedJournal> {};
+
+// Each writer of a folder, into a folder handed over with a journal in it:
+// nothing outside the folder changes (nor the owner's note inside it), the
+// journal is gone, the writer says what it did not do and writes its files.
+TEST_P(PlantedJournals, TouchNothingOutsideTheFolderAndAreToldOf) {
+    const PlantedJournal& row = GetParam();
+    TempDir sources;
+    writeSquareFolder(sources);
+    sources.write("triangle.obj", textBytes("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    // Each writes OUTPUT, a name in the handed folder (or the folder itself
+    // when empty), after SOURCE and before MORE; `written` is a file it writes.
+    struct Writer {
+        const char* program;
+        std::string binary;
+        std::vector<std::string> source;
+        std::string output;
+        std::vector<std::string> more;
+        std::string written;
+    };
+    const Writer writers[] = {
+        {"arg-convert", kConvert, {sources.file("triangle.obj")}, "", {}, "head7.arg"},
+        {"make-demo-head", kDemoHead, {}, "", {}, "head7.arg"},
+        {"arg-export", kExport, {sources.path()}, "head.glb", {}, "head.glb"},
+        {"headview-shot", kShot, {sources.path()}, "shot.png", {"--size", "32x32"}, "shot.png"},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.program);
+        TempDir root;
+        const HandedFolder handed{root.file("handed"), root.file("home")};
+        writeText(handed.home + "/victim.txt", "the user's own file\n");
+        writeText(handed.home + "/.bashrc", "echo the user's own settings\n");
+        const std::vector<uint8_t> elsewhere = journalBytes({"R", kPlanted, "../home/victim.txt", "E"});
+        writeText(handed.home + "/elsewhere.journal", std::string(elsewhere.begin(), elsewhere.end()));
+        writeText(handed.folder + "/notes.txt", "the folder owner's note\n");
+        row.plant(handed);
+        const auto home = folderBytes(handed.home);
+        const auto note = readWholeFile(handed.folder + "/notes.txt");
+
+        std::vector<std::string> args = writer.source;
+        args.push_back(writer.output.empty() ? handed.folder : handed.folder + "/" + writer.output);
+        args.insert(args.end(), writer.more.begin(), writer.more.end());
+        const ToolRun run = runBounded(writer.binary, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, std::string(writer.program) + ": " + handed.folder + "/" + kJournal +
+                                          ": warning: " + row.warning + "\n"))
+            << run.err;
+        EXPECT_EQ(folderBytes(handed.home), home);
+        EXPECT_EQ(readWholeFile(handed.folder + "/notes.txt"), note);
+        struct stat entry {};
+        EXPECT_NE(lstat((handed.folder + "/" + kJournal).c_str(), &entry), 0) << "the journal is left";
+        ASSERT_EQ(lstat((handed.folder + "/" + writer.written).c_str(), &entry), 0);
+        EXPECT_TRUE(S_ISREG(entry.st_mode)) << "the writer's own file is not a file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, PlantedJournals, testing::ValuesIn(kPlantedJournals), RowNamedByWhat());
+
+}  // namespace

@@ -56,8 +56,9 @@ void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult
 // place together (nothing of the folder changes unless all are written),
 // with the textures an earlier conversion left for slots this model does
 // not use removed; puts the summary's first line.
-bool writeFolder(const std::string& outdir, const BuiltFolder& built, ConvertResult& result) {
-    FolderWriter folder(outdir);
+bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report,
+                 ConvertResult& result) {
+    FolderWriter folder(outdir, report);
     for (const TextureFile& texture : built.textures)
         if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());
     const Model& model = built.model;
@@ -102,7 +103,7 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     Decision decision;
     BuiltFolder built;
     if (decide(source, options, decision, result) && build(source, decision, name, built, result))
-        writeFolder(outdir, built, result);
+        writeFolder(outdir, built, report, result);
     for (const std::string& warning : result.warnings) report.warn(input, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
     for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());

@@ -341,7 +341,8 @@ std::string exportInto(const aiScene& scene, const ExportRequest& request, const
 // that a crash of the exporter is a refusal here; they, and the textures,
 // take their places only when every one is complete, so a failed export
 // leaves the files there before as they were. Sets the result's fault.
-void writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts, ExportResult& result) {
+void writeScene(const aiScene& scene, const ExportRequest& request, const SceneParts& parts,
+                const FaultReporter& report, ExportResult& result) {
     const std::filesystem::path output(request.output);
     const std::string folder = output.parent_path().empty() ? "." : output.parent_path().string();
     auto fail = [&](Fault fault, const std::string& error) {
@@ -363,7 +364,7 @@ void writeScene(const aiScene& scene, const ExportRequest& request, const SceneP
         return fail(Fault::badData, "the exporter stopped while writing " + request.output + " (" + done.reason +
                                         "); nothing was written");
     if (!done.text.empty()) return fail(Fault::cannotWrite, done.text);
-    FolderWriter writer(folder, FolderWriter::Missing::refuse);
+    FolderWriter writer(folder, report, FolderWriter::Missing::refuse);
     std::error_code listed;
     for (std::filesystem::directory_iterator it(stage.path(), listed), end; !listed && it != end; it.increment(listed)) {
         std::vector<uint8_t> bytes;
@@ -382,7 +383,8 @@ void writeScene(const aiScene& scene, const ExportRequest& request, const SceneP
 
 void (*beforeExporterWrites)(const std::string&) = nullptr;
 
-ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request) {
+ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request,
+                         const FaultReporter& report) {
     ExportResult result;
     result.notExported = otherSections(model);
     const ExportFormat* format = formatById(request.format);
@@ -410,6 +412,6 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     addMeshes(drawn, pose, images, request, withTextures, *scene->mRootNode, parts, result);
     if (request.camera) addCamera(*scene, parts);
     assemble(*scene, parts);
-    writeScene(*scene, request, parts, result);
+    writeScene(*scene, request, parts, report, result);
     return result;
 }

@@ -48,7 +48,9 @@ struct ExportResult {
 // The sections of the model that no export holds, with their counts.
 std::vector<std::string> otherSections(const Model& model);
 
-ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request);
+// `report` warns of a journal left in OUT's folder that is not done.
+ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request,
+                         const FaultReporter& report);
 
 // Called in the exporter's child process just before it writes OUT as
 // `staged`, in the staging folder; the tests make the exporter crash or

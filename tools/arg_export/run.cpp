@@ -71,14 +71,18 @@ int runArgExport(int argc, char** argv) {
         if (isSameFile(request.output, request.folder + "/" + input))
             return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + request.folder + "/" + input +
                                                                      ", which the export reads: choose another output");
+    // A folder caught between a writer's renames may hold one write's model
+    // with another's textures: it is not exported as if it were one.
+    if (const std::string journal = unfinishedCommitJournal(request.folder); !journal.empty())
+        return FaultReporter(kProgram).fail(Fault::badData, journal + ": " + kUnfinishedCommitText);
     Model model;
     if (const int status = loadModel(request.folder, model); status != kExitOk) return status;
     if (const int status = checkTextureBudget(request, model); status != kExitOk) return status;
 
     const int32_t faces = model.mesh.geometry.numFaces;
-    const ExportResult result =
-        request.format == kPageFormat ? exportPage(model, faces, request) : exportModel(model, faces, request);
     const FaultReporter report(kProgram);
+    const ExportResult result = request.format == kPageFormat ? exportPage(model, faces, request, report)
+                                                              : exportModel(model, faces, request, report);
     for (const std::string& warning : result.warnings) report.warn(request.folder, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, request.folder, result.error);
     if (options.json)

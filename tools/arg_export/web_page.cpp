@@ -228,12 +228,14 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
                                  {"textures", textures}, {"meshes", meshes}});
 }
 
-ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request) {
+ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request,
+                        const FaultReporter& report) {
     ExportResult result;
     const std::string page = webPage(model, faceCount, request, result);
     if (result.fault != Fault::none) return result;
     const std::filesystem::path output(request.output);
-    FolderWriter writer(output.parent_path().empty() ? "." : output.parent_path().string(), FolderWriter::Missing::refuse);
+    FolderWriter writer(output.parent_path().empty() ? "." : output.parent_path().string(), report,
+                        FolderWriter::Missing::refuse);
     if (!writer.add(output.filename().string(), page.data(), page.size()) || !writer.commit()) {
         result.fault = Fault::cannotWrite;
         result.error = writer.error();

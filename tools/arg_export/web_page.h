@@ -18,4 +18,6 @@
 std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result);
 
 // Writes webPage() to request.output, whole or not at all.
-ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request);
+// `report` warns of a journal left in OUT's folder that is not done.
+ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request,
+                        const FaultReporter& report);

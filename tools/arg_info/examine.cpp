@@ -168,6 +168,9 @@ ModelReport examine(const std::string& input) {
     describeBounds(report, model);
     describeMaterials(report, model);
     judgeModel(report, model);
-    if (!report.folder.empty()) judgeTextures(report);
+    if (!report.folder.empty()) {
+        judgeTextures(report);
+        judgeCommit(report);
+    }
     return report;
 }

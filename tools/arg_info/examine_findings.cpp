@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "model/view_pose.h"
 #include "tools/arg_info/examine_parts.h"
+#include "tools/common/folder_writer.h"
 
 namespace {
 
@@ -148,4 +149,10 @@ void judgeTextures(ModelReport& report) {
         }
         report.textures.push_back(texture);
     }
+}
+
+void judgeCommit(ModelReport& report) {
+    // First among the problems, as it may be why the others are there.
+    if (const std::string journal = unfinishedCommitJournal(report.folder); !journal.empty())
+        report.problems.insert(report.problems.begin(), {journal, kUnfinishedCommitText});
 }

@@ -15,6 +15,8 @@ void walkLayout(ModelReport& report, const Model& model);
 // The findings about the model, then about the folder's texture files.
 void judgeModel(ModelReport& report, const Model& model);
 void judgeTextures(ModelReport& report);
+// A writer's journal left in the folder: its files may be of two writes.
+void judgeCommit(ModelReport& report);
 
 // "1 face", "2 faces".
 std::string plural(int64_t n, const char* one, const char* many);

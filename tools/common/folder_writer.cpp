@@ -6,31 +6,173 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "io/platform.h"
 #include "io/regular_file.h"
+#include "model/head_folder.h"
 #include "tools/common/signal_cleanup.h"
 
 namespace {
 
 // The commit's journal, beside the files it names.
 constexpr const char* kJournalName = ".folder-writer.journal";
+// A writer's temporary file is ".folder-writer.PID-N.part": short whatever
+// the name it stands for, and of one process.
+constexpr const char* kTemporaryStart = ".folder-writer.";
+constexpr const char* kTemporaryEnd = ".part";
+// Digits of a process id or a counter, at most: 32 bits' worth.
+constexpr size_t kMostDigits = 10;
+// No journal of a writer comes near it: a few dozen names of a folder.
+constexpr size_t kLargestJournal = 64 * 1024;
+// The longest name a folder takes, in UTF-8: 255 bytes (NAME_MAX), or on
+// Windows 255 UTF-16 units, at most three bytes each.
+constexpr size_t kLongestName = 3 * 255;
 
-// ".NAME.PID-N.part": a writer's temporary file.
-bool isTemporaryName(const std::string& name) {
-    const std::string end = ".part";
-    if (name.size() < 2 + end.size() || name[0] != '.' || name.compare(name.size() - end.size(), end.size(), end) != 0)
-        return false;
-    size_t at = name.size() - end.size();
-    const auto digitsBefore = [&] {
-        const size_t last = at;
-        while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
-        return at < last;
+std::string temporaryName(long process, int counter) {
+    return kTemporaryStart + std::to_string(process) + "-" + std::to_string(counter) + kTemporaryEnd;
+}
+
+// Where the digits that end at `end` start, one to kMostDigits of them, or npos.
+size_t digitsBefore(const std::string& text, size_t end) {
+    size_t at = end;
+    while (at > 0 && end - at <= kMostDigits && std::isdigit(static_cast<unsigned char>(text[at - 1]))) --at;
+    return at < end && end - at <= kMostDigits ? at : std::string::npos;
+}
+
+// The process id a writer's temporary name carries, as written; empty when
+// `name` is no temporary of a writer. Before temporaries were named
+// ".folder-writer.PID-N.part" they were ".NAME.PID-N.part", after the file
+// they stood for: such a name still counts, with NAME put in `standsFor`,
+// so that what a killed writer of an earlier version left is cleared too.
+std::string temporaryProcess(const std::string& name, std::string* standsFor = nullptr) {
+    const std::string end = kTemporaryEnd;
+    if (name.size() < end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0) return {};
+    const size_t counter = digitsBefore(name, name.size() - end.size());
+    if (counter == std::string::npos || counter == 0 || name[counter - 1] != '-') return {};
+    const size_t process = digitsBefore(name, counter - 1);
+    if (process == std::string::npos || process < 2 || name[process - 1] != '.' || name[0] != '.') return {};
+    const std::string stood = name.substr(1, process - 2);
+    if (stood.find_first_of("/\\") != std::string::npos || stood.find_first_not_of('.') == std::string::npos)
+        return {};
+    if (standsFor) *standsFor = name.compare(0, process, kTemporaryStart) == 0 ? std::string() : stood;
+    return name.substr(process, counter - 1 - process);
+}
+
+bool isTemporaryName(const std::string& name) { return !temporaryProcess(name).empty(); }
+
+bool isFolderFileName(const std::string& name) {
+    for (const char* file : folderFileNames())
+        if (name == file) return true;
+    return false;
+}
+
+// Why `name` is not a name a journal may put a file under: one plain name
+// in the folder, not the writer's own journal or temporaries. Empty when it
+// is one. Warnings never repeat a journal's names: they are the file's, and
+// may hold anything a terminal acts on.
+std::string notAPlainName(const std::string& name) {
+    if (name.empty()) return "an empty name";
+    if (name[0] == '/' || name[0] == '\\') return "an absolute path";
+    if (name.find_first_of("/\\") != std::string::npos) return "a path, not a name in the folder";
+    if (name.find_first_not_of('.') == std::string::npos) return "the folder itself or the one above it";
+    if (name.size() > kLongestName) return "a name longer than a folder takes";
+    if (name == kJournalName || isTemporaryName(name)) return "a file of the writer's own";
+    return {};
+}
+
+// Whether anything stands at `path`, a dangling link too.
+bool isPresent(const std::string& path) {
+    int error = 0;
+    const FileKind kind = fileKindOf(path.c_str(), error);
+    return kind != FileKind::missing && kind != FileKind::unreachable;
+}
+
+// What stands at `path` when something does that is not a file itself (a
+// link, a folder, ...); empty for a file, or for nothing.
+std::string notAPlainFile(const std::string& path) {
+    if (platform::isPlainFile(path.c_str()) || !isPresent(path)) return {};
+    int error = 0;
+    const FileKind kind = fileKindOf(path.c_str(), error);
+    return kind == FileKind::regular ? "a link" : describeFileKind(kind);
+}
+
+struct Journal {
+    struct Rename {
+        std::string temporary, final;
     };
-    if (!digitsBefore() || at == 0 || name[--at] != '-' || !digitsBefore() || at == 0) return false;
-    return name[--at] == '.' && at > 0;
+    std::vector<Rename> renames;
+    std::vector<std::string> removals;
+};
+
+// The work of `text` when it is a journal as writeJournal writes it, and
+// nothing but: renames of one process's temporaries onto plain names of the
+// folder, then removals of a model folder's own files (the only ones a
+// writer removes), no name twice, and the end mark. Else why it is not one.
+// A rename's target may be any plain name, not a model folder's files
+// alone: arg-export puts OUT and the files beside it in place by the same
+// commit, under names its user chose.
+std::string readJournal(const std::string& text, Journal& journal) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        fields.push_back(text.substr(start, end - start));
+    if (start != text.size() || fields.empty() || fields.back() != "E")
+        return "it lacks the end mark that closes every journal, so it is cut short or no journal";
+    fields.pop_back();
+    std::set<std::string> named;
+    std::string process;
+    size_t record = 0;
+    for (size_t i = 0; i < fields.size();) {
+        const std::string which = "record " + std::to_string(++record);
+        const size_t width = fields[i] == "R" ? 3 : fields[i] == "D" ? 2 : 0;
+        if (width == 0) return which + " is of no kind a journal holds";
+        if (fields.size() - i < width) return which + " is cut short";
+        if (width == 3) {
+            const std::string& temporary = fields[i + 1];
+            const std::string& final = fields[i + 2];
+            std::string standsFor;
+            const std::string of = temporaryProcess(temporary, &standsFor);
+            if (!journal.removals.empty()) return which + " renames after the removals";
+            if (of.empty()) return which + " renames a file that is no temporary file of a writer";
+            if (!standsFor.empty() && standsFor != final)
+                return which + " renames a temporary file onto another name than the one it stands for";
+            if (!process.empty() && of != process) return which + " renames a temporary file of another writer";
+            process = of;
+            if (const std::string wrong = notAPlainName(final); !wrong.empty()) return which + " renames onto " + wrong;
+            if (!named.insert(temporary).second || !named.insert(final).second)
+                return which + " names a file that an earlier record names";
+            journal.renames.push_back({temporary, final});
+        } else {
+            const std::string& name = fields[i + 1];
+            if (const std::string wrong = notAPlainName(name); !wrong.empty()) return which + " removes " + wrong;
+            if (!isFolderFileName(name)) return which + " removes a file that is none of a model folder's files";
+            if (!named.insert(name).second) return which + " names a file that an earlier record names";
+            journal.removals.push_back(name);
+        }
+        i += width;
+    }
+    if (record == 0) return "it holds no record";
+    return {};
+}
+
+// The journal's bytes, when it is a file itself and no larger than any
+// journal; else why not.
+std::string journalText(const std::string& path, std::string& text) {
+    if (const std::string odd = notAPlainFile(path); !odd.empty()) return "it is " + odd + ", not a file";
+    std::FILE* file = openRegularFile(path.c_str(), "rb");
+    if (!file) return std::string("it cannot be read: ") + std::strerror(errno);
+    char buffer[4096];
+    size_t got = 0;
+    while (text.size() <= kLargestJournal && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return "it cannot be read";
+    if (text.size() > kLargestJournal) return "it is larger than any journal";
+    return {};
 }
 
 bool isRegularEntry(const std::string& path) { return platform::isPlainFile(path.c_str()); }
@@ -40,8 +182,8 @@ bool syncFolder(const std::string& folder) { return platform::syncFolder(folder.
 }  // namespace
 
 
-FolderWriter::FolderWriter(std::string folder, Missing missing)
-    : folder_(folder.empty() ? std::string(".") : std::move(folder)), missing_(missing) {}
+FolderWriter::FolderWriter(std::string folder, FaultReporter report, Missing missing)
+    : folder_(folder.empty() ? std::string(".") : std::move(folder)), missing_(missing), report_(std::move(report)) {}
 
 FolderWriter::~FolderWriter() {
     removeTemporaries();
@@ -123,34 +265,50 @@ bool FolderWriter::lockFolder() {
 }
 
 void FolderWriter::recover() {
-    // A journal is a commit that was decided: its renames and removals are done again.
-    const std::string journal = pathOf(kJournalName);
-    std::FILE* file = openRegularFile(journal.c_str(), "rb");
-    if (file) {
+    // A journal is a commit that was decided: its renames and removals are
+    // done again, when it is a journal of ours in full. One that is not
+    // describes no commit that can be finished, so nothing of it is done;
+    // it is removed all the same (the name alone, never what a link points
+    // to), as this writer is about to put a whole folder in place and a
+    // journal left beside it would have every reader take that folder for
+    // one half written, and every writer after warn again.
+    const std::string journalPath = pathOf(kJournalName);
+    if (isPresent(journalPath)) {
         std::string text;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-        std::vector<std::string> fields;
-        for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
-            fields.push_back(text.substr(start, end - start));
-        if (!fields.empty() && fields.back() == "E") {
-            for (size_t i = 0; i + 1 < fields.size();) {
-                if (fields[i] == "R" && i + 2 < fields.size()) {
-                    if (isRegularEntry(pathOf(fields[i + 1])))
-                        platform::replaceFile(pathOf(fields[i + 1]).c_str(), pathOf(fields[i + 2]).c_str());
-                    i += 3;
-                } else if (fields[i] == "D") {
-                    if (isRegularEntry(pathOf(fields[i + 1]))) platform::removeFile(pathOf(fields[i + 1]).c_str());
-                    i += 2;
-                } else {
-                    break;
-                }
+        Journal journal;
+        std::string refused = journalText(journalPath, text);
+        if (refused.empty()) refused = readJournal(text, journal);
+        if (!refused.empty()) {
+            report_.warn(journalPath, "not a journal this writer wrote (" + refused +
+                                          "); nothing of it was done, and it is removed");
+        } else {
+            size_t record = 0;
+            auto undone = [&](const std::string& what) {
+                report_.warn(journalPath, "record " + std::to_string(record) + " was not done: " + what);
+            };
+            // A rename whose temporary file is gone was done before the writer stopped.
+            for (const Journal::Rename& rename : journal.renames) {
+                ++record;
+                const std::string from = pathOf(rename.temporary), to = pathOf(rename.final);
+                if (const std::string odd = notAPlainFile(from); !odd.empty())
+                    undone("its temporary file is " + odd + ", not a file of a writer");
+                else if (!isRegularEntry(from))
+                    continue;
+                else if (const std::string oddTarget = notAPlainFile(to); !oddTarget.empty())
+                    undone("the file it puts in place would replace " + oddTarget + ", not a file");
+                else
+                    platform::replaceFile(from.c_str(), to.c_str());
+            }
+            for (const std::string& name : journal.removals) {
+                ++record;
+                if (const std::string odd = notAPlainFile(pathOf(name)); !odd.empty())
+                    undone("the file it removes is " + odd + ", not a file");
+                else if (isRegularEntry(pathOf(name)))
+                    platform::removeFile(pathOf(name).c_str());
             }
             syncFolder(folder_);
         }
-        platform::removeFile(journal.c_str());
+        platform::removeFile(journalPath.c_str());
     }
     // Any temporary file left now is of a writer that never committed.
     std::vector<std::string> stray;
@@ -159,6 +317,22 @@ void FolderWriter::recover() {
         if (const std::string name = it->path().filename().string(); isTemporaryName(name)) stray.push_back(name);
     for (const std::string& name : stray)
         if (isRegularEntry(pathOf(name))) platform::removeFile(pathOf(name).c_str());
+}
+
+int FolderWriter::createTemporary(std::string& temporary) {
+    // O_EXCL never takes over another's file; a name taken (by a writer of
+    // another process whose id this one now has) is passed over.
+    for (int attempt = 0;; ++attempt) {
+        temporary = pathOf(temporaryName(platform::processId(), nextTemporary_++));
+        // Named for the signal handler before it exists, so that no moment leaves it behind.
+        removeOnSignal(temporary, OnSignal::removeFile);
+        const int fd = platform::createNewFile(temporary.c_str());
+        if (fd >= 0) return fd;
+        const int why = errno;
+        forgetOnSignal(temporary);
+        errno = why;
+        if (errno != EEXIST || attempt >= 100) return -1;
+    }
 }
 
 bool FolderWriter::writeJournal(std::string& journal) {
@@ -175,23 +349,26 @@ bool FolderWriter::writeJournal(std::string& journal) {
         field(name);
     }
     field("E");
-    const std::string temporary = pathOf(std::string(kJournalName) + "." + std::to_string(platform::processId()) + "-0.part");
-    const int fd = platform::createNewFile(temporary.c_str(), true);
+    std::string temporary;
+    const int fd = createTemporary(temporary);
     if (fd < 0) return fail(pathOf(kJournalName), "cannot write");
     const bool written =
         platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && platform::syncFile(fd);
     const int writeErrno = errno;
     platform::closeFile(fd);
     journal = pathOf(kJournalName);
-    if (!written || !platform::replaceFile(temporary.c_str(), journal.c_str()) || !syncFolder(folder_)) {
-        if (!written) errno = writeErrno;
+    if (!written) errno = writeErrno;
+    const bool placed = written && platform::replaceFile(temporary.c_str(), journal.c_str());
+    if (!placed || !syncFolder(folder_)) {
         const int why = errno;
         platform::removeFile(temporary.c_str());
+        forgetOnSignal(temporary);
         platform::removeFile(journal.c_str());
         journal.clear();
         errno = why;
         return fail(pathOf(kJournalName), "cannot write");
     }
+    forgetOnSignal(temporary);
     return true;
 }
 
@@ -206,17 +383,10 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
         kind != FileKind::unreachable)
         return fail(final, "cannot write", std::string("it is ") + describeFileKind(kind) + ", not a file");
     // A hidden name of its own beside the final one, so that the rename
-    // stays within one file system; O_EXCL never takes over another's file.
+    // stays within one file system.
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = pathOf("." + name + "." + std::to_string(platform::processId()) + "-" + std::to_string(attempt) + ".part");
-        // Named for the signal handler before it exists, so that no moment leaves it behind.
-        removeOnSignal(temporary, OnSignal::removeFile);
-        fd = platform::createNewFile(temporary.c_str());
-        if (fd < 0) forgetOnSignal(temporary);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(final, "cannot write");
-    }
+    const int fd = createTemporary(temporary);
+    if (fd < 0) return fail(final, "cannot write");
     pending_.push_back({temporary, final});
     // The data must be on the disk before a rename can make it the file
     // that readers find.
@@ -229,7 +399,7 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
 }
 
 bool FolderWriter::removeOnCommit(const std::string& name) {
-    if (!error_.empty() || !makeFolder() || !isRegularEntry(pathOf(name))) return false;
+    if (!error_.empty() || !isFolderFileName(name) || !makeFolder() || !isRegularEntry(pathOf(name))) return false;
     removals_.push_back(name);
     return true;
 }
@@ -268,9 +438,10 @@ bool FolderWriter::commit() {
     return true;
 }
 
-bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, const FaultReporter& report,
+                    std::string& error) {
     const std::filesystem::path whole(path);
-    FolderWriter folder(whole.has_parent_path() ? whole.parent_path().string() : std::string("."),
+    FolderWriter folder(whole.has_parent_path() ? whole.parent_path().string() : std::string("."), report,
                         FolderWriter::Missing::refuse);
     const bool ok = folder.add(whole.filename().string(), bytes) && folder.commit();
     if (!ok) error = folder.error();
@@ -278,3 +449,12 @@ bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
 }
 
 bool isSameFile(const std::string& a, const std::string& b) { return platform::sameFile(a.c_str(), b.c_str()); }
+
+const char* const kUnfinishedCommitText =
+    "a write of this folder stopped before all its files were in place, so they may be of two writes "
+    "(the model of one, a texture of the other); writing the folder again finishes or clears it";
+
+std::string unfinishedCommitJournal(const std::string& folder) {
+    const std::string journal = (folder.empty() ? std::string(".") : folder) + "/" + kJournalName;
+    return isPresent(journal) ? journal : std::string();
+}

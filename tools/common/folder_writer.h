@@ -15,6 +15,13 @@
 // finishes the journal's work, or removes the temporaries of a writer that
 // never reached it. SIGINT, SIGTERM and SIGHUP remove the temporaries on
 // the way out (signal_cleanup.h).
+//
+// A folder may come from anyone, journal and all, so the next writer does a
+// journal's work only when it is this writer's own in full, and touches only
+// plain names of the folder, never through a link; what it leaves undone it
+// says in a warning ("PROGRAM: FOLDER/.folder-writer.journal: warning: ...").
+// Temporary names are short, ".folder-writer.PID-N.part", whatever the
+// name they stand for, so any name the system takes can be written.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "io/platform.h"
+#include "tools/common/fault.h"
 
 // How long a writer waits for another to finish with the folder.
 constexpr int kFolderLockWaitSeconds = 30;
@@ -31,8 +39,9 @@ class FolderWriter {
 public:
     enum class Missing { make, refuse };
     // With Missing::make the folder is made, with its parents, by the first
-    // add(); with Missing::refuse it must be there.
-    explicit FolderWriter(std::string folder, Missing missing = Missing::make);
+    // add(); with Missing::refuse it must be there. `report` tells what a
+    // journal found in the folder is not done for.
+    FolderWriter(std::string folder, FaultReporter report, Missing missing = Missing::make);
     // Removes the temporary files of a writer that was not committed, and
     // the folder too when it made it.
     ~FolderWriter();
@@ -48,8 +57,9 @@ public:
         return add(name, bytes.data(), bytes.size());
     }
     // The file `name` of the folder is removed by the commit, with the
-    // renames. True when there is such a file (a link or anything else is
-    // left alone); false too after a failure.
+    // renames: one of a model folder's own files (head_folder.h), as only
+    // those are ever removed. True when there is such a file (a link or
+    // anything else is left alone); false too after a failure.
     bool removeOnCommit(const std::string& name);
     // Renames the files into place, in the order they were added, removes
     // those to be removed, and syncs the folder. False, with error() set,
@@ -75,6 +85,9 @@ private:
     // Takes the folder's lock, then finishes or clears what a killed writer left.
     bool lockFolder();
     void recover();
+    // A name of the writer's own for a new file, with the file made
+    // (O_EXCL); -1 when none can be made.
+    int createTemporary(std::string& temporary);
     bool writeJournal(std::string& journal);
     void removeTemporaries();
     void unlock();
@@ -84,7 +97,9 @@ private:
     bool folderMade_ = false;
     bool madeHere_ = false;  // the folder did not exist before
     bool committed_ = false;
+    FaultReporter report_;
     platform::FolderLock lock_;
+    int nextTemporary_ = 0;
     std::vector<Pending> pending_;
     std::vector<std::string> removals_;
     std::string error_;
@@ -92,7 +107,17 @@ private:
 
 // One file written as a folder of one, in a folder that must be there:
 // beside the old one, renamed into place when complete. False with the reason in `error`, as FolderWriter::error().
-bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, const FaultReporter& report,
+                    std::string& error);
+
+// For the tools that read a folder: the path of the journal a writer left
+// in it, stopped between its renames (killed, or still at work), or empty
+// when there is none. The folder's files may then be of two writes, the
+// model of one and a texture of the other, until a writer of the folder
+// finishes the journal or clears it.
+std::string unfinishedCommitJournal(const std::string& folder);
+// What the readers say of that journal, after its path.
+extern const char* const kUnfinishedCommitText;
 
 // Whether two paths name one existing file (links followed), so that a tool
 // can refuse to write over one of its own inputs.

@@ -32,9 +32,15 @@ std::string absolutePath(const std::string& path) {
 }
 
 // The viewer reads its folder from the working directory: enters it, and
-// checks that its model file opens. False when it cannot, with the reason told.
+// checks that its model file opens. False when it cannot, with the reason told;
+// also for a folder caught between a writer's renames, which may hold one
+// write's model with another's textures: the picture would show neither.
 bool enterFolder(const Options& options, int& status) {
     const FaultReporter report(kProgram);
+    if (const std::string journal = unfinishedCommitJournal(options.folder); !journal.empty()) {
+        status = report.fail(Fault::badData, journal + ": " + kUnfinishedCommitText);
+        return false;
+    }
     if (chdir(options.folder.c_str()) != 0) {
         status = report.fail(Fault::unreadable,
                              options.folder + ": cannot enter the folder: " + std::strerror(errno));
@@ -66,7 +72,7 @@ int writePicture(const std::string& path, const Options& options, const Rendered
     std::string error;
     if (png.empty())
         error = path + ": cannot encode the picture";
-    else if (writeFileWhole(path, png, error))
+    else if (writeFileWhole(path, png, FaultReporter(kProgram), error))
         return kExitOk;
     return FaultReporter(kProgram).fail(Fault::cannotWrite, error);
 }

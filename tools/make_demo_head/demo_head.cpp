@@ -197,7 +197,7 @@ void buildModel(const DemoHead& head, Model& model) {
 
 }  // namespace
 
-bool writeDemoFolder(const std::string& folder, std::string& error) {
+bool writeDemoFolder(const std::string& folder, const FaultReporter& report, std::string& error) {
     DemoHead head;
     std::unique_ptr<Model> model(new Model);
     buildModel(head, *model);
@@ -205,7 +205,7 @@ bool writeDemoFolder(const std::string& folder, std::string& error) {
         error = folder + "/" + kModelFileName + ": the demo head has more positions than faces can index";
         return false;
     }
-    FolderWriter writer(folder);
+    FolderWriter writer(folder, report);
     if (!writer.add(kModelFileName, serializeModel(*model))) {
         error = writer.error();
         return false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/model.h"
+#include "tools/common/fault.h"
 
 // Texture slots of the demo, in the viewer's fixed file order.
 enum DemoMaterial : int16_t {
@@ -19,5 +20,6 @@ enum DemoMaterial : int16_t {
 
 // Writes head7.arg and the seven textures into the folder (made if missing),
 // all of them or, on failure, none: `error` then says which file could not
-// be written and the system's reason.
-bool writeDemoFolder(const std::string& folder, std::string& error);
+// be written and the system's reason. `report` warns of a journal left in
+// the folder that is not done.
+bool writeDemoFolder(const std::string& folder, const FaultReporter& report, std::string& error);

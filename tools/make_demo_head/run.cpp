@@ -48,6 +48,6 @@ int runMakeDemoHead(int argc, char** argv) {
     const std::string& folder = folders.front();
 
     std::string error;
-    if (!writeDemoFolder(folder, error)) return cli.report().fail(Fault::cannotWrite, error);
+    if (!writeDemoFolder(folder, cli.report(), error)) return cli.report().fail(Fault::cannotWrite, error);
     return kExitOk;
 }
