@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "tools/arg_info/examine.h"
+#include "tools/common/printable.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ void printLoad(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "file ends early: at offset %" PRId64 ", inside %s\n", r.fileSize,
                      describeLocation(*r.truncation).c_str());
     }
-    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, printable(r.name).c_str(),
-                 printable(r.magic).c_str());
+    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, printable(r.name, Printable::ascii).c_str(),
+                 printable(r.magic, Printable::ascii).c_str());
     std::fprintf(out, "bytes read: %" PRId64 " asked for, %" PRId64 " delivered", r.bytesRequested,
                  r.bytesDelivered);
     if (r.trailingBytes > 0) std::fprintf(out, ", %" PRId64 " after the mesh ignored", r.trailingBytes);
@@ -187,7 +188,7 @@ void printMesh(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "  %6d: %8" PRId64 " faces, texture name %d", m.materialIndex, m.faces, m.textureName);
         if (m.slot >= 0) std::fprintf(out, ", slot %d", m.slot);
         if (!m.file.empty()) std::fprintf(out, ", %s", m.file.c_str());
-        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", printable(m.entryName).c_str());
+        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", printable(m.entryName, Printable::ascii).c_str());
         else if (m.textureName != 0) std::fprintf(out, ", no texture entry");
         if (m.eye) std::fprintf(out, ", eye");
         std::fprintf(out, "\n");
