@@ -80,6 +80,13 @@ std::string printable(std::string_view bytes, Printable as) {
     return out;
 }
 
+bool isUtf8(std::string_view bytes) {
+    uint32_t code = 0;
+    for (size_t at = 0, length = 0; at < bytes.size(); at += length)
+        if ((length = utf8Length(bytes, at, code)) == 0) return false;
+    return true;
+}
+
 std::string printableLines(std::string_view text) {
     std::string out;
     for (size_t from = 0;;) {

@@ -24,6 +24,10 @@ enum class Printable {
 
 std::string printable(std::string_view bytes, Printable as = Printable::text);
 
+// Whether the bytes are UTF-8 throughout (no overlong form, no surrogate,
+// nothing past U+10FFFF), as JSON and XML documents must be.
+bool isUtf8(std::string_view bytes);
+
 // A message the program composed of lines, the names in it as they came:
 // each line printable(), the line breaks between them kept.
 std::string printableLines(std::string_view text);
