@@ -34,13 +34,16 @@ inline Bytes squareFile(int textureEntries = 3, int16_t material = 2) {
     return fixture::meshFile(square);
 }
 
-// A folder that shows completely: the square in red on slot 2, grey eyes.
-inline void writeSquareFolder(const TempDir& folder) {
-    folder.write("head7.arg", squareFile().data());
-    folder.write("3ds_tez1.tga", solidTga(2, 2, 24, 128, 128, 128).data());
-    folder.write("3ds_tez2.tga", solidTga(2, 2, 24, 128, 128, 128).data());
-    folder.write("3ds_tez3.tga", solidTga(2, 2, 24, 255, 0, 0).data());
+// A folder that shows completely: the square in red on slot 2, grey eyes;
+// the folder made if missing.
+inline void writeSquareFolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(squareFile().writeTo(folder + "/head7.arg")) << folder;
+    ASSERT_TRUE(solidTga(2, 2, 24, 128, 128, 128).writeTo(folder + "/3ds_tez1.tga"));
+    ASSERT_TRUE(solidTga(2, 2, 24, 128, 128, 128).writeTo(folder + "/3ds_tez2.tga"));
+    ASSERT_TRUE(solidTga(2, 2, 24, 255, 0, 0).writeTo(folder + "/3ds_tez3.tga"));
 }
+inline void writeSquareFolder(const TempDir& folder) { writeSquareFolder(folder.path()); }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

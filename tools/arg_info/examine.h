@@ -141,5 +141,6 @@ std::string describeLocation(const FileLocation& where);
 
 void printReport(const ModelReport& report, std::FILE* out);
 // The JSON report as text; bytes of names and paths that are not UTF-8 are
-// replaced by U+FFFD, so any path can be reported.
+// replaced by U+FFFD, so any path can be reported, and no control
+// character stands raw (printableJson).
 std::string jsonText(const ModelReport& report);

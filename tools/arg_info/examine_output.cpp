@@ -126,7 +126,7 @@ Json reportJson(const ModelReport& r) {
 }  // namespace
 
 std::string jsonText(const ModelReport& report) {
-    return reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return printableJson(reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "tools/common/printable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -85,6 +86,24 @@ bool isUtf8(std::string_view bytes) {
     for (size_t at = 0, length = 0; at < bytes.size(); at += length)
         if ((length = utf8Length(bytes, at, code)) == 0) return false;
     return true;
+}
+
+std::string printableJson(std::string_view jsonText) {
+    std::string out;
+    out.reserve(jsonText.size());
+    for (size_t at = 0; at < jsonText.size();) {
+        uint32_t code = 0;
+        const size_t length = utf8Length(jsonText, at, code);
+        if (length > 0 && code >= 0x7f && code <= 0x9f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(code));
+            out += escaped;
+        } else {
+            out.append(jsonText, at, std::max<size_t>(length, 1));
+        }
+        at += std::max<size_t>(length, 1);
+    }
+    return out;
 }
 
 std::string printableLines(std::string_view text) {

@@ -28,6 +28,11 @@ std::string printable(std::string_view bytes, Printable as = Printable::text);
 // nothing past U+10FFFF), as JSON and XML documents must be.
 bool isUtf8(std::string_view bytes);
 
+// JSON text as a terminal shows it: JSON escapes C0 controls itself but
+// may leave DEL and the C1 controls raw; those become \u007f ... \u009f,
+// which stand for the same characters, so the JSON's values stay the same.
+std::string printableJson(std::string_view jsonText);
+
 // A message the program composed of lines, the names in it as they came:
 // each line printable(), the line breaks between them kept.
 std::string printableLines(std::string_view text);
