@@ -25,8 +25,9 @@
 // ---- Model folders ----
 
 // A 200 by 200 square facing the camera, two faces of material 2.
-inline Bytes squareFile(int textureEntries = 3, int16_t material = 2) {
+inline Bytes squareFile(int textureEntries = 3, int16_t material = 2, const std::string& name = "fixture") {
     fixture::MeshFile square;
+    square.name = name;
     square.faces = {fixture::meshFace(material, {0, 1, 2}, {0, 0, 1, 0, 1, 1}),
                     fixture::meshFace(material, {0, 2, 3}, {0, 0, 1, 1, 0, 1})};
     square.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
