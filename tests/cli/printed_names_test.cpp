@@ -17,6 +17,7 @@ namespace {
 const std::string kConvert = ARG_CONVERT_BINARY;
 const std::string kExport = ARG_EXPORT_BINARY;
 const std::string kShot = HEADVIEW_SHOT_BINARY;
+const std::string kInfo = ARG_INFO_BINARY;
 
 // The first byte of `output` that a terminal takes for a command or that
 // is not UTF-8, as "byte N: 0xXX"; empty when there is none. Line breaks are
@@ -139,15 +140,21 @@ TEST_P(HostileNames, ReachArgConvertsSummaryWarningsAndErrorsEscaped) {
     EXPECT_TRUE(contains(listed.err, "\n  the meshes: \"part" + std::string(row.shown) + "\"\n")) << listed.err;
 }
 
-// The folder's own path names the file in arg-export's and headview-shot's
-// messages; an OUT of a format that names no file beside it is taken as
-// it is, and named in the summary.
-TEST_P(HostileNames, ReachArgExportAndHeadviewShotEscapedInTheNamesOfFiles) {
+// The folder's own path names the file in arg-info's report and in
+// arg-export's and headview-shot's messages; an OUT of a format that names
+// no file beside it is taken as it is, and named in the summary.
+TEST_P(HostileNames, ReachArgInfoArgExportAndHeadviewShotEscapedInTheNamesOfFiles) {
     const HostileName& row = GetParam();
     TempDir dir;
     const std::string broken = dir.file(std::string("broken") + row.bytes);
     writeText(broken + "/head7.arg", "not arg");
     const std::string shownBroken = dir.file("broken") + row.shown;
+
+    const ToolRun info = runTool(kInfo, {broken});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(rawByteIn(info.out), "") << info.out;
+    EXPECT_EQ(rawByteIn(info.err), "") << info.err;
+    EXPECT_TRUE(contains(info.out, "model file: " + shownBroken + "/head7.arg\n")) << info.out;
 
     const ToolRun exported = runTool(kExport, {broken, dir.file("a.glb")});
     EXPECT_EQ(exported.status, 1);

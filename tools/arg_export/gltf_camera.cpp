@@ -118,7 +118,9 @@ std::string uriOf(const std::string& path) {
     std::string out;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+        const bool unreserved = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                                (byte >= 'a' && byte <= 'z') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved || c == '/') {
             out += c;
         } else {
             out += '%';
