@@ -706,8 +706,9 @@ TEST(ArgExport, OutNamesThatTheFormatCannotCarryAreRefusedAndTheRestKeepTheirTex
     const struct {
         const char* name;
         const char* holds;
-    } kRefused[] = {{"a\nb.obj", "a control character"}, {"a\rb.dae", "a control character"},
-                    {"a\\b.gltf", "a backslash"}, {"a\\b.obj", "a backslash"}};
+    } kRefused[] = {{"a\nb.obj", "a control character"},   {"a\rb.dae", "a control character"},
+                    {"a\\b.gltf", "a backslash"},            {"a\\b.obj", "a backslash"},
+                    {"a\xff.gltf", "bytes that are not UTF-8"}, {"a\xc3.dae", "bytes that are not UTF-8"}};
     for (const auto& c : kRefused) {
         SCOPED_TRACE(c.name);
         TempDir out;
@@ -729,6 +730,43 @@ TEST(ArgExport, OutNamesThatTheFormatCannotCarryAreRefusedAndTheRestKeepTheirTex
                 << convert.out;
         }
     }
+}
+
+// A .gltf names its buffer and images by URI: a name with characters a URI
+// reserves ('#' ends the path, a space is no URI's) is percent-encoded
+// there, and arg-convert finds the files again by the decoded names.
+TEST(ArgExport, GltfUrisArePercentEncodedAndReadBack) {
+    TempDir folder, out;
+    writeRiggedFolder(folder, kWide);
+    const ToolRun run = runTool(kExport, {folder.path(), "h#x y.gltf"}, out.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> bytes = readWholeFile(out.file("h#x y.gltf"));
+    const nlohmann::json gltf = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    ASSERT_FALSE(gltf.is_discarded());
+    ASSERT_EQ(gltf["buffers"].size(), 1u);
+    EXPECT_EQ(gltf["buffers"][0]["uri"], "h%23x%20y.bin");
+    ASSERT_GE(gltf["images"].size(), 1u);
+    const std::vector<std::string> files = entriesOf(out.path());
+    EXPECT_NE(std::find(files.begin(), files.end(), "h#x y.bin"), files.end());
+    for (const nlohmann::json& image : gltf["images"]) {
+        const std::string uri = image["uri"].get<std::string>();
+        SCOPED_TRACE(uri);
+        ASSERT_EQ(uri.rfind("h%23x%20y_3ds_tez", 0), 0u);
+        EXPECT_NE(std::find(files.begin(), files.end(), "h#x y_" + uri.substr(std::string("h%23x%20y_").size())),
+                  files.end());
+    }
+    const ToolRun convert = runTool(kConvert, {"h#x y.gltf", "again", "--eyes", "material 0,material 1"}, out.path());
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    for (int material = 0; material < 4; ++material)
+        EXPECT_TRUE(contains(convert.out, "material \"material " + std::to_string(material) + "\", texture "))
+            << convert.out;
+
+    // A name that needs no encoding is left as the exporter wrote it.
+    const ToolRun plain = runTool(kExport, {folder.path(), "plain.gltf"}, out.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<uint8_t> plainBytes = readWholeFile(out.file("plain.gltf"));
+    EXPECT_EQ(nlohmann::json::parse(plainBytes.begin(), plainBytes.end(), nullptr, false)["buffers"][0]["uri"],
+              "plain.bin");
 }
 
 // The exporter's child waits in the staging folder; its parent is ended

@@ -25,8 +25,9 @@
 // ---- Model folders ----
 
 // A 200 by 200 square facing the camera, two faces of material 2.
-inline Bytes squareFile(int textureEntries = 3, int16_t material = 2) {
+inline Bytes squareFile(int textureEntries = 3, int16_t material = 2, const std::string& name = "fixture") {
     fixture::MeshFile square;
+    square.name = name;
     square.faces = {fixture::meshFace(material, {0, 1, 2}, {0, 0, 1, 0, 1, 1}),
                     fixture::meshFace(material, {0, 2, 3}, {0, 0, 1, 1, 0, 1})};
     square.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
@@ -34,13 +35,16 @@ inline Bytes squareFile(int textureEntries = 3, int16_t material = 2) {
     return fixture::meshFile(square);
 }
 
-// A folder that shows completely: the square in red on slot 2, grey eyes.
-inline void writeSquareFolder(const TempDir& folder) {
-    folder.write("head7.arg", squareFile().data());
-    folder.write("3ds_tez1.tga", solidTga(2, 2, 24, 128, 128, 128).data());
-    folder.write("3ds_tez2.tga", solidTga(2, 2, 24, 128, 128, 128).data());
-    folder.write("3ds_tez3.tga", solidTga(2, 2, 24, 255, 0, 0).data());
+// A folder that shows completely: the square in red on slot 2, grey eyes;
+// the folder made if missing.
+inline void writeSquareFolder(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(squareFile().writeTo(folder + "/head7.arg")) << folder;
+    ASSERT_TRUE(solidTga(2, 2, 24, 128, 128, 128).writeTo(folder + "/3ds_tez1.tga"));
+    ASSERT_TRUE(solidTga(2, 2, 24, 128, 128, 128).writeTo(folder + "/3ds_tez2.tga"));
+    ASSERT_TRUE(solidTga(2, 2, 24, 255, 0, 0).writeTo(folder + "/3ds_tez3.tga"));
 }
+inline void writeSquareFolder(const TempDir& folder) { writeSquareFolder(folder.path()); }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

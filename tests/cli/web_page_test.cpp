@@ -12,6 +12,7 @@
 
 #include "cli_support.h"
 #include "tests/support/browser.h"
+#include "tests/support/table_rows.h"
 
 namespace {
 
@@ -306,6 +307,54 @@ TEST(WebPageControls, AHandMadeFolderLooksTheSameAndKeepsItsName) {
     EXPECT_LT(double(result.offEdges), kMostDiffering * double(result.headPixels));
     EXPECT_LT(double(result.differing), 0.005 * double(result.headPixels));
 }
+
+struct HostileTitle {
+    const char* what;
+    const char* name;  // the model's, as its file holds it
+    // document.title, when not the name: a browser's title bar shows
+    // control characters as spaces, runs of them as one, none at the ends.
+    const char* title;
+};
+
+// Names that would end the page's script or data early, open a comment
+// that swallows the rest, or be taken for markup, an entity or a line end.
+const HostileTitle kHostileTitles[] = {
+    {"a script end and a new script", "x</script><script>document.title='owned'</script>", nullptr},
+    {"a comment opened before a script", "<!--<script>", nullptr},
+    {"a script end in capitals", "</SCRIPT ><!--", nullptr},
+    {"quotes, an ampersand and markup", "\"it's\" &amp; <b>bold</b>", nullptr},
+    {"terminal commands", "\x1b]0;owned\x07\x1b[2J", "]0;owned [2J"},
+    {"line and paragraph separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", nullptr},
+};
+
+class HostileTitles : public ::testing::TestWithParam<HostileTitle> {};
+
+// The page draws, its title and heading are the model's name, and its data
+// holds the name whole.
+TEST_P(HostileTitles, ThePageDrawsAndItsTitleIsTheName) {
+    const std::string name = GetParam().name;
+    const std::string title = GetParam().title ? GetParam().title : name;
+    TempDir dir;
+    writeSquareFolder(dir);
+    dir.write("head7.arg", squareFile(3, 2, name).data());
+    const std::string page = dir.file("page.html");
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {dir.path(), page});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    BrowserSetup setup;
+    setup.width = 320;
+    setup.height = 320;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open("file://" + page)) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.title"), title);
+    EXPECT_EQ(browser.evaluate("document.querySelector('h1').textContent"), name);
+    EXPECT_EQ(browser.evaluate("JSON.parse(document.getElementById('head-data').textContent).name"), name);
+    EXPECT_EQ(browser.evaluate("document.scripts.length"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileTitles, ::testing::ValuesIn(kHostileTitles), RowNamedByWhat());
 
 TEST(WebPageControls, AFolderTheViewerShowsBlueGivesNoPage) {
     TempDir dir;

@@ -200,9 +200,13 @@ public:
     RegularFilesOnly(const std::string& source, bool insideOnly)
         : source_(canonicalPath(source)), folder_(folderOf(source)), insideOnly_(insideOnly) {}
 
-    bool Exists(const char* file) const override { return allowed(file, insideOnly_) && DefaultIOSystem::Exists(file); }
+    bool Exists(const char* file) const override {
+        const std::string path = onDisk(file);
+        return allowed(path.c_str(), insideOnly_) && DefaultIOSystem::Exists(path.c_str());
+    }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        Assimp::IOStream* opened = allowed(file, true) ? DefaultIOSystem::Open(file, mode) : nullptr;
+        const std::string path = onDisk(file);
+        Assimp::IOStream* opened = allowed(path.c_str(), true) ? DefaultIOSystem::Open(path.c_str(), mode) : nullptr;
         return opened ? new EndBoundedStream(opened) : nullptr;
     }
     void Close(Assimp::IOStream* file) override { delete file; }
@@ -214,6 +218,15 @@ public:
 
 private:
     static bool isRegular(const char* file) { return file && platform::isRegularFile(file); }
+    // glTF names its buffers and images by URI, percent-encoded: a name
+    // that is no file as written is taken decoded, as texture paths are.
+    static std::string onDisk(const char* file) {
+        if (!file) return {};
+        const std::string named = file;
+        if (isRegular(file) || named.find('%') == std::string::npos) return named;
+        const std::string decoded = decodePercents(named);
+        return decoded.find('\0') == std::string::npos && isRegular(decoded.c_str()) ? decoded : named;
+    }
     // The folder the source is named in, as it really is.
     static std::string folderOf(const std::string& source) {
         const std::string folder = std::filesystem::path(source).parent_path().string();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
+#include "tools/common/printable.h"
+
+std::string inQuotes(const std::string& name) { return "\"" + printable(name) + "\""; }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

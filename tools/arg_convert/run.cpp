@@ -20,6 +20,7 @@
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
+#include "tools/common/printable.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
         writeFolder(outdir, built, report, result);
     for (const std::string& warning : result.warnings) report.warn(input, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
-    for (const std::string& line : result.summary) std::printf("%s\n", line.c_str());
+    for (const std::string& line : result.summary) std::printf("%s\n", printableLines(line).c_str());
     return kExitOk;
 }
 

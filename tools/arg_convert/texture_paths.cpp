@@ -44,20 +44,6 @@ fs::path followIgnoringCase(fs::path base, const std::vector<std::string>& parts
     return isFile(base) ? base : fs::path();
 }
 
-std::string decodePercents(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The first file that `named` may stand for and `accept` takes.
 template <typename Accept>
 std::string resolveOne(std::string named, const std::string& modelFolder, const Accept& accept) {
@@ -95,6 +81,20 @@ std::string resolveTexturePath(const std::string& named, const std::string& mode
     if (found.empty() && named.find('%') != std::string::npos)
         found = resolveOne(decodePercents(named), modelFolder, accept);
     return found;
+}
+
+std::string decodePercents(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string canonicalPath(const std::string& path) {

@@ -327,9 +327,10 @@ std::string exportInto(const aiScene& scene, const ExportRequest& request, const
     Assimp::Exporter exporter;
     if (exporter.Export(&scene, request.format, staged) != AI_SUCCESS)
         return request.output + ": " + exporter.GetErrorString();
+    std::string error;
+    if (request.format == "gltf2" && !encodeGltfUris(staged, error)) return request.output + ": " + error;
     if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
         const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
-        std::string error;
         if (!addGltfCamera(staged, request.format == "glb2", kCameraNode, camera, error))
             return request.output + ": " + error;
     }

@@ -3,16 +3,18 @@
 #include <cctype>
 #include <filesystem>
 
+#include "tools/common/printable.h"
+
 namespace {
 
 const std::vector<ExportFormat> kFormats = {
-    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false},
-    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false},
-    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true},
-    {"obj", "obj", "Wavefront OBJ with a .mtl: textures beside it", false, true},
-    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true},
-    {"ply", "ply", "PLY: the geometry at rest, no materials", true, false},
-    {"stl", "stl", "STL: the geometry at rest, no materials", true, false},
+    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false, false},
+    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false, false},
+    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true, true},
+    {"obj", "obj", "Wavefront OBJ with a .mtl: textures beside it", false, true, false},
+    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true, true},
+    {"ply", "ply", "PLY: the geometry at rest, no materials", true, false, false},
+    {"stl", "stl", "STL: the geometry at rest, no materials", true, false, false},
 };
 
 std::string lowered(std::string text) {
@@ -40,12 +42,14 @@ const ExportFormat* formatForPath(const std::string& path) {
 
 std::string nameProblem(const ExportFormat& format, const std::string& output) {
     if (!format.namesFiles) return "";
-    for (const char c : std::filesystem::path(output).filename().string()) {
+    const std::string name = std::filesystem::path(output).filename().string();
+    for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         // A line of a .mtl ends at a line break; readers take a backslash
         // for a folder separator.
         if (byte < 0x20 || byte == 0x7f) return "a control character (such as a newline)";
         if (c == '\\') return "a backslash";
     }
+    if (format.utf8 && !isUtf8(name)) return "bytes that are not UTF-8";
     return "";
 }

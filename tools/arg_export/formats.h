@@ -19,6 +19,8 @@ struct ExportFormat {
     // Names other files inside it (a .mtl, a .bin, the textures beside
     // OUT), so OUT's name must be one that those names can carry.
     bool namesFiles;
+    // A UTF-8 document (JSON, XML): the names it carries must be UTF-8.
+    bool utf8;
 };
 
 // In the order --list-formats prints them.
@@ -31,5 +33,6 @@ const ExportFormat* formatById(const std::string& id);
 const ExportFormat* formatForPath(const std::string& path);
 
 // Why OUT's file name cannot be carried by the names inside `format`
-// (a control character such as a newline, a backslash), or empty.
+// (a control character such as a newline, a backslash, bytes that are not
+// UTF-8 in a UTF-8 document), or empty.
 std::string nameProblem(const ExportFormat& format, const std::string& output);

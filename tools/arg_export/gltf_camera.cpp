@@ -48,10 +48,11 @@ bool withCamera(nlohmann::json& gltf, const std::string& node, const Perspective
     return false;
 }
 
-}  // namespace
-
-bool addGltfCamera(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera& camera,
-                   std::string& error) {
+// Reads the .glb (binary) or .gltf file at `path`, lets `edit` change its
+// JSON, and writes the file back when `edit` says it changed something;
+// false with a message when the file is not as written or `edit` fails.
+template <typename Edit>
+bool editGltf(const std::string& path, bool binary, std::string& error, const Edit& edit) {
     std::vector<uint8_t> bytes;
     {
         std::ifstream in(path, std::ios::binary);
@@ -62,13 +63,15 @@ bool addGltfCamera(const std::string& path, bool binary, const std::string& node
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::vector<uint8_t> out;
+    bool changed = false;
     if (!binary) {
         nlohmann::json gltf = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
         if (gltf.is_discarded()) {
             error = "is not JSON";
             return false;
         }
-        if (!withCamera(gltf, node, camera, error)) return false;
+        if (!edit(gltf, changed, error)) return false;
+        if (!changed) return true;
         const std::string text = gltf.dump(2);
         out.assign(text.begin(), text.end());
     } else {
@@ -89,7 +92,8 @@ bool addGltfCamera(const std::string& path, bool binary, const std::string& node
             error = "has a JSON chunk that is not JSON";
             return false;
         }
-        if (!withCamera(gltf, node, camera, error)) return false;
+        if (!edit(gltf, changed, error)) return false;
+        if (!changed) return true;
         std::string text = gltf.dump();
         text.append((4 - text.size() % 4) % 4, ' ');  // JSON chunks are padded with spaces
         out.assign(bytes.begin(), bytes.begin() + long(kGlbHeader + kChunkHeader));
@@ -105,4 +109,56 @@ bool addGltfCamera(const std::string& path, bool binary, const std::string& node
         return false;
     }
     return true;
+}
+
+// A URI reference for a file's relative path: every byte percent-encoded
+// but the unreserved characters and the slashes between folders.
+std::string uriOf(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                                (byte >= 'a' && byte <= 'z') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved || c == '/') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+// Each "uri" of the array `key` that names a file, percent-encoded.
+void encodeUris(nlohmann::json& gltf, const char* key, bool& changed) {
+    if (!gltf.contains(key) || !gltf[key].is_array()) return;
+    for (nlohmann::json& entry : gltf[key]) {
+        if (!entry.is_object() || !entry.contains("uri") || !entry["uri"].is_string()) continue;
+        const std::string uri = entry["uri"].get<std::string>();
+        if (uri.rfind("data:", 0) == 0) continue;
+        const std::string encoded = uriOf(uri);
+        if (encoded == uri) continue;
+        entry["uri"] = encoded;
+        changed = true;
+    }
+}
+
+}  // namespace
+
+bool addGltfCamera(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera& camera,
+                   std::string& error) {
+    return editGltf(path, binary, error, [&](nlohmann::json& gltf, bool& changed, std::string& why) {
+        changed = true;
+        return withCamera(gltf, node, camera, why);
+    });
+}
+
+bool encodeGltfUris(const std::string& path, std::string& error) {
+    return editGltf(path, false, error, [](nlohmann::json& gltf, bool& changed, std::string&) {
+        encodeUris(gltf, "buffers", changed);
+        encodeUris(gltf, "images", changed);
+        return true;
+    });
 }

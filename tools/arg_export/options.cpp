@@ -75,7 +75,7 @@ std::string closing() {
         "     exporter crashed (nothing is written then)\n"
         "  2  bad usage, no format for OUT's extension, or a name for OUT that\n"
         "     the names of the files written beside it cannot carry (a newline,\n"
-        "     a backslash)\n"
+        "     a backslash, or for gltf and dae bytes that are not UTF-8)\n"
         "  3  FOLDER/" + std::string(kModelFileName) + " cannot be read\n"
         "  4  OUT or a texture beside it cannot be written\n";
 }

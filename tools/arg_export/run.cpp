@@ -18,6 +18,7 @@
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
+#include "tools/common/printable.h"
 
 namespace {
 
@@ -86,7 +87,10 @@ int runArgExport(int argc, char** argv) {
     for (const std::string& warning : result.warnings) report.warn(request.folder, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, request.folder, result.error);
     if (options.json)
-        std::printf("%s\n", summaryJson(request, result).dump(2).c_str());
+        // OUT's name may hold bytes that are not UTF-8, which JSON cannot carry.
+        std::printf("%s\n", printableJson(summaryJson(request, result).dump(2, ' ', false,
+                                                                           nlohmann::json::error_handler_t::replace))
+                                .c_str());
     else
         printSummary(request, result);
     return kExitOk;

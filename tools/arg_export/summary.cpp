@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/printable.h"
+
 void printSummary(const ExportRequest& request, const ExportResult& result) {
-    std::printf("%s: %s, %zu meshes, %lld faces, %lld vertices, %zu textures\n", request.output.c_str(),
+    std::printf("%s: %s, %zu meshes, %lld faces, %lld vertices, %zu textures\n", printable(request.output).c_str(),
                 request.format.c_str(), result.meshes.size(), static_cast<long long>(result.faces),
                 static_cast<long long>(result.vertices), result.textureFiles.size() + size_t(result.embeddedTextures));
     for (const MeshSummary& mesh : result.meshes)
         std::printf("material %d: %lld faces, %lld vertices, %s%s%s\n", mesh.materialIndex,
                     static_cast<long long>(mesh.faces), static_cast<long long>(mesh.vertices),
-                    mesh.texture.empty() ? (mesh.plain ? "plain material" : "no material (the format holds none)") : ("texture " + mesh.texture).c_str(),
+                    mesh.texture.empty() ? (mesh.plain ? "plain material" : "no material (the format holds none)")
+                                         : ("texture " + printable(mesh.texture)).c_str(),
                     mesh.eye.empty() ? "" : ", node ", mesh.eye.c_str());
     if (request.posed) std::printf("posed: yaw %g, pitch %g, baked into the positions\n", request.pose.yaw, request.pose.pitch);
     if (request.camera) std::printf("camera: node \"camera\", the viewer's fixed view\n");

@@ -101,6 +101,35 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// JSON that a script element holds as it is: nothing in it may end the
+// element ("</script"), open a comment that swallows that end ("<!--"), or
+// be taken for an entity or a line end by other readers of the page. Those
+// characters stand only inside the JSON's strings, where \uXXXX is the
+// same text.
+std::string scriptSafe(const std::string& jsonText) {
+    std::string out;
+    out.reserve(jsonText.size());
+    for (size_t i = 0; i < jsonText.size(); ++i) {
+        const char c = jsonText[i];
+        if (c == '<') {
+            out += "\\u003c";
+        } else if (c == '>') {
+            out += "\\u003e";
+        } else if (c == '&') {
+            out += "\\u0026";
+        } else if (c == '\xe2' && jsonText.compare(i + 1, 2, "\x80\xa8") == 0) {  // U+2028, LINE SEPARATOR
+            out += "\\u2028";
+            i += 2;
+        } else if (c == '\xe2' && jsonText.compare(i + 1, 2, "\x80\xa9") == 0) {  // U+2029, PARAGRAPH SEPARATOR
+            out += "\\u2029";
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The template with each {{name}} replaced once, in one pass, so that a
 // value that holds braces is left as it is.
 std::string filled(const std::string& page, const std::map<std::string, std::string>& values) {
@@ -167,9 +196,7 @@ json meshJson(const DrawnMesh& mesh, int texture) {
 
 // The template filled: the script inline, the licence, the title and the data.
 std::string assembledPage(const std::string& title, const json& data) {
-    std::string dataText = data.dump(-1, ' ', false, json::error_handler_t::replace);
-    // Inside a script element nothing may close it.
-    replaceAll(dataText, "</", "<\\/");
+    const std::string dataText = scriptSafe(data.dump(-1, ' ', false, json::error_handler_t::replace));
     std::string script = textOf(kPageScript, kPageScriptSize);
     replaceAll(script, "</script", "<\\/script");
 

@@ -100,21 +100,6 @@ void describeBounds(ModelReport& report, const Model& model) {
 
 }  // namespace
 
-std::string printable(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-            out += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
 ModelReport examine(const std::string& input) {
     ModelReport report;
     report.input = input;

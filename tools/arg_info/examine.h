@@ -88,7 +88,7 @@ struct ModelReport {
 
     int loadResult = 1;
     uint32_t version = 0;
-    // Bytes as the file holds them (printable() for text): the name up to
+    // Bytes as the file holds them (printable(bytes, Printable::ascii) for text): the name up to
     // its first zero byte, the magic whole.
     std::string name;
     std::string magic;
@@ -134,9 +134,6 @@ ModelReport examine(const std::string& input);
 // What the texture loader would make of one file.
 TextureFile examineTexture(const std::string& path);
 
-// Bytes for a line of text: those outside printable ASCII, and the
-// backslash, as \xNN.
-std::string printable(const std::string& bytes);
 
 // "section mesh, table faces, record 1, at offset 251": the one wording of a place
 // in the file, in findings and in the text report alike.
@@ -144,5 +141,6 @@ std::string describeLocation(const FileLocation& where);
 
 void printReport(const ModelReport& report, std::FILE* out);
 // The JSON report as text; bytes of names and paths that are not UTF-8 are
-// replaced by U+FFFD, so any path can be reported.
+// replaced by U+FFFD, so any path can be reported, and no control
+// character stands raw (printableJson).
 std::string jsonText(const ModelReport& report);

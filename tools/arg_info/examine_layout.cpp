@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/read_table.h"
 #include "tools/arg_info/examine_parts.h"
+#include "tools/common/printable.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string readerReason(const LoadStop& stop, uint32_t version = 0, const std::
     case LoadRefusal::versionTooNew:
         return "version " + std::to_string(version) + " is above the newest, " + std::to_string(kNewestVersion);
     case LoadRefusal::magicWrong:
-        return "the magic is \"" + printable(magic) + "\", not \"" + kMagic + "\" in any letter case";
+        return "the magic is \"" + printable(magic, Printable::ascii) + "\", not \"" + kMagic + "\" in any letter case";
     case LoadRefusal::negativeCount:
         return count + " is negative";
     case LoadRefusal::overTableCeiling:

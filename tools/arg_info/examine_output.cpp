@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "tools/arg_info/examine.h"
+#include "tools/common/printable.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ Json reportJson(const ModelReport& r) {
 }  // namespace
 
 std::string jsonText(const ModelReport& report) {
-    return reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return printableJson(reportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 namespace {
@@ -143,8 +144,8 @@ void printLoad(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "file ends early: at offset %" PRId64 ", inside %s\n", r.fileSize,
                      describeLocation(*r.truncation).c_str());
     }
-    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version, printable(r.name).c_str(),
-                 printable(r.magic).c_str());
+    std::fprintf(out, "version: %" PRIu32 "\nname: \"%s\"\nmagic: \"%s\"\n", r.version,
+                 printable(r.name, Printable::ascii).c_str(), printable(r.magic, Printable::ascii).c_str());
     std::fprintf(out, "bytes read: %" PRId64 " asked for, %" PRId64 " delivered", r.bytesRequested,
                  r.bytesDelivered);
     if (r.trailingBytes > 0) std::fprintf(out, ", %" PRId64 " after the mesh ignored", r.trailingBytes);
@@ -186,8 +187,8 @@ void printMesh(const ModelReport& r, std::FILE* out) {
     for (const MaterialUse& m : r.materials) {
         std::fprintf(out, "  %6d: %8" PRId64 " faces, texture name %d", m.materialIndex, m.faces, m.textureName);
         if (m.slot >= 0) std::fprintf(out, ", slot %d", m.slot);
-        if (!m.file.empty()) std::fprintf(out, ", %s", m.file.c_str());
-        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", printable(m.entryName).c_str());
+        if (!m.file.empty()) std::fprintf(out, ", %s", printable(m.file).c_str());
+        if (m.hasEntry) std::fprintf(out, ", entry \"%s\"", printable(m.entryName, Printable::ascii).c_str());
         else if (m.textureName != 0) std::fprintf(out, ", no texture entry");
         if (m.eye) std::fprintf(out, ", eye");
         std::fprintf(out, "\n");
@@ -201,9 +202,9 @@ void printMesh(const ModelReport& r, std::FILE* out) {
 // Each texture slot's file, for a folder.
 void printTextures(const ModelReport& r, std::FILE* out) {
     if (!r.folder.empty()) {
-        std::fprintf(out, "textures in %s:\n", r.folder.c_str());
+        std::fprintf(out, "textures in %s:\n", printable(r.folder).c_str());
         for (const TextureFile& t : r.textures) {
-            std::fprintf(out, "  slot %d %s: ", t.slot, t.file.c_str());
+            std::fprintf(out, "  slot %d %s: ", t.slot, printable(t.file).c_str());
             if (!t.present) {
                 std::fprintf(out, "%s", t.kind.c_str());
             } else {
@@ -211,20 +212,21 @@ void printTextures(const ModelReport& r, std::FILE* out) {
                     std::fprintf(out, "TGA type %u, %ux%u, %u bits", t.header.imageType, t.header.width,
                                  t.header.height, t.header.depth);
                 std::fprintf(out, t.headerComplete ? ", " : "");
-                std::fprintf(out, "%s", t.accepted ? "accepted" : ("refused: " + t.reason).c_str());
+                std::fprintf(out, "%s", t.accepted ? "accepted" : ("refused: " + printableLines(t.reason)).c_str());
             }
             std::fprintf(out, "; %s", t.loaded ? "loaded by the viewer" : "not loaded (no texture entry)");
             if (t.loaded) std::fprintf(out, ", %" PRId64 " faces", t.faces);
             std::fprintf(out, "\n");
-            for (const std::string& note : t.notes) std::fprintf(out, "    note: %s\n", note.c_str());
+            for (const std::string& note : t.notes) std::fprintf(out, "    note: %s\n", printableLines(note).c_str());
         }
     }
 }
 
 void printVerdict(const ModelReport& r, std::FILE* out) {
     for (const Problem& problem : r.problems)
-        std::fprintf(out, "problem: %s: %s\n", problem.file.c_str(), problem.text.c_str());
-    for (const std::string& note : r.notes) std::fprintf(out, "note: %s\n", note.c_str());
+        std::fprintf(out, "problem: %s: %s\n", printable(problem.file).c_str(),
+                     printableLines(problem.text).c_str());
+    for (const std::string& note : r.notes) std::fprintf(out, "note: %s\n", printableLines(note).c_str());
     if (r.problems.empty() && r.texturesUpsideDown > 0)
         std::fprintf(out, "verdict: the folder displays completely; %d %s upside down (see the notes)\n",
                      r.texturesUpsideDown, r.texturesUpsideDown == 1 ? "texture shows" : "textures show");
@@ -238,9 +240,9 @@ void printVerdict(const ModelReport& r, std::FILE* out) {
 }  // namespace
 
 void printReport(const ModelReport& r, std::FILE* out) {
-    std::fprintf(out, "model file: %s\n", r.modelPath.c_str());
+    std::fprintf(out, "model file: %s\n", printable(r.modelPath).c_str());
     if (!r.opened) {
-        std::fprintf(out, "cannot open: %s\n", r.openError.c_str());
+        std::fprintf(out, "cannot open: %s\n", printable(r.openError).c_str());
         return;
     }
     printLoad(r, out);

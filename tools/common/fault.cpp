@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/common/exit_status.h"
+#include "tools/common/printable.h"
 
 int exitStatusOf(Fault fault) {
     switch (fault) {
@@ -18,7 +19,7 @@ int exitStatusOf(Fault fault) {
 }
 
 int FaultReporter::fail(Fault fault, const std::string& message) const {
-    std::fprintf(stderr, "%s: %s\n", program_.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), printableLines(message).c_str());
     return exitStatusOf(fault);
 }
 
@@ -28,5 +29,6 @@ int FaultReporter::outcome(Fault fault, const std::string& where, const std::str
 }
 
 void FaultReporter::warn(const std::string& where, const std::string& text) const {
-    std::fprintf(stderr, "%s: %s: warning: %s\n", program_.c_str(), where.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s: warning: %s\n", program_.c_str(), printableLines(where).c_str(),
+                 printableLines(text).c_str());
 }

@@ -1,5 +1,8 @@
 // The one way a tool fails: a fault of one kind, whose kind decides the exit
-// status, reported as one line on standard error.
+// status, reported as one line on standard error. The names a message
+// holds come from files and the command line: the reporter prints each of
+// the message's lines escaped (printableLines), so nothing in it is a
+// command to the terminal.
 //
 //   const FaultReporter report("arg-export");
 //   report.warn(folder, "a texture is missing");  // "arg-export: FOLDER: warning: ..."
