@@ -11,7 +11,7 @@
 //    3. find textures   find_textures.cpp the file or embedded image of each material
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
 //                       eye_layers.cpp    an eye's layers drawn through one atlas
-//   4b. placement       placement.cpp     on the eyes' pivots, centred and scaled, or kept in place
+//   4b. placement       placement.cpp     on the eyes' pivots, centred and scaled, kept in place, or as drawn
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
 //   5b. name eye copies eyes.cpp          the eyes' copied materials named by their slots
 //       build (convert.cpp):
