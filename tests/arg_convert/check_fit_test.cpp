@@ -87,4 +87,118 @@ TEST(ArgConvertCheckFit, RefusesAFitThatWentWrong) {
     }
 }
 
+// A head as arg-export writes one: the eyes, materials 0 and 1, on their
+// pivots, and `skin` made by the row.
+SourceModel ownExport(const std::function<void(SourceModel&, int)>& skin) {
+    SourceModel model;
+    model.path = "head.glb";
+    model.ownExport = true;
+    for (int k = 0; k < kEyeCount; ++k)
+        addMaterial(model, "material " + std::to_string(k), 0.2f, 0.3f, 0.8f);
+    for (int k = 0; k < kEyeCount; ++k) addSphere(model, k, pivotOf(kEyePivots[k]), 4);
+    skin(model, addMaterial(model, "material 2", 0.9f, 0.7f, 0.6f));
+    return model;
+}
+
+// One triangle of `material` with these corners.
+void addTriangle(SourceModel& model, int material, const Vec3 (&corners)[3]) {
+    SourceMesh mesh;
+    mesh.material = material;
+    for (const Vec3& c : corners) {
+        SourceVertex v;
+        v.position[0] = float(c.x), v.position[1] = float(c.y), v.position[2] = float(c.z);
+        mesh.vertices.push_back(v);
+        mesh.indices.push_back(uint32_t(mesh.vertices.size() - 1));
+    }
+    model.meshes.push_back(std::move(mesh));
+    model.tallyMaterials();
+}
+
+const Vec3 kHugeTriangle[3] = {{-3e38, -3e38, 0}, {3e38, -3e38, 0}, {0, 3e38, 0}};
+
+struct WholeCase {
+    const char* what;
+    std::function<SourceModel()> source;
+    std::function<void(ConvertOptions&)> options;
+    ModelPlacement placement;
+    const char* refusal;  // the start of the error; "" when the conversion is built
+    const char* tryThis;  // how the error ends
+};
+
+const char* const kTryPlace = "; give a smaller --scale, or leave out --scale and --no-centre to fit it to the camera";
+
+const WholeCase kWholeCases[] = {
+    {"arg-export's own head", [] { return ownExport([](SourceModel& m, int skin) { addSphere(m, skin, {0, 30, 0}, 60); }); },
+     [](ConvertOptions&) {}, ModelPlacement::asDrawn, "", ""},
+    {"arg-export's eyes alone", [] { return ownExport([](SourceModel&, int) {}); }, [](ConvertOptions&) {},
+     ModelPlacement::asDrawn, "", ""},
+    {"posing as arg-export's, a skin triangle at 3e38",
+     [] { return ownExport([](SourceModel& m, int skin) { addTriangle(m, skin, kHugeTriangle); }); },
+     [](ConvertOptions&) {}, ModelPlacement::asDrawn,
+     "the fit failed: scaled by 1, the model spans 6e+38 units around eyes 70.2 apart, so the parts found are not "
+     "its eyes",
+     kTry},
+    {"posing as arg-export's without its eyes, a skin triangle at 3e38",
+     [] {
+         SourceModel m;
+         m.path = "head.glb";
+         m.ownExport = true;
+         addTriangle(m, addMaterial(m, "material 2"), kHugeTriangle);
+         return m;
+     },
+     [](ConvertOptions&) {}, ModelPlacement::asDrawn,
+     "the fit failed: scaled by 1, the faces reach 4.24e+38 units from the origin, where the camera sees 700 units "
+     "deep (at most 7e+05 allowed)",
+     kTry},
+    {"eyes 2000 apart around a head of radius 10",
+     [] {
+         SourceModel m;
+         m.path = "head.obj";
+         addSphere(m, addMaterial(m, "skin"), {0, 0, 0}, 10);
+         addSphere(m, addMaterial(m, "Eye_L"), {1000, 2, 8}, kEyeRadius);
+         addSphere(m, addMaterial(m, "Eye_R"), {-1000, 2, 8}, kEyeRadius);
+         return m;
+     },
+     [](ConvertOptions&) {}, ModelPlacement::onEyePivots,
+     "the fit failed: scaled by 0.0351, the head is 0.702 units wide along the eye line, with eyes 70.2 apart, so "
+     "the parts found are not its eyes",
+     kTry},
+    {"--no-centre a million units from the origin",
+     [] {
+         SourceModel m = head();
+         transformAll(m, [](Vec3 v) { return v + Vec3{1e6, 0, 0}; }, false);
+         return m;
+     },
+     [](ConvertOptions& o) { o.centre = false; }, ModelPlacement::keptInPlace,
+     "the fit failed: scaled by 10, the faces reach 1e+07 units from the origin, where the camera sees 700 units "
+     "deep (at most 7e+05 allowed)",
+     kTryPlace},
+};
+
+// The whole conversion, decided and built in memory: the same checks
+// however the model is placed, arg-export's own heads too.
+TEST(ArgConvertCheckFit, ChecksEveryPlacement) {
+    for (const WholeCase& row : kWholeCases) {
+        SCOPED_TRACE(row.what);
+        SourceModel source = row.source();
+        ConvertOptions options;
+        row.options(options);
+        ConvertResult result;
+        Decision decision;
+        BuiltFolder built;
+        ASSERT_TRUE(decide(source, options, decision, result)) << result.error;
+        EXPECT_EQ(decision.placement, row.placement);
+        const bool passed = build(source, decision, "head", built, result);
+        if (!*row.refusal) {
+            EXPECT_TRUE(passed) << result.error;
+            continue;
+        }
+        EXPECT_FALSE(passed);
+        EXPECT_EQ(result.fault, ConvertFault::badData);
+        EXPECT_EQ(result.error.rfind(row.refusal, 0), 0u) << result.error;
+        EXPECT_EQ(result.error.substr(result.error.size() - std::string(row.tryThis).size()), row.tryThis)
+            << result.error;
+    }
+}
+
 }  // namespace

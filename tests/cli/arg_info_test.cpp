@@ -57,6 +57,8 @@ public:
     }
 
     int64_t poisonOffset = -1;
+    // Where the texture entries' records start: past the parts the viewer draws from.
+    int64_t drawnPartsEnd = -1;
 
 private:
     // A node with one named block, `children` plain children of which the
@@ -78,6 +80,7 @@ private:
     }
 
     void count(Bytes& b, const std::string& path, int32_t n) {
+        if (path == "textureEntries") drawnPartsEnd = int64_t(b.size()) + 4;
         if (path == poison_) {
             poisonOffset = int64_t(b.size());
             n = -1;
@@ -93,7 +96,8 @@ TEST(ArgInfoWalk, EveryCutOfARichFileIsLocatedWhereTheReaderLeftIt) {
     TempDir dir;
     for (uint32_t version : {kNarrow, kWide}) {
         SCOPED_TRACE(version);
-        const Bytes full = RichFile(version).build();
+        RichFile rich(version);
+        const Bytes full = rich.build();
         for (size_t length = 0; length <= full.size(); ++length) {
             SCOPED_TRACE(length);
             const std::string path = dir.write("cut.arg", full.prefix(length));
@@ -112,8 +116,16 @@ TEST(ArgInfoWalk, EveryCutOfARichFileIsLocatedWhereTheReaderLeftIt) {
                 // The cut lies inside the part that the report names.
                 EXPECT_LE(report.truncation->offset, int64_t(length));
                 const std::string cut = "ends at offset " + std::to_string(length);
-                EXPECT_TRUE(std::any_of(report.problems.begin(), report.problems.end(),
-                                        [&](const Problem& p) { return contains(p.text, cut); }));
+                // Cut past what the viewer draws from, the file is drawn whole: a note, no problem.
+                if (int64_t(length) >= rich.drawnPartsEnd) {
+                    EXPECT_TRUE(report.problems.empty());
+                    EXPECT_TRUE(std::any_of(report.notes.begin(), report.notes.end(), [&](const std::string& note) {
+                        return contains(note, cut) && contains(note, "so it draws the whole model");
+                    }));
+                } else {
+                    EXPECT_TRUE(std::any_of(report.problems.begin(), report.problems.end(),
+                                            [&](const Problem& p) { return contains(p.text, cut); }));
+                }
             }
         }
     }
@@ -214,6 +226,13 @@ TEST(ArgInfo, ReportsTheFaultOfEachBrokenFolderWithItsStatus) {
         {"a model cut inside its second face",
          [](const TempDir& d) { d.write("head7.arg", squareFile().prefix(81 + 4 + 116 + 50)); }, 1,
          {"head7.arg", "ends at offset 251", "table faces, record 1"}},
+        // Past the count of texture entries the viewer draws the whole square.
+        {"a model cut inside its texture entries",
+         [](const TempDir& d) { d.write("head7.arg", squareFile().prefix(81 + 4 + 2 * 116 + 4 + 4 * 30 + 4 + 1500)); },
+         0, {}},
+        {"a model cut inside its count of texture entries",
+         [](const TempDir& d) { d.write("head7.arg", squareFile().prefix(81 + 4 + 2 * 116 + 4 + 4 * 30 + 2)); }, 1,
+         {"head7.arg", "ends at offset 443", "table textureEntries"}},
         {"a vertex count of -1",
          [](const TempDir& d) {
              Bytes b = squareFile();
@@ -361,6 +380,37 @@ TEST(ArgInfo, AFileAloneIsReportedWithoutTextures) {
     EXPECT_TRUE(j["folder"].is_null());
     EXPECT_FALSE(j.contains("textures"));
     EXPECT_EQ(j["displaysCompletely"], true);
+}
+
+// A file cut short, given alone: drawn whole when the cut spares the faces,
+// the vertices and the count of texture entries, else a problem.
+TEST(ArgInfo, SaysWhatTheViewerDrawsOfACutFile) {
+    const struct {
+        const char* what;
+        size_t length;
+        int status;
+        std::vector<std::string> outHas;
+    } kCases[] = {
+        {"cut inside the second texture entry", 81 + 4 + 2 * 116 + 4 + 4 * 30 + 4 + 1094 + 10, 0,
+         {"note: the file ends at offset 1549, inside section mesh, table textureEntries, record 1",
+          "past the faces, vertices and texture count that the viewer draws from, so it draws the whole model",
+          "verdict: the model file is cut short, but every face can be drawn"}},
+        {"cut just past the count of texture entries", 81 + 4 + 2 * 116 + 4 + 4 * 30 + 4, 0,
+         {"note: the file ends at offset 445", "so it draws the whole model"}},
+        {"cut inside the last vertex", 81 + 4 + 2 * 116 + 4 + 3 * 30 + 7, 1,
+         {"problem: ", "the file ends at offset 418, inside section mesh, table vertices, record 3",
+          "no texture entry (the mesh has 0)", "verdict: 2 problems"}},
+    };
+    TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("cut.arg", squareFile().prefix(c.length));
+        const ToolRun run = runTool(kArgInfo, {path});
+        EXPECT_EQ(run.status, c.status) << run.err << run.out;
+        for (const std::string& part : c.outHas) EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;
+        EXPECT_EQ(run.err.empty(), c.status == 0) << run.err;
+        EXPECT_EQ(Json::parse(runTool(kArgInfo, {path, "--json"}).out)["displaysCompletely"], c.status == 0);
+    }
 }
 
 TEST(ArgInfo, AnswersHelpVersionAndBadUsage) {

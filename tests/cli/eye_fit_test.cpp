@@ -17,6 +17,7 @@
 #include <sstream>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "model/head_folder.h"
@@ -981,6 +982,67 @@ TEST(EyeFit, AFitThatCannotBeRightIsRefused) {
     EXPECT_TRUE(contains(converted.run.err, "the fit failed: scaled by")) << converted.run.err;
     EXPECT_TRUE(contains(converted.run.err, "--no-eyes")) << converted.run.err;
     EXPECT_FALSE(std::filesystem::exists(out.file("head7.arg")));
+}
+
+// The glTF of `parts` with two empty nodes named as arg-export names its
+// eye nodes, each at its pivot: a file that poses as one of its heads.
+void writePosingGltf(const std::vector<Part>& parts, const std::string& path) {
+    writeGltf(parts, kYUp, path);
+    std::ifstream in(path);
+    nlohmann::json doc = nlohmann::json::parse(in);
+    for (int k = 0; k < kEyeCount; ++k) {
+        const EyePivot& pivot = kEyePivots[k];
+        doc["scenes"][0]["nodes"].push_back(doc["nodes"].size());
+        doc["nodes"].push_back({{"name", k == 0 ? "left_eye" : "right_eye"}, {"translation", {pivot.x, pivot.y, pivot.z}}});
+    }
+    writeText(path, doc.dump());
+}
+
+// Conversions that the viewer could not show are refused in a sentence that
+// names the check, and nothing is written, however the model is placed.
+TEST(EyeFit, AConversionTheViewerCannotShowIsRefused) {
+    Part huge;
+    huge.material = "skin";
+    huge.positions = {{-3e38, -3e38, 0}, {3e38, -3e38, 0}, {0, 3e38, 0}};
+    huge.triangles = {{0, 1, 2}};
+    std::vector<Part> posingWithEyes = {huge};
+    for (int k = 0; k < kEyeCount; ++k)
+        posingWithEyes.push_back(sphere(pivotOf(kEyePivots[k]), 4, "material " + std::to_string(k)));
+    const struct {
+        const char* what;
+        std::function<void(const std::string& file)> write;
+        const char* file;
+        std::vector<std::string> err;
+    } kCases[] = {
+        {"eyes 2000 units apart around a head of radius 10",
+         [](const std::string& file) {
+             writeObj({sphere({0, 0, 0}, 10, "skin"), sphere({1000, 2, 8}, 1.5, "Eye.L"),
+                       sphere({-1000, 2, 8}, 1.5, "Eye.R")},
+                      kYUp, file);
+         },
+         "head.obj",
+         {"the fit failed: scaled by 0.0351, the head is 0.702 units wide along the eye line, with eyes 70.2 apart, "
+          "so the parts found are not its eyes; name the two eyeballs with --eyes"}},
+        {"posing as arg-export's, a skin triangle at 3e38", [&](const std::string& file) { writePosingGltf({huge}, file); },
+         "head.gltf",
+         {"the fit failed: scaled by 1, the faces reach 4.24e+38 units from the origin, where the camera sees 700 "
+          "units deep (at most 7e+05 allowed); name the two eyeballs with --eyes"}},
+        {"posing as arg-export's with eyes on the pivots, a skin triangle at 3e38",
+         [&](const std::string& file) { writePosingGltf(posingWithEyes, file); }, "head.gltf",
+         {"the fit failed: scaled by 1, the model spans 6e+38 units around eyes 70.2 apart, so the parts found are not "
+          "its eyes"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        c.write(source.file(c.file));
+        Converted converted;
+        convertTo(source.file(c.file), out, converted);
+        EXPECT_EQ(converted.run.status, 1) << converted.run.err << converted.run.out;
+        for (const std::string& part : c.err) EXPECT_TRUE(contains(converted.run.err, part)) << converted.run.err;
+        EXPECT_EQ(converted.run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(out.file("head7.arg")));
+    }
 }
 
 // Models without eyes in formats that say nothing of their axes stand as

@@ -659,6 +659,9 @@ TEST(HostileFiles, OutputsThatWouldDestroyTheirInputsAreRefusedBeforeAnythingIsW
          "./3ds_tez3.tga is a file of the source, which the conversion would replace or remove"},
         {"a scale that overflows", kConvert, {"cube.obj", "scaled", "--scale", "1e38"},
          "--scale 1e38: the source's positions times it pass the largest number a position holds"},
+        {"a scale that collapses the model", kConvert, {"cube.obj", "scaled", "--scale", "1e-45"},
+         "--scale 1e-45: the source's size times it is 4e-45 units across, which collapses the model (at least "
+         "0.001 needed)"},
         {"an export over its own model", kExportTool, {".", "head7.arg", "--format", "glb2"},
          "head7.arg is ./head7.arg, which the export reads"},
     };

@@ -41,6 +41,7 @@ struct ConvertOptions {
     bool simplify = false;
     bool untiltEyes = false;
     bool keepNormals = false;         // the source's winding and normals as they are
+    bool asDrawn = false;             // a head arg-export wrote, taken back as it was drawn
     bool noOutsideFiles = false;  // texture files outside the source's folder are not used
     uint32_t version = kNewestVersion;
 };

@@ -1,6 +1,9 @@
 #include "tools/arg_convert/options.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 #include <vector>
@@ -299,6 +302,33 @@ std::string checkOptions(const CLI::App& app, CommandLine& line) {
 }
 
 }  // namespace
+
+std::string scaleRefusal(const ConvertRequest& request, const SourceModel& source) {
+    // Smaller than this across, a model is far below a pixel of the viewer's.
+    constexpr double kLeastScaledSize = 1e-3;
+    if (!request.options.haveScale) return "";
+    double largest = 0, low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& vertex : mesh.vertices)
+            for (int c = 0; c < 3; ++c) {
+                const double coordinate = vertex.position[c];
+                largest = std::max(largest, std::fabs(coordinate));
+                low[c] = std::min(low[c], coordinate);
+                high[c] = std::max(high[c], coordinate);
+            }
+    double size = 0;
+    for (int c = 0; c < 3; ++c)
+        if (low[c] <= high[c]) size = std::max(size, high[c] - low[c]);
+    const double scale = request.options.scale;
+    // Centred and turned, a position may grow by up to twice its largest coordinate.
+    if (!(largest * scale * 2 <= FLT_MAX))
+        return "--scale " + request.scaleText +
+               ": the source's positions times it pass the largest number a position holds";
+    if (!(size * scale >= kLeastScaledSize))
+        return "--scale " + request.scaleText + ": the source's size times it is " + number(size * scale) +
+               " units across, which collapses the model (at least " + number(kLeastScaledSize) + " needed)";
+    return "";
+}
 
 std::string helpIntroduction() { return introductionText(); }
 std::string helpClosing() { return closingText(); }

@@ -19,6 +19,11 @@ struct ConvertRequest {
     std::string scaleText;  // --scale as given, for the message that refuses it
 };
 
+// Why --scale cannot place this source (its positions times it pass what a
+// position holds, or collapse the model to nothing the viewer shows); empty
+// when it can or none is given.
+std::string scaleRefusal(const ConvertRequest& request, const SourceModel& source);
+
 // The help around the options, and the column their descriptions start at.
 std::string helpIntroduction();
 std::string helpClosing();

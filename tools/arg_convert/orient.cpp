@@ -403,7 +403,7 @@ bool orientModel(const SourceModel& source, const ConvertOptions& options, Model
     if (options.front.known()) front = {source.importTurn.apply(vectorOf(options.front)), "--front"};
     // --scale or --no-centre keep the source's place, and so its axes, unless
     // --up or --front turn it.
-    const bool keepAxes = placement == ModelPlacement::keptInPlace && !options.up.known() && !options.front.known();
+    const bool keepAxes = keepsSourcePlace(placement) && !options.up.known() && !options.front.known();
     if (keepAxes) {
         up = {{0, 1, 0}, "as the source stands: --scale or --no-centre keeps its place"};
         front = {{0, 0, 1}, "likewise"};

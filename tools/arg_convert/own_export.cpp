@@ -28,6 +28,7 @@ ConvertOptions optionsFor(const SourceModel& source, const ConvertOptions& optio
     out.scale = 1;
     out.centre = false;
     out.keepNormals = true;
+    out.asDrawn = true;
     result.summary.push_back("written by arg-export (its eye nodes stand at the pivots): converted back as drawn, "
                              "as with --eyes \"material 0,material 1\" --scale 1 --no-centre --untilt-eyes "
                              "--keep-normals");

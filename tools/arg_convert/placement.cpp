@@ -3,6 +3,7 @@
 #include "tools/arg_convert/stages.h"
 
 ModelPlacement choosePlacement(const ConvertOptions& options, const EyeParts& eyes) {
+    if (options.asDrawn) return ModelPlacement::asDrawn;
     if (options.haveScale || !options.centre) return ModelPlacement::keptInPlace;
     return eyes.found ? ModelPlacement::onEyePivots : ModelPlacement::centredAndScaled;
 }

@@ -1,9 +1,6 @@
 #include "tools/arg_convert/run.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,15 +20,6 @@
 #include "tools/common/printable.h"
 
 namespace {
-
-// The largest size of a position of the source, for a scale to be checked against.
-double largestCoordinate(const SourceModel& source) {
-    double largest = 0;
-    for (const SourceMesh& mesh : source.meshes)
-        for (const SourceVertex& vertex : mesh.vertices)
-            for (float coordinate : vertex.position) largest = std::max(largest, double(std::fabs(coordinate)));
-    return largest;
-}
 
 // The file of the folder that the conversion would replace or remove and that
 // the source itself is made of (the input, or a texture it names); empty when none.
@@ -92,10 +80,7 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     if (!importModel(input, source, error, request.limits))
         return report.fail(Fault::badData, input + ": cannot import: " + error);
     for (const std::string& warning : source.importWarnings) report.warn(input, warning);
-    // Centred and turned, a position may grow by up to twice its largest coordinate.
-    if (options.haveScale && !(largestCoordinate(source) * options.scale * 2 <= FLT_MAX))
-        return cli.usageError("--scale " + request.scaleText +
-                              ": the source's positions times it pass the largest number a position holds");
+    if (const std::string refusal = scaleRefusal(request, source); !refusal.empty()) return cli.usageError(refusal);
     if (const std::string inTheWay = sourceFileInTheWay(input, source, outdir); !inTheWay.empty())
         return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
                               "choose another output folder");

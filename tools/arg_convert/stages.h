@@ -11,7 +11,7 @@
 //    3. find textures   find_textures.cpp the file or embedded image of each material
 //    4. find eyes       eyes.cpp          the two eyes, each a material of its own
 //                       eye_layers.cpp    an eye's layers drawn through one atlas
-//   4b. placement       placement.cpp     on the eyes' pivots, centred and scaled, or kept in place
+//   4b. placement       placement.cpp     on the eyes' pivots, centred and scaled, kept in place, or as drawn
 //    5. orient          orient.cpp        which way is up and front; the eyes in slot order
 //   5b. name eye copies eyes.cpp          the eyes' copied materials named by their slots
 //       build (convert.cpp):
@@ -120,7 +120,18 @@ enum class ModelPlacement {
     onEyePivots,       // the eyes' centres onto their pivots
     centredAndScaled,  // no eyes: centred, its largest side kTargetSize
     keptInPlace,       // --scale or --no-centre: the source's place and axes (unless --up or --front)
+    asDrawn,           // a head arg-export wrote: kept in place, its eyes already on their pivots
 };
+
+// Whether the source's place and axes stay as they are.
+constexpr bool keepsSourcePlace(ModelPlacement placement) {
+    return placement == ModelPlacement::keptInPlace || placement == ModelPlacement::asDrawn;
+}
+// Whether the eyes turn about their pivots where they are placed (placed
+// there, or as drawn).
+constexpr bool eyesOnPivots(ModelPlacement placement) {
+    return placement == ModelPlacement::onEyePivots || placement == ModelPlacement::asDrawn;
+}
 
 // Reads the options and whether eyes were found; changes nothing.
 ModelPlacement choosePlacement(const ConvertOptions& options, const EyeParts& eyes);
@@ -169,10 +180,13 @@ void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertRe
 // ---- 7. check the fit (check_fit.cpp)
 // Reads the placed positions, the eyes (their centres as found in the
 // source), the orientation and the scale; changes nothing. Refuses (bad
-// data, in a sentence that names the check and what to try) positions or a
-// scale that are not finite and, placed on the eye pivots, an up that
-// leans from across the eye line, an eye whose centre, found again from the
-// placed faces, is off its pivot, or a model far larger than its eyes.
+// data, in a sentence that names the check and what to try), however the
+// model is placed, positions or a scale that are not finite and faces that
+// reach far past what the camera sees; placed on the eye pivots, an up that
+// leans from across the eye line or an eye whose centre, found again from
+// the placed faces, is off its pivot; with eyes that turn about their pivots
+// (placed there, or as drawn), a model far larger than its eyes or a head
+// far narrower along the eye line than the eyes lie apart.
 bool checkFit(const SourceModel& source, ModelPlacement placement, const Orientation& orientation, const EyeParts& eyes,
               double scale, ConvertResult& result);
 

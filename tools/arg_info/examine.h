@@ -99,6 +99,9 @@ struct ModelReport {
     int64_t bytesRequested = 0;  // by the reader, delivered or not
     int64_t bytesDelivered = 0;
     int64_t trailingBytes = 0;   // after the mesh section, ignored
+    // Where the parts the viewer draws from end (the faces, the vertices and
+    // the count of texture entries); 0 when the reader stopped before them.
+    int64_t drawnPartsEnd = 0;
     std::string walkMismatch;    // non-empty if the walk and the reader disagree
 
     std::vector<TableCount> tables;

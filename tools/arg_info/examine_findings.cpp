@@ -63,10 +63,18 @@ void judgeModel(ModelReport& report, const Model& model) {
         report.problems.push_back({report.modelPath, "the model did not load (result 1): " + why +
                                   "; the viewer shows only the blue background"});
     }
-    if (report.truncation)
-        report.problems.push_back({report.modelPath, "the file ends at offset " + std::to_string(report.fileSize) + ", inside " +
-                                  describeLocation(*report.truncation) +
-                                  "; the reader fills what is missing with defaults"});
+    if (report.truncation) {
+        const std::string cut = "the file ends at offset " + std::to_string(report.fileSize) + ", inside " +
+                                describeLocation(*report.truncation) +
+                                "; the reader fills what is missing with defaults";
+        // Cut past the faces, the vertices and the count of texture entries,
+        // it loses nothing that the viewer draws.
+        if (report.loadResult == 0 && report.drawnPartsEnd > 0 && report.fileSize >= report.drawnPartsEnd)
+            report.notes.push_back(cut + ", past the faces, vertices and texture count that the viewer draws from, "
+                                         "so it draws the whole model");
+        else
+            report.problems.push_back({report.modelPath, cut});
+    }
     if (report.loadResult == 0 && report.numFaces == 0)
         report.problems.push_back({report.modelPath, "the model has no faces; the viewer shows only the blue background"});
     if (report.badFaces > 0)

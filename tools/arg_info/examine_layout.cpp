@@ -147,6 +147,7 @@ public:
         if (!table("faces", "mesh geometry", geometry.numFaces, geometry.faces, fixed(faceSize))) return false;
         if (!table("vertices", "mesh geometry", geometry.numVertices, geometry.vertices, fixed(kVertexBytes)))
             return false;
+        report_.drawnPartsEnd = offset + kCountBytes;
         if (!table("textureEntries", "mesh", mesh.numTextureEntries, mesh.textureEntries,
                    fixed(kTextureEntryBytes)))
             return false;

@@ -231,8 +231,9 @@ void printVerdict(const ModelReport& r, std::FILE* out) {
         std::fprintf(out, "verdict: the folder displays completely; %d %s upside down (see the notes)\n",
                      r.texturesUpsideDown, r.texturesUpsideDown == 1 ? "texture shows" : "textures show");
     else if (r.problems.empty())
-        std::fprintf(out, "verdict: %s\n", r.folder.empty() ? "the model file is complete and every face can be drawn"
-                                                          : "the folder displays completely");
+        std::fprintf(out, "verdict: %s\n", !r.folder.empty() ? "the folder displays completely"
+                                            : r.truncation    ? "the model file is cut short, but every face can be drawn"
+                                                              : "the model file is complete and every face can be drawn");
     else
         std::fprintf(out, "verdict: %zu %s\n", r.problems.size(), r.problems.size() == 1 ? "problem" : "problems");
 }
