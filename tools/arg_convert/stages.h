@@ -222,10 +222,12 @@ struct TextureFile {
 // Reads the materials, their textures and their faces' texture coordinates.
 // Makes one TGA image per slot, named as its slot's file; changes the plan:
 // a texture that cannot be had makes its material solid, which changes its
-// corners' coordinates, so this comes before the mesh. Changes nothing of
-// the source.
-void makeSlotImages(const SourceModel& source, SlotPlan& plan, std::vector<TextureFile>& textures,
-                    ConvertResult& result);
+// corners' coordinates, so this comes before the mesh. Each image is
+// decoded once for all the materials that share it, and none once the
+// options' deadline has passed (the caller then refuses the source).
+// Changes nothing of the source.
+void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
+                    std::vector<TextureFile>& textures, ConvertResult& result);
 
 // ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
