@@ -8,7 +8,8 @@
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // `seconds` from now; the clock's end (never reached) for 0 or less, a
-// number that is not finite, or a span past what the clock holds.
+// number that is not finite, or a span near what the clock holds or past
+// it (over a century: more than any work here may be given).
 SteadyTime deadlineAfter(double seconds);
 // Whether the deadline is the clock's end: no limit at all.
 bool isUnlimited(SteadyTime deadline);

@@ -28,8 +28,9 @@ bool decide(SourceModel& source, const ConvertOptions& given, Decision& decision
     const ConvertOptions& options = decision.options;
     if (source.triangles() == 0)
         return failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
-    if (!repairWinding(source, options, result) || !findTextures(source, options, result) ||
-        !findEyes(source, options, decision.eyes, result) || pastDeadline(options, result))
+    if (!repairWinding(source, options, result) || pastDeadline(options, result) ||
+        !findTextures(source, options, result) || !findEyes(source, options, decision.eyes, result) ||
+        pastDeadline(options, result))
         return false;
     decision.placement = choosePlacement(options, decision.eyes);
     if (!orientModel(source, options, decision.placement, decision.eyes, decision.orientation, result)) return false;
@@ -44,7 +45,8 @@ bool build(SourceModel& source, const Decision& decision, const std::string& nam
     faceTheCamera(source, options, result);
     if (!checkFit(source, decision.placement, decision.orientation, decision.eyes, built.scale, result)) return false;
     SlotPlan plan;
-    if (!planSlots(source, options, decision.eyes, plan, result) || !fitToFormat(source, options, result))
+    if (!planSlots(source, options, decision.eyes, plan, result) || !fitToFormat(source, options, result) ||
+        pastDeadline(options, result))
         return false;
     makeSlotImages(source, options, plan, built.textures, result);
     if (pastDeadline(options, result)) return false;

@@ -40,11 +40,12 @@ std::shared_ptr<const Image> ImageCache::get(const std::string& key, const Decod
     Entry entry{key, nullptr, {}};
     if (decode(*image, entry.error)) entry.image = std::move(image);
     error = entry.error;
-    // The oldest go first while the rest would hold more than one large image.
+    // The oldest go first while all would hold more than the largest image
+    // may have, so that it holds no more than one decoding alone would.
     const auto pixels = [](const Entry& e) { return e.image ? int64_t(e.image->width) * e.image->height : 0; };
     int64_t total = pixels(entry);
     for (const Entry& e : held_) total += pixels(e);
-    while (!held_.empty() && total - pixels(entry) > kMaxDecodedPixels) {
+    while (!held_.empty() && total > kMaxDecodedPixels) {
         total -= pixels(held_.front());
         held_.erase(held_.begin());
     }

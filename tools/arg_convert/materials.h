@@ -19,8 +19,9 @@ std::string drawnInColour(const SourceMaterial& material, const std::string& why
 
 // The images that materials are drawn with, each file (or embedded image)
 // decoded once however many materials share it. It holds at most
-// kMaxDecodedPixels of images besides the last one asked for, and decodes
-// nothing once the conversion's time is up (the stage's caller refuses it).
+// kMaxDecodedPixels of images (or the last one alone, where that is
+// larger), and decodes nothing once the conversion's time is up (the
+// stage's caller then refuses the source).
 class ImageCache {
 public:
     explicit ImageCache(SteadyTime deadline = SteadyTime::max()) : deadline_(deadline) {}
