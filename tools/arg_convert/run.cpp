@@ -33,10 +33,11 @@ double largestCoordinate(const SourceModel& source) {
     return largest;
 }
 
-// The file of the folder that the conversion would replace or remove and that
-// the source itself is made of (the input, every file the import opened, or
-// a texture it names, each distinct name searched for once); empty when
-// none. False when the time limit passed on the way.
+// Sets `inTheWay` to the file of the folder that the conversion would
+// replace or remove and that the source itself is made of (the input, every
+// file the import opened, or a texture it names, each distinct name searched
+// for once), or empties it. False, with the result's fault, when the time
+// limit passed on the way.
 bool sourceFileInTheWay(const std::string& input, const SourceModel& source, const ConvertOptions& options,
                         const std::string& outdir, std::string& inTheWay, ConvertResult& result) {
     std::vector<std::string> sourceFiles = {input};
