@@ -25,6 +25,7 @@
 #include <new>
 #include <thread>
 
+#include "io/deadline.h"
 #include "io/regular_file.h"
 
 namespace {
@@ -189,10 +190,8 @@ public:
 
 private:
     void watch() {
-        const bool timed = options_.seconds > 0;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(timed ? options_.seconds : 0.0));
+        const SteadyTime deadline = deadlineAfter(options_.seconds);
+        const bool timed = !isUnlimited(deadline);
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stop_) {
             if (timed && std::chrono::steady_clock::now() >= deadline) {

@@ -21,6 +21,7 @@
 #include <new>
 #include <thread>
 
+#include "io/deadline.h"
 #include "io/regular_file.h"
 
 namespace {
@@ -746,12 +747,10 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
     std::thread watch;
     if (options.seconds > 0 || options.memoryBytes > 0) {
         watch = std::thread([&] {
-            const auto deadline = std::chrono::steady_clock::now() +
-                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(options.seconds > 0 ? options.seconds : 0.0));
+            const SteadyTime deadline = deadlineAfter(options.seconds);
             while (!stop.load()) {
                 if (WaitForSingleObject(child.hProcess, kWatchMilliseconds) != WAIT_TIMEOUT) return;
-                if (options.seconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+                if (!isUnlimited(deadline) && std::chrono::steady_clock::now() >= deadline) {
                     ended = 2;
                 } else if (options.memoryBytes > 0 && privateBytes(child.hProcess) > options.memoryBytes) {
                     ended = 1;

@@ -116,7 +116,7 @@ TEST(ArgConvertPlanSlots, TheSharedSlotsImageHoldsACellPerMaterial) {
     SlotPlan plan;
     ASSERT_TRUE(planSlots(source, options, eyesOf(0, 1), plan, result));
     std::vector<TextureFile> textures;
-    makeSlotImages(source, plan, textures, result);
+    makeSlotImages(source, ConvertOptions{}, plan, textures, result);
     ASSERT_EQ(textures.size(), size_t(kTextureSlots));
     for (size_t s = 0; s < textures.size(); ++s) EXPECT_EQ(textures[s].name, textureFileNames[s]);
     // Two shared materials: a grid of two by two, filled along the top row.

@@ -6,6 +6,7 @@
 // the model with the viewer's reader, the textures with the loader's.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -520,12 +521,16 @@ TEST(ConvertFidelity, RepeatsBeyondTheLargestSideReduceTheImageWithAWarning) {
 
 // ---- Texture files outside the source's folder ----
 
+// With --no-outside-files the search looks nowhere outside the folder, and
+// its warning names no place outside.
 TEST(ConvertFidelity, TextureFilesOutsideTheSourcesFolderAreNamedOrRefused) {
     TempDir root;
     const std::string model = root.file("model");
     writeGradientPng(root.file("shared/out.png"), 4, 4);
     writeGradientPng(root.file("model/maps/in.png"), 4, 4);
     const std::string outside = root.file("shared/out.png");
+    ASSERT_EQ(symlink("../shared", root.file("model/linked").c_str()), 0);
+    const char* refused = "not found in the model's folder (--no-outside-files looks nowhere else)";
     const struct {
         std::string named;
         bool refuse;
@@ -537,8 +542,11 @@ TEST(ConvertFidelity, TextureFilesOutsideTheSourcesFolderAreNamedOrRefused) {
         {"../shared/out.png", false, "lies outside the model's folder and is used", 4},
         {outside, false, "lies outside the model's folder and is used", 4},
         {"file://" + outside, false, "lies outside the model's folder and is used", 4},
-        {"../shared/out.png", true, "outside the model's folder, which --no-outside-files refuses", 2},
-        {"file://" + outside, true, "outside the model's folder, which --no-outside-files refuses", 2},
+        {"linked/out.png", false, "lies outside the model's folder and is used", 4},
+        {"../shared/out.png", true, refused, 2},
+        {"file://" + outside, true, refused, 2},
+        {outside, true, refused, 2},
+        {"linked/out.png", true, refused, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named + (c.refuse ? " refused" : ""));
@@ -551,8 +559,12 @@ TEST(ConvertFidelity, TextureFilesOutsideTheSourcesFolderAreNamedOrRefused) {
         ASSERT_EQ(run.status, 0) << run.err;
         if (*c.warning) {
             EXPECT_TRUE(contains(run.err, c.warning)) << run.err;
-            // The file is named as it really is on disk.
-            EXPECT_TRUE(contains(run.err, outside)) << run.err;
+            // The file is named as it really is on disk, and only where it is used.
+            if (c.refuse)
+                EXPECT_TRUE(contains(run.err, "material \"skin\": texture " + c.named + " " + refused + "; it is drawn"))
+                    << run.err;
+            else
+                EXPECT_TRUE(contains(run.err, "texture " + outside + " lies outside")) << run.err;
         } else {
             EXPECT_EQ(run.err, "");
         }

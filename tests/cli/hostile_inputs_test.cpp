@@ -678,6 +678,165 @@ TEST(HostileFiles, OutputsThatWouldDestroyTheirInputsAreRefusedBeforeAnythingIsW
     }
 }
 
+// Files that a source is made of and that bear the names of a folder's own
+// files (a material library, a glTF buffer, a texture): a conversion into
+// the source's own folder would replace or remove them, so it is a usage
+// error, with the folder left byte for byte as it was.
+TEST(HostileFiles, SourceFilesBearingTheFoldersNamesAreNeverReplaced) {
+    Bytes positions;
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) positions.f32(v);
+    Bytes texture = tgaHeader(kImageTypeTrueColour, 2, 2, 24);
+    for (int i = 0; i < 12; ++i) texture.u8(uint8_t(40 * (i % 4)));
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl skin\nf 1/1 2/2 3/3\n";
+    const std::string gltf =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],\"accessors\":[{\"bufferView\":0,"
+        "\"componentType\":5126,\"count\":3,\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]}],"
+        "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"buffers\":[{\"byteLength\":36,\"uri\":\"head7.arg\"}]}";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;  // the source first
+        const char* inTheWay;
+    };
+    const Case cases[] = {
+        {"an OBJ's material library",
+         {{"scene.obj", textBytes("mtllib 3ds_tez7.tga\n" + triangle)},
+          {"3ds_tez7.tga", textBytes("newmtl skin\nKd 1 0 0\n")}},
+         "3ds_tez7.tga"},
+        {"a glTF buffer", {{"scene.gltf", textBytes(gltf)}, {"head7.arg", positions.data()}}, "head7.arg"},
+        {"a texture",
+         {{"scene.obj", textBytes("mtllib scene.mtl\n" + triangle)},
+          {"scene.mtl", textBytes("newmtl skin\nmap_Kd 3ds_tez2.tga\n")},
+          {"3ds_tez2.tga", texture.data()}},
+         "3ds_tez2.tga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        for (const auto& [name, bytes] : c.files) folder.write(name, bytes);
+        const auto before = folderBytes(folder.path());
+        ChildSetup setup;
+        setup.cwd = folder.path();
+        setup.timeoutMs = kHangMs;
+        const ToolRun run = runToEnd(kConvert, {c.files[0].first, "."}, setup);
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(contains(run.err, std::string("./") + c.inTheWay +
+                                          " is a file of the source, which the conversion would replace or remove"))
+            << run.err;
+        EXPECT_EQ(folderBytes(folder.path()), before);
+    }
+}
+
+// A material library outside the source's folder that the importer cannot
+// read fails the import, and is named as every file read outside is.
+TEST(HostileFiles, AMaterialLibraryOutsideThatFailsTheImportIsNamed) {
+    TempDir root;
+    const std::string real = std::filesystem::canonical(root.path()).string();
+    writeText(real + "/secret/broken.mtl", "newmtl\n");
+    writeText(real + "/model/scene.obj", "mtllib ../secret/broken.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const ToolRun run = runBounded(kConvert, {real + "/model/scene.obj", root.file("converted")});
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "cannot import")) << run.err;
+    EXPECT_TRUE(contains(run.err, "the import read " + real +
+                                      "/secret/broken.mtl, outside the source's folder (--no-outside-files refuses it)"))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(root.file("converted")));
+}
+
+// Many materials sharing one texture: a path of two hundred "a/.." steps
+// to a file that is not there (every shorter tail of it tried: searched for
+// once, not once a material), and one 8192 by 8192 image (decoded once, not
+// once a material). The time limit holds the whole conversion, so work
+// per material would be refused at it rather than pass slowly.
+TEST(HostileFiles, ManyMaterialsSharingOneTextureConvertWellWithinTheTimeLimit) {
+    std::string steps;
+    for (int i = 0; i < 200; ++i) steps += "a/../";
+    struct Case {
+        const char* what;
+        int materials;
+        std::string texture;
+        const char* said;  // in the summary or a warning
+    };
+    const Case cases[] = {
+        {"a path of two hundred steps to nothing", 1000, steps + "missing.tga", "missing.tga not found beside the model"},
+        {"one 8192 by 8192 image", 100, "big.tga", "big.tga (8192x8192)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir source;
+        ASSERT_TRUE(std::filesystem::create_directories(source.file("a")));
+        const std::string big = source.write("big.tga", tgaHeader(kImageTypeTrueColour, 8192, 8192, 24).data());
+        ASSERT_EQ(truncate(big.c_str(), off_t(kTgaHeaderLength) + off_t(8192) * 8192 * 3), 0);
+        std::string obj = "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n", mtl;
+        for (int m = 0; m < c.materials; ++m) {
+            // Colours of their own, so that no two are drawn alike.
+            obj += "usemtl m" + std::to_string(m) + "\nf 1/1 2/2 3/3\n";
+            mtl += "newmtl m" + std::to_string(m) + "\nKd " + std::to_string(double(m) / c.materials) +
+                   " 0 0\nmap_Kd " + c.texture + "\n";
+        }
+        writeText(source.file("scene.obj"), obj);
+        writeText(source.file("scene.mtl"), mtl);
+        const ToolRun run = runBounded(kConvert, {source.file("scene.obj"), source.file("converted"),
+                                                  "--merge-materials", "--time-limit", "20"});
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+        EXPECT_TRUE(contains(run.out + run.err, c.said)) << run.out.substr(0, 2000);
+        EXPECT_LT(run.peakResidentKb, 1200L * 1024) << "peak memory in KiB";
+    }
+}
+
+// Past the time limit after the import (eight images of 8192 by 8192 to
+// decode, each alone taking longer than the limit allows them all): the
+// conversion is refused in the import's words, and nothing is written.
+TEST(HostileFiles, TheTimeLimitHoldsTheWholeConversion) {
+    TempDir source;
+    std::string obj = "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n", mtl;
+    for (int m = 0; m < 8; ++m) {
+        const std::string image = "big" + std::to_string(m) + ".tga";
+        const std::string path = source.write(image, tgaHeader(kImageTypeTrueColour, 8192, 8192, 24).data());
+        ASSERT_EQ(truncate(path.c_str(), off_t(kTgaHeaderLength) + off_t(8192) * 8192 * 3), 0);
+        obj += "usemtl m" + std::to_string(m) + "\nf 1/1 2/2 3/3\n";
+        mtl += "newmtl m" + std::to_string(m) + "\nmap_Kd " + image + "\n";
+    }
+    writeText(source.file("scene.obj"), obj);
+    writeText(source.file("scene.mtl"), mtl);
+    const ToolRun run =
+        runBounded(kConvert, {source.file("scene.obj"), source.file("converted"), "--merge-materials", "--time-limit", "1"});
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "scene.obj: the conversion took longer than 1 s (--time-limit raises it)")) << run.err;
+    EXPECT_FALSE(contains(run.err, "cannot be decoded")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(source.file("converted")));
+}
+
+// Limits past what a clock or a memory size holds are no limit; numbers
+// that are not limits at all are usage errors. None is a refusal at once.
+TEST(HostileFiles, LimitsPastTheirRangeAreNoLimitNotARefusal) {
+    TempDir source;
+    const std::string obj = source.write("tri.obj", textBytes("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    const struct {
+        const char* option;
+        const char* value;
+        int status;
+    } cases[] = {
+        {"--time-limit", "9e9", 0},  {"--time-limit", "1e10", 0},  {"--time-limit", "1e300", 0},
+        {"--time-limit", "inf", 2},  {"--time-limit", "0", 2},     {"--memory-limit", "1e10", 0},
+        {"--memory-limit", "1e300", 0}, {"--memory-limit", "inf", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        const std::string out = source.file(std::string("out") + c.option + c.value);
+        const ToolRun run = runBounded(kConvert, {obj, out, c.option, c.value});
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_FALSE(contains(run.err, "took longer")) << run.err;
+        EXPECT_FALSE(contains(run.err, "more than")) << run.err;
+        EXPECT_EQ(std::filesystem::exists(out + "/head7.arg"), c.status == 0);
+    }
+}
+
 // An X server that takes the connection and never answers: headview-shot
 // gives up after a few seconds with a status of its own.
 TEST(HostileFiles, HeadviewShotGivesUpOnAnXServerThatNeverAnswers) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "io/deadline.h"
 #include "model/file_layout.h"
 #include "model/head_folder.h"
 #include "model/model.h"
@@ -44,6 +45,10 @@ struct ConvertOptions {
     bool asDrawn = false;             // a head arg-export wrote, taken back as it was drawn
     bool noOutsideFiles = false;  // texture files outside the source's folder are not used
     uint32_t version = kNewestVersion;
+    // The whole conversion, import included, ends by then (--time-limit,
+    // `seconds` as given, for the refusal).
+    SteadyTime deadline = SteadyTime::max();
+    double seconds = 0;
 };
 
 // Why a conversion stopped (none, badData, badUsage or cannotWrite); the
@@ -64,3 +69,6 @@ int64_t maxFaces();
 
 // Sets the result's fault; returns false, for a stage to return.
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error);
+// Whether the conversion's time is up, with the result's fault set (bad
+// data: the source takes too long) when it is.
+bool pastDeadline(const ConvertOptions& options, ConvertResult& result);

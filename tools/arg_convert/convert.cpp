@@ -5,12 +5,19 @@
 #include "model/model_writer.h"
 #include "model/read_table.h"
 #include "tools/arg_convert/eye_tilt.h"
+#include "tools/arg_convert/import_limits.h"
 #include "tools/arg_convert/stages.h"
 
 bool failWith(ConvertResult& result, ConvertFault fault, const std::string& error) {
     result.fault = fault;
     result.error = error;
     return false;
+}
+
+bool pastDeadline(const ConvertOptions& options, ConvertResult& result) {
+    if (std::chrono::steady_clock::now() < options.deadline) return false;
+    failWith(result, ConvertFault::badData, timeLimitRefusal("the conversion", options.seconds));
+    return true;
 }
 
 int64_t maxFaces() { return int64_t(kMaxTableBytes / sizeof(Face)); }
@@ -21,8 +28,9 @@ bool decide(SourceModel& source, const ConvertOptions& given, Decision& decision
     const ConvertOptions& options = decision.options;
     if (source.triangles() == 0)
         return failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
-    if (!repairWinding(source, options, result) || !findTextures(source, options, result) ||
-        !findEyes(source, options, decision.eyes, result))
+    if (!repairWinding(source, options, result) || pastDeadline(options, result) ||
+        !findTextures(source, options, result) || !findEyes(source, options, decision.eyes, result) ||
+        pastDeadline(options, result))
         return false;
     decision.placement = choosePlacement(options, decision.eyes);
     if (!orientModel(source, options, decision.placement, decision.eyes, decision.orientation, result)) return false;
@@ -37,9 +45,11 @@ bool build(SourceModel& source, const Decision& decision, const std::string& nam
     faceTheCamera(source, options, result);
     if (!checkFit(source, decision.placement, decision.orientation, decision.eyes, built.scale, result)) return false;
     SlotPlan plan;
-    if (!planSlots(source, options, decision.eyes, plan, result) || !fitToFormat(source, options, result))
+    if (!planSlots(source, options, decision.eyes, plan, result) || !fitToFormat(source, options, result) ||
+        pastDeadline(options, result))
         return false;
-    makeSlotImages(source, plan, built.textures, result);
+    makeSlotImages(source, options, plan, built.textures, result);
+    if (pastDeadline(options, result)) return false;
 
     Model& model = built.model;
     model.version = options.version;

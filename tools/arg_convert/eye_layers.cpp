@@ -20,11 +20,12 @@ AtlasCell cellOf(const EyeAtlas& atlas, int i) { return {i % atlas.grid, i / atl
 void makeEyeAtlas(const SourceModel& source, const EyeAtlas& atlas, SourceMaterial& eye, ConvertResult& result) {
     Image image = blankAtlas();
     std::string list;
+    ImageCache images;
     for (size_t i = 0; i < atlas.layers.size(); ++i) {
         bool solid = false;
         std::string described;
         drawIntoCell(image, atlas.grid, cellOf(atlas, int(i)),
-                     materialImage(source, atlas.layers[i], solid, described, result.warnings));
+                     *materialImage(source, images, atlas.layers[i], solid, described, result.warnings));
         list += (list.empty() ? "" : ", ") + inQuotes(source.materials[size_t(atlas.layers[i])].name) + " (" +
                 described + ")";
     }

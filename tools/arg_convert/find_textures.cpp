@@ -18,6 +18,8 @@ bool isPlaceholderName(const std::string& name) { return name.rfind("$texture", 
 }  // namespace
 bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     std::map<std::string, std::vector<std::string>> outside;  // file: the materials drawn with it
+    std::map<std::string, std::string> realFiles;              // file found: as it is on disk
+    TexturePaths paths(source.folder, options.noOutsideFiles);
     for (SourceMaterial& m : source.materials) {
         m.useTexture = false;
         m.textureFile.clear();
@@ -35,20 +37,24 @@ bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertRes
             m.useTexture = true;
             continue;
         }
-        m.textureFile = resolveTexturePath(m.texture, source.folder, options.noOutsideFiles);
+        // Each distinct name costs a search of the disk: the time limit is checked before each.
+        const size_t searched = paths.resolved();
+        m.textureFile = paths.resolve(m.texture);
+        if (paths.resolved() != searched && pastDeadline(options, result)) return false;
         if (m.textureFile.empty()) {
-            const std::string elsewhere =
-                options.noOutsideFiles ? resolveTexturePath(m.texture, source.folder) : std::string();
-            if (!elsewhere.empty())
-                fallback("texture " + m.texture + " is " + canonicalPath(elsewhere) +
-                         ", outside the model's folder, which --no-outside-files refuses");
-            else
-                fallback("texture " + m.texture + " not found beside the model");
+            // With --no-outside-files nothing outside was looked at, and nothing outside is named.
+            fallback("texture " + m.texture + (options.noOutsideFiles
+                                                   ? " not found in the model's folder (--no-outside-files looks nowhere else)"
+                                                   : " not found beside the model"));
             continue;
         }
         m.useTexture = true;
-        if (!isInsideFolder(m.textureFile, source.folder))
-            outside[canonicalPath(m.textureFile)].push_back(inQuotes(m.name));
+        auto real = realFiles.find(m.textureFile);
+        if (real == realFiles.end()) {
+            const std::string onDisk = isInsideFolder(m.textureFile, source.folder) ? "" : canonicalPath(m.textureFile);
+            real = realFiles.emplace(m.textureFile, onDisk).first;
+        }
+        if (!real->second.empty()) outside[real->second].push_back(inQuotes(m.name));
     }
     for (const auto& [file, names] : outside) {
         std::string who;

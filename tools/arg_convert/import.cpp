@@ -207,13 +207,18 @@ public:
     Assimp::IOStream* Open(const char* file, const char* mode) override {
         const std::string path = onDisk(file);
         Assimp::IOStream* opened = allowed(path.c_str(), true) ? DefaultIOSystem::Open(path.c_str(), mode) : nullptr;
-        return opened ? new EndBoundedStream(opened) : nullptr;
+        if (!opened) return nullptr;
+        const std::string real = canonicalPath(path);
+        if (std::find(opened_.begin(), opened_.end(), real) == opened_.end()) opened_.push_back(real);
+        return new EndBoundedStream(opened);
     }
     void Close(Assimp::IOStream* file) override { delete file; }
 
     // The files outside the source's folder that the importer opened (or,
     // with `insideOnly`, asked for), as they really are on disk, in order.
     const std::vector<std::string>& outside() const { return outside_; }
+    // Every file the importer opened, as it really is on disk, in order.
+    const std::vector<std::string>& opened() const { return opened_; }
     bool insideOnly() const { return insideOnly_; }
 
 private:
@@ -244,6 +249,7 @@ private:
     std::string source_, folder_;
     bool insideOnly_;
     mutable std::vector<std::string> outside_;
+    std::vector<std::string> opened_;
 };
 
 // Reading a large file takes a while before its face count is known; its
@@ -375,6 +381,13 @@ public:
             else m.importWarnings.resize(size_t(warnings));
         }
         for (std::string& warning : m.importWarnings) field(warning);
+        uint64_t opened = m.openedFiles.size();
+        field(opened);
+        if (!write && ok_) {
+            if (opened >= kMostNodes) ok_ = false;
+            else m.openedFiles.resize(size_t(opened));
+        }
+        for (std::string& file : m.openedFiles) field(file);
         uint64_t materials = m.materials.size(), meshes = m.meshes.size();
         field(materials);
         if (!write && ok_ && materials < kMostItems) m.materials.resize(size_t(materials));
@@ -571,6 +584,7 @@ bool importInThisProcess(const std::string& path, SourceModel& model, std::strin
     copyScene(*scene, path, model);
     model.importTurn = turn;
     model.ownExport = ownExport;
+    model.openedFiles = files.opened();
     outsideFiles(files, true, model, error);
     return true;
 }
@@ -597,14 +611,15 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
             ModelPipe pipe(out);
             pipe.put(done);
             pipe.put(why);
-            if (done) pipe.model(imported, true);
+            // A failed import still names what it read outside the folder.
+            pipe.model(imported, true);
             return pipe.ok();
         },
         [&](std::FILE* in) {
             ModelPipe pipe(in);
             pipe.get(ok);
             pipe.get(error);
-            if (pipe.ok() && ok) pipe.model(model, false);
+            if (pipe.ok()) pipe.model(model, false);
             received = pipe.ok();
         },
         options);

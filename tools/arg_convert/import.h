@@ -13,5 +13,6 @@
 // of formats.h whose importers turn them) and whether arg-export wrote it
 // (its eye nodes at the pivots). False with a message when the importer
 // cannot read the file, finds it broken, or crashes on it (the import runs
-// in a child process of its own, within `limits`).
+// in a child process of its own, within `limits`); what the import read
+// outside the source's folder is then still in the model's importWarnings.
 bool importModel(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits = {});

@@ -26,6 +26,10 @@ std::string importRefusal(const platform::ChildEnd& end, const ImportLimits& lim
     if (end.outOfMemory)
         return "the source needs more than " + number(limits.memoryGb) + " GB of memory to import (--memory-limit raises it)";
     if (end.outOfTime)
-        return "the import took longer than " + number(limits.seconds) + " s (--time-limit raises it)";
+        return timeLimitRefusal("the import", limits.seconds);
     return {};
+}
+
+std::string timeLimitRefusal(const std::string& work, double seconds) {
+    return work + " took longer than " + number(seconds) + " s (--time-limit raises it)";
 }

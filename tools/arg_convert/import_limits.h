@@ -24,3 +24,6 @@ platform::ChildOptions importChildOptions(const ImportLimits& limits);
 // Why the child ended, when a limit ended it ("the source needs more than
 // 2 GB", "the import took longer than 60 s"); empty otherwise.
 std::string importRefusal(const platform::ChildEnd& end, const ImportLimits& limits);
+// The refusal of work that took longer than the time limit: "the import
+// took longer than 60 s (--time-limit raises it)".
+std::string timeLimitRefusal(const std::string& work, double seconds);

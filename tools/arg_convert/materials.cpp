@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "model/budgets.h"
 #include "tools/arg_convert/names.h"
 
 namespace {
@@ -26,43 +28,79 @@ std::string drawnInColour(const SourceMaterial& material, const std::string& why
            colourText(material.diffuse);
 }
 
-Image materialImage(const SourceModel& source, int index, bool& solid, std::string& described,
-                    std::vector<std::string>& warnings) {
+template <typename Decode>
+std::shared_ptr<const Image> ImageCache::get(const std::string& key, const Decode& decode, std::string& error) {
+    for (const Entry& entry : held_)
+        if (entry.key == key) {
+            error = entry.error;
+            return entry.image;
+        }
+    if (timeUp()) return nullptr;
+    auto image = std::make_shared<Image>();
+    Entry entry{key, nullptr, {}};
+    if (decode(*image, entry.error)) entry.image = std::move(image);
+    error = entry.error;
+    // The oldest go first while all would hold more than the largest image
+    // may have, so that it holds no more than one decoding alone would.
+    const auto pixels = [](const Entry& e) { return e.image ? int64_t(e.image->width) * e.image->height : 0; };
+    int64_t total = pixels(entry);
+    for (const Entry& e : held_) total += pixels(e);
+    while (!held_.empty() && total > kMaxDecodedPixels) {
+        total -= pixels(held_.front());
+        held_.erase(held_.begin());
+    }
+    held_.push_back(entry);
+    return entry.image;
+}
+
+std::shared_ptr<const Image> materialImage(const SourceModel& source, ImageCache& images, int index, bool& solid,
+                                           std::string& described, std::vector<std::string>& warnings) {
     const SourceMaterial& m = source.materials[size_t(index)];
     solid = true;
     auto fallback = [&](const std::string& why) {
         if (!why.empty()) warnings.push_back(drawnInColour(m, why));
         described = (m.texture.empty() ? "no texture, " : "") + std::string("solid colour ") + colourText(m.diffuse) +
                     " from its diffuse colour";
-        return solidImage(kSolidSide, m.diffuse);
+        return std::make_shared<const Image>(solidImage(kSolidSide, m.diffuse));
     };
     if (!m.useTexture) return fallback("");
-    Image image;
+    std::shared_ptr<const Image> image;
     std::string error;
     if (m.embedded) {
         if (m.embeddedHeight == 0) {
-            if (!decodeImageMemory(m.embeddedData.data(), m.embeddedData.size(), image, error))
-                return fallback("embedded texture " + m.texture + " cannot be decoded: " + error);
+            // Embedded images are told apart by their name in the file and their bytes.
+            image = images.get(
+                "embedded " + m.texture + " " + std::to_string(m.embeddedData.size()),
+                [&](Image& decoded, std::string& why) {
+                    return decodeImageMemory(m.embeddedData.data(), m.embeddedData.size(), decoded, why);
+                },
+                error);
+            if (!image)
+                return fallback(images.timeUp() ? "" : "embedded texture " + m.texture + " cannot be decoded: " + error);
         } else {
-            image.width = int(m.embeddedWidth);
-            image.height = int(m.embeddedHeight);
-            image.channels = 4;
-            image.pixels.resize(m.embeddedData.size());
+            auto texels = std::make_shared<Image>();
+            texels->width = int(m.embeddedWidth);
+            texels->height = int(m.embeddedHeight);
+            texels->channels = 4;
+            texels->pixels.resize(m.embeddedData.size());
             for (size_t i = 0; i + 3 < m.embeddedData.size(); i += 4) {
-                image.pixels[i] = m.embeddedData[i + 2];
-                image.pixels[i + 1] = m.embeddedData[i + 1];
-                image.pixels[i + 2] = m.embeddedData[i];
-                image.pixels[i + 3] = m.embeddedData[i + 3];
+                texels->pixels[i] = m.embeddedData[i + 2];
+                texels->pixels[i + 1] = m.embeddedData[i + 1];
+                texels->pixels[i + 2] = m.embeddedData[i];
+                texels->pixels[i + 3] = m.embeddedData[i + 3];
             }
+            image = std::move(texels);
         }
         described = "embedded texture " + m.texture;
     } else {
-        if (!decodeImageFile(m.textureFile, image, error))
-            return fallback(m.textureFile + " cannot be decoded: " + error);
+        image = images.get(
+            "file " + m.textureFile,
+            [&](Image& decoded, std::string& why) { return decodeImageFile(m.textureFile, decoded, why); }, error);
+        if (!image) return fallback(images.timeUp() ? "" : m.textureFile + " cannot be decoded: " + error);
         described = "texture " + m.textureFile;
     }
-    if (image.empty()) return fallback("texture " + m.texture + " is empty");
-    described += " (" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")";
+    if (image->empty()) return fallback("texture " + m.texture + " is empty");
+    described += " (" + std::to_string(image->width) + "x" + std::to_string(image->height) + ")";
     solid = false;
     return image;
 }

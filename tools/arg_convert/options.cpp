@@ -179,9 +179,9 @@ std::string closingText() {
            "     triangles, too many positions or materials; positions, normals or\n"
            "     texture coordinates that are not finite (inf or NaN), counted and\n"
            "     located in the message: such a mesh is refused, no faces are dropped;\n"
-           "     an import that passes --memory-limit or --time-limit, or one\n"
-           "     that needs a file outside the source's folder under\n"
-           "     --no-outside-files\n"
+           "     an import that passes --memory-limit, a conversion that passes\n"
+           "     --time-limit, or an import that needs a file outside the\n"
+           "     source's folder under --no-outside-files\n"
            "  2  bad usage, --eyes names a part that the input does not have, or\n"
            "     --up or --front cannot be up or front of the face found; OUTDIR is\n"
            "     empty, or would replace or remove a file of the source; --scale\n"
@@ -259,7 +259,7 @@ void declareOptions(CLI::App& app, CommandLine& line) {
                     "memory the import may take (default " + number(kImportMemoryGb) + ")")
         ->type_name("GB");
     addNumberOption(app, "--time-limit", line.limits.seconds, {"a positive number", CLI::PositiveNumber},
-                    "seconds the import may take (default " + number(kImportSeconds) + ")")
+                    "seconds the whole conversion may take (default " + number(kImportSeconds) + ")")
         ->type_name("S");
     app.add_option("--file-version", line.fileVersion, "file version to write (default " + to_string(kNewestVersion) + ")")
         ->type_name("VERSION")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/deadline.h"
 #include "io/regular_file.h"
 #include "model/file_layout.h"
 #include "model/head_folder.h"
@@ -21,16 +22,32 @@
 
 namespace {
 
-// The file of the folder that the conversion would replace or remove and that
-// the source itself is made of (the input, or a texture it names); empty when none.
-std::string sourceFileInTheWay(const std::string& input, const SourceModel& source, const std::string& outdir) {
+// Sets `inTheWay` to the file of the folder that the conversion would
+// replace or remove and that the source itself is made of (the input, every
+// file the import opened, or a texture it names, each distinct name searched
+// for once), or empties it. False, with the result's fault, when the time
+// limit passed on the way.
+bool sourceFileInTheWay(const std::string& input, const SourceModel& source, const ConvertOptions& options,
+                        const std::string& outdir, std::string& inTheWay, ConvertResult& result) {
     std::vector<std::string> sourceFiles = {input};
-    for (const SourceMaterial& m : source.materials)
-        if (!m.embedded && !m.texture.empty()) sourceFiles.push_back(resolveTexturePath(m.texture, source.folder));
+    sourceFiles.insert(sourceFiles.end(), source.openedFiles.begin(), source.openedFiles.end());
+    TexturePaths textures(source.folder, options.noOutsideFiles);
+    for (const SourceMaterial& m : source.materials) {
+        if (m.embedded || m.texture.empty()) continue;
+        const size_t searched = textures.resolved();
+        const std::string& file = textures.resolve(m.texture);
+        if (textures.resolved() == searched) continue;  // a name already searched for
+        if (pastDeadline(options, result)) return false;
+        sourceFiles.push_back(file);
+    }
+    inTheWay.clear();
     for (const char* name : folderFileNames())
         for (const std::string& file : sourceFiles)
-            if (!file.empty() && isSameFile(outdir + "/" + name, file)) return outdir + "/" + name;
-    return {};
+            if (!file.empty() && isSameFile(outdir + "/" + name, file)) {
+                inTheWay = outdir + "/" + name;
+                return true;
+            }
+    return true;
 }
 
 // Only the viewer's own file names are removed, by the commit, so that a
@@ -67,7 +84,10 @@ bool writeFolder(const std::string& outdir, const BuiltFolder& built, const Faul
 
 int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     const FaultReporter& report = cli.report();
-    const ConvertOptions& options = request.options;
+    // The time limit holds from here to the folder written.
+    ConvertOptions options = request.options;
+    options.deadline = deadlineAfter(request.limits.seconds);
+    options.seconds = request.limits.seconds;
     const std::string& input = request.input;
     const std::string& outdir = request.outdir;
     // The importer opens the file itself, and would wait for ever on a FIFO.
@@ -77,15 +97,18 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
 
     SourceModel source;
     std::string error;
-    if (!importModel(input, source, error, request.limits))
-        return report.fail(Fault::badData, input + ": cannot import: " + error);
+    const bool imported = importModel(input, source, error, request.limits);
     for (const std::string& warning : source.importWarnings) report.warn(input, warning);
+    if (!imported) return report.fail(Fault::badData, input + ": cannot import: " + error);
     if (const std::string refusal = scaleRefusal(request, source); !refusal.empty()) return cli.usageError(refusal);
-    if (const std::string inTheWay = sourceFileInTheWay(input, source, outdir); !inTheWay.empty())
+    ConvertResult result;
+    std::string inTheWay;
+    if (!sourceFileInTheWay(input, source, options, outdir, inTheWay, result))
+        return report.outcome(result.fault, input, result.error);
+    if (!inTheWay.empty())
         return cli.usageError(inTheWay + " is a file of the source, which the conversion would replace or remove: "
                               "choose another output folder");
     const std::string name = std::filesystem::path(input).stem().string();
-    ConvertResult result;
     Decision decision;
     BuiltFolder built;
     if (decide(source, options, decision, result) && build(source, decision, name, built, result))

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "tools/arg_convert/atlas.h"
 #include "tools/arg_convert/images.h"
@@ -49,11 +50,13 @@ void countRepeats(const SourceModel& source, const SlotPlan& plan, int index, in
 // The material's image repeated (every other copy mirrored where its
 // texture mirrors) as its faces need, within the largest texture side,
 // with a warning where the repeats cost the image detail.
-Image withRepeats(const SourceModel& source, const SlotPlan& plan, int index, const Image& image, int repeats[2],
-                  std::string& described, std::vector<std::string>& warnings) {
+std::shared_ptr<const Image> withRepeats(const SourceModel& source, const SlotPlan& plan, int index,
+                                         std::shared_ptr<const Image> decoded, int repeats[2], std::string& described,
+                                         std::vector<std::string>& warnings) {
     const SourceMaterial& m = source.materials[size_t(index)];
     countRepeats(source, plan, index, repeats);
-    if (repeats[0] == 1 && repeats[1] == 1) return image;
+    if (repeats[0] == 1 && repeats[1] == 1) return decoded;
+    const Image& image = *decoded;
     // The copies are made of an image small enough that the whole is at
     // most twice the largest side before it is resized to its power of two.
     Image tile = resized(image, std::min(image.width, std::max(1, 2 * kMaxTextureSide / repeats[0])),
@@ -79,24 +82,31 @@ Image withRepeats(const SourceModel& source, const SlotPlan& plan, int index, co
         if (repeats[axis] == kMaxRepeats)
             warnings.push_back("material " + inQuotes(m.name) + ": its texture coordinates reach past " +
                                std::to_string(kMaxRepeats) + " repeats; beyond them the texture's edge is drawn");
-    return out;
+    return std::make_shared<const Image>(std::move(out));
 }
 
 // The shared slot: one cell per material, in a grid of power-of-two side.
-Image buildAtlas(const SourceModel& source, SlotPlan& plan, const std::vector<int>& materials,
+Image buildAtlas(const SourceModel& source, ImageCache& images, SlotPlan& plan, const std::vector<int>& materials,
                  std::vector<std::string>& warnings) {
     int grid = 1;
     while (grid * grid < int(materials.size())) grid *= 2;
     Image atlas = blankAtlas();
+    // Cells drawn from one image (a texture many materials share) are scaled from it once.
+    std::shared_ptr<const Image> lastImage;
+    Image lastCell;
     for (size_t i = 0; i < materials.size(); ++i) {
         bool solid = false;
         std::string described;
         MaterialPlacement& place = plan.placement[size_t(materials[i])];
-        Image image = materialImage(source, materials[i], solid, described, warnings);
+        std::shared_ptr<const Image> image = materialImage(source, images, materials[i], solid, described, warnings);
         if (!solid) image = withRepeats(source, plan, materials[i], image, place.repeats, described, warnings);
+        if (image != lastImage) {
+            lastImage = image;
+            lastCell = resized(*image, atlasCellSide(grid), atlasCellSide(grid));
+        }
         // In the order of the list along the top row first.
         const AtlasCell cell = {int(i) % grid, grid - 1 - int(i) / grid};
-        drawIntoCell(atlas, grid, cell, image);
+        drawIntoCell(atlas, grid, cell, lastCell);
         place.slot = kSharedSlot;
         place.solid = false;
         place.inAtlas = true;
@@ -109,8 +119,9 @@ Image buildAtlas(const SourceModel& source, SlotPlan& plan, const std::vector<in
 }  // namespace
 
 
-void makeSlotImages(const SourceModel& source, SlotPlan& plan, std::vector<TextureFile>& textures,
-                    ConvertResult& result) {
+void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
+                    std::vector<TextureFile>& textures, ConvertResult& result) {
+    ImageCache images(options.deadline);
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
     for (size_t s = 0; s < slots.size(); ++s) {
@@ -121,15 +132,15 @@ void makeSlotImages(const SourceModel& source, SlotPlan& plan, std::vector<Textu
             image = solidImage(kPlaceholderSide, kPlaceholderColour);
             described = "placeholder (no face uses it)";
         } else if (slot.materials.size() > 1) {
-            image = buildAtlas(source, plan, slot.materials, result.warnings);
+            image = buildAtlas(source, images, plan, slot.materials, result.warnings);
             described = std::to_string(slot.materials.size()) + " materials in a grid:";
             for (int index : slot.materials) described += " " + inQuotes(source.materials[size_t(index)].name);
         } else {
             const int index = slot.materials[0];
             MaterialPlacement& place = placement[size_t(index)];
-            image = materialImage(source, index, place.solid, described, result.warnings);
-            if (!place.solid) image = withRepeats(source, plan, index, image, place.repeats, described, result.warnings);
-            image = toPowerOfTwo(image);
+            std::shared_ptr<const Image> drawn = materialImage(source, images, index, place.solid, described, result.warnings);
+            if (!place.solid) drawn = withRepeats(source, plan, index, drawn, place.repeats, described, result.warnings);
+            image = toPowerOfTwo(*drawn);
             described = "material " + inQuotes(source.materials[size_t(index)].name) + alikeNames(source, plan.drawnAs, index) +
                         ", " + described;
         }

@@ -71,6 +71,9 @@ struct SourceModel {
     // What the import read, or refused, outside the source's folder: a
     // warning each.
     std::vector<std::string> importWarnings;
+    // Every file the import opened (the model file, material libraries,
+    // buffers, images), as it is on disk: what a conversion must not replace.
+    std::vector<std::string> openedFiles;
     std::vector<SourceMaterial> materials;
     std::vector<SourceMesh> meshes;
 

@@ -26,8 +26,10 @@
 //   13. write           run.cpp           the textures and the model file, then the folder put in place
 //
 // The slots are planned before the format is fitted, so that a model with
-// too many materials is refused for them whatever its size. arg-convert's
-// own use.
+// too many materials is refused for them whatever its size. The time limit
+// (the options' deadline) holds them all: decide and build check it between
+// stages, and the stages that search the disk or decode images before each
+// search or decoding. arg-convert's own use.
 #pragma once
 
 #include <string>
@@ -59,10 +61,12 @@ ConvertOptions optionsFor(const SourceModel& source, const ConvertOptions& optio
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 3. find textures (find_textures.cpp)
-// Reads each material's texture name and the source's folder. Changes each
-// material's useTexture and textureFile (the file found, named in a warning
-// when outside the source's folder), and clears a texture name that the
-// importer made up.
+// Reads each material's texture name and the source's folder, each
+// distinct name searched for once (with --no-outside-files, inside the
+// folder alone). Changes each material's useTexture and textureFile (the
+// file found, named in a warning when outside the source's folder), and
+// clears a texture name that the importer made up. False when the time
+// limit passes.
 bool findTextures(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 4. find eyes (eyes.cpp)
@@ -236,10 +240,12 @@ struct TextureFile {
 // Reads the materials, their textures and their faces' texture coordinates.
 // Makes one TGA image per slot, named as its slot's file; changes the plan:
 // a texture that cannot be had makes its material solid, which changes its
-// corners' coordinates, so this comes before the mesh. Changes nothing of
-// the source.
-void makeSlotImages(const SourceModel& source, SlotPlan& plan, std::vector<TextureFile>& textures,
-                    ConvertResult& result);
+// corners' coordinates, so this comes before the mesh. Each image is
+// decoded once for all the materials that share it, and none once the
+// options' deadline has passed (the caller then refuses the source).
+// Changes nothing of the source.
+void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
+                    std::vector<TextureFile>& textures, ConvertResult& result);
 
 // ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the

@@ -25,8 +25,17 @@ fs::path findEntry(const fs::path& folder, const std::string& name) {
     return {};
 }
 
-// Follows `parts` down from `base`, each in any letter case.
-fs::path followIgnoringCase(fs::path base, const std::vector<std::string>& parts, size_t first) {
+// Whether `real` (absolute, links followed) is `folder` or lies inside it.
+bool withinFolder(const fs::path& real, const fs::path& folder) {
+    const fs::path inside = real.lexically_relative(folder);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
+// Follows `parts` down from `base`, each in any letter case. Given
+// `within` (the real folder), a step that leaves it ends the search there,
+// before any folder outside is read.
+fs::path followIgnoringCase(fs::path base, const std::vector<std::string>& parts, size_t first,
+                            const fs::path* within = nullptr) {
     for (size_t i = first; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty() || part == ".") continue;
@@ -36,17 +45,22 @@ fs::path followIgnoringCase(fs::path base, const std::vector<std::string>& parts
             std::error_code error;
             const fs::path real = fs::canonical(base, error);
             base = (error ? base : real).parent_path();
+            if (within && !withinFolder(fs::absolute(base, error), *within)) return {};
             continue;
         }
         base = findEntry(base, part);
         if (base.empty()) return {};
+        std::error_code error;
+        if (within && fs::is_symlink(base, error) && !withinFolder(fs::weakly_canonical(base, error), *within))
+            return {};
     }
     return isFile(base) ? base : fs::path();
 }
 
-// The first file that `named` may stand for and `accept` takes.
+// The first file that `named` may stand for and `accept` takes; with
+// `insideOnly`, looked for inside the model's folder alone.
 template <typename Accept>
-std::string resolveOne(std::string named, const std::string& modelFolder, const Accept& accept) {
+std::string resolveOne(std::string named, const std::string& modelFolder, bool insideOnly, const Accept& accept) {
     std::replace(named.begin(), named.end(), '\\', '/');
     if (named.rfind("file://", 0) == 0) named = named.substr(7);
     std::vector<std::string> parts;
@@ -57,16 +71,21 @@ std::string resolveOne(std::string named, const std::string& modelFolder, const 
         start = slash + 1;
     }
     const fs::path folder = modelFolder.empty() ? fs::path(".") : fs::path(modelFolder);
+    const fs::path real = canonicalPath(folder.string());
+    const fs::path* within = insideOnly ? &real : nullptr;
     if (!named.empty() && named[0] == '/') {
-        if (isFile(named) && accept(named)) return named;
-        fs::path found = followIgnoringCase("/", parts, 1);
-        if (!found.empty() && accept(found.string())) return found.string();
+        // Inside the folder, the path as it stands is all there is to try.
+        if (!insideOnly || isInsideFolder(named, modelFolder)) {
+            if (isFile(named) && accept(named)) return named;
+            fs::path found = insideOnly ? fs::path() : followIgnoringCase("/", parts, 1);
+            if (!found.empty() && accept(found.string())) return found.string();
+        }
     }
     // Relative to the model, then ever shorter tails of the path: a path
     // from another machine ("C:/work/maps/skin.jpg") often ends in one that
     // holds here ("maps/skin.jpg", "skin.jpg").
     for (size_t first = 0; first < parts.size(); ++first) {
-        fs::path found = followIgnoringCase(folder, parts, first);
+        fs::path found = followIgnoringCase(folder, parts, first, within);
         if (!found.empty() && accept(found.string())) return found.string();
     }
     return {};
@@ -77,9 +96,9 @@ std::string resolveOne(std::string named, const std::string& modelFolder, const 
 std::string resolveTexturePath(const std::string& named, const std::string& modelFolder, bool insideOnly) {
     if (named.empty()) return {};
     auto accept = [&](const std::string& path) { return !insideOnly || isInsideFolder(path, modelFolder); };
-    std::string found = resolveOne(named, modelFolder, accept);
+    std::string found = resolveOne(named, modelFolder, insideOnly, accept);
     if (found.empty() && named.find('%') != std::string::npos)
-        found = resolveOne(decodePercents(named), modelFolder, accept);
+        found = resolveOne(decodePercents(named), modelFolder, insideOnly, accept);
     return found;
 }
 
@@ -95,6 +114,12 @@ std::string decodePercents(const std::string& text) {
         }
     }
     return out;
+}
+
+const std::string& TexturePaths::resolve(const std::string& named) {
+    auto known = found_.find(named);
+    if (known == found_.end()) known = found_.emplace(named, resolveTexturePath(named, folder_, insideOnly_)).first;
+    return known->second;
 }
 
 std::string canonicalPath(const std::string& path) {
