@@ -298,6 +298,13 @@ int64_t faceCount(const aiScene& scene) {
     return count;
 }
 
+int64_t facesUnder(const aiScene& scene, const aiNode& node) {
+    int64_t count = 0;
+    for (unsigned m = 0; m < node.mNumMeshes; ++m) count += scene.mMeshes[node.mMeshes[m]]->mNumFaces;
+    for (unsigned c = 0; c < node.mNumChildren; ++c) count += facesUnder(scene, *node.mChildren[c]);
+    return count;
+}
+
 int64_t corners(const FacesByMaterial& faces) {
     int64_t count = 0;
     for (const auto& entry : faces) count += int64_t(entry.second.size());
@@ -306,12 +313,30 @@ int64_t corners(const FacesByMaterial& faces) {
 
 // ---- Tests ----
 
+enum class EyeParts { none, objects, pivots };
 struct MainFormatRow : TableRow {  // the output file
-    bool nodes;     // keeps the eye nodes
+    EyeParts eyes;  // the eyes as parts of their own (named), and nodes at their pivots
     bool textures;  // carries materials with textures
+    int up;         // the axis the head stands along, as read back: 1 for y, 2 for z
 };
-const MainFormatRow kMainFormats[] = {{"head.glb", true, true},  {"head.gltf", true, true}, {"head.dae", true, true},
-                                      {"head.obj", false, true}, {"head.ply", false, false}, {"head.stl", false, false}};
+const MainFormatRow kMainFormats[] = {
+    {"head.glb", EyeParts::pivots, true, 1},  {"head.gltf", EyeParts::pivots, true, 1},
+    {"head.dae", EyeParts::pivots, true, 1},  {"head.obj", EyeParts::objects, true, 1},
+    {"head.ply", EyeParts::none, false, 2},   {"head.stl", EyeParts::none, false, 2}};
+
+// The least and greatest coordinate along each axis of a read-back scene's
+// meshes, as they stand in it (node transforms applied).
+std::array<std::array<float, 2>, 3> extents(const aiScene& scene) {
+    std::array<std::array<float, 2>, 3> range;
+    for (auto& axis : range) axis = {1e30f, -1e30f};
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned v = 0; v < scene.mMeshes[m]->mNumVertices; ++v)
+            for (unsigned c = 0; c < 3; ++c) {
+                range[c][0] = std::min(range[c][0], scene.mMeshes[m]->mVertices[v][c]);
+                range[c][1] = std::max(range[c][1], scene.mMeshes[m]->mVertices[v][c]);
+            }
+    return range;
+}
 
 class MainFormats : public testing::TestWithParam<MainFormatRow> {};
 
@@ -332,11 +357,22 @@ TEST_P(MainFormats, ReadBackWithTheFacesAndTheEyeNodes) {
     for (const EyeCase& eye : kEyes) {
         SCOPED_TRACE(eye.node);
         const aiNode* node = findNode(back->scene->mRootNode, eye.node);
-        if (!format.nodes) {
+        if (format.eyes == EyeParts::none) {
             EXPECT_EQ(node, nullptr);
             continue;
         }
         ASSERT_NE(node, nullptr);
+        if (format.eyes == EyeParts::objects) {
+            // An object of its own; the importer makes each group an object
+            // too, so the eye's group follows it (Blender's stage imports
+            // the eye as one part with its faces).
+            const aiNode& root = *back->scene->mRootNode;
+            const aiNode* const* end = root.mChildren + root.mNumChildren;
+            const aiNode* const* at = std::find(const_cast<const aiNode* const*>(root.mChildren), end, node);
+            ASSERT_LT(at + 1, end);
+            EXPECT_EQ(facesUnder(*back->scene, *at[1]), int64_t(drawn.at(int(&eye - kEyes)).size()));
+            continue;
+        }
         aiVector3D scaling, position;
         aiQuaternion rotation;
         node->mTransformation.Decompose(scaling, rotation, position);
@@ -348,6 +384,26 @@ TEST_P(MainFormats, ReadBackWithTheFacesAndTheEyeNodes) {
         EXPECT_NEAR(rotation.y, std::sin(half) / std::sqrt(2.0), 1e-6);
         EXPECT_NEAR(rotation.z, std::sin(half) / std::sqrt(2.0), 1e-6);
     }
+    // Upright in the format's axes: the head's height along its up, its
+    // face (the greatest z the viewer draws) to the front, -y for z up.
+    float low = 1e30f, high = -1e30f, nose = -1e30f;
+    for (const auto& [material, faces] : drawn)
+        for (const DrawnFace& face : faces)
+            for (const Corner& corner : face)
+                if (material > 1) {
+                    low = std::min(low, corner.p[1]);
+                    high = std::max(high, corner.p[1]);
+                    nose = std::max(nose, corner.p[2]);
+                }
+    const auto placed = readBack(path, aiProcess_PreTransformVertices);
+    ASSERT_NE(placed->scene, nullptr);
+    const auto range = extents(*placed->scene);
+    EXPECT_NEAR(range[size_t(format.up)][0], low, 0.01);
+    EXPECT_NEAR(range[size_t(format.up)][1], high, 0.01);
+    if (format.up == 2)
+        EXPECT_NEAR(range[1][0], -nose, 0.01);
+    else
+        EXPECT_NEAR(range[2][1], nose, 0.01);
     if (format.textures) {
         const aiMaterial* skin = materialNamed(*back->scene, "material 2");
         ASSERT_NE(skin, nullptr);

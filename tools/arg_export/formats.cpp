@@ -6,13 +6,15 @@
 namespace {
 
 const std::vector<ExportFormat> kFormats = {
-    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false},
-    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false},
-    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true},
-    {"obj", "obj", "Wavefront OBJ with a .mtl: textures beside it", false, true},
-    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true},
-    {"ply", "ply", "PLY: the geometry at rest, no materials", true, false},
-    {"stl", "stl", "STL: the geometry at rest, no materials", true, false},
+    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false, false, false},
+    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false, true, false},
+    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true, true, false},
+    {"obj", "obj", "Wavefront OBJ with a .mtl: textures beside it", false, true, false, false},
+    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true, true, false},
+    // Z-up, facing -y, as 3-D printing and the modelling tools read them
+    // (and arg-convert's table of formats' axes).
+    {"ply", "ply", "PLY: the geometry at rest, no materials", true, false, false, true},
+    {"stl", "stl", "STL: the geometry at rest, no materials", true, false, false, true},
 };
 
 std::string lowered(std::string text) {

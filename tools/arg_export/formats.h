@@ -19,6 +19,11 @@ struct ExportFormat {
     // Names other files inside it (a .mtl, a .bin, the textures beside
     // OUT), so OUT's name must be one that those names can carry.
     bool namesFiles;
+    // Holds a camera, so --camera can write one.
+    bool camera;
+    // Z-up, facing -y: the viewer's +y written as +z and its +z (towards the
+    // camera) as -y.
+    bool zUp;
 };
 
 // In the order --list-formats prints them.

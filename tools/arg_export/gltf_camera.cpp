@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
@@ -25,7 +26,38 @@ uint32_t readU32(const std::vector<uint8_t>& bytes, size_t at) {
 
 void writeU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, sizeof value); }
 
-bool withCamera(nlohmann::json& gltf, const std::string& node, const PerspectiveCamera& camera, std::string& error) {
+// The names of the extensions that some object of `value` carries.
+void extensionsIn(const nlohmann::json& value, std::set<std::string>& names) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "extensions" && it->is_object())
+                for (auto extension = it->begin(); extension != it->end(); ++extension) names.insert(extension.key());
+            extensionsIn(*it, names);
+        }
+    } else if (value.is_array()) {
+        for (const nlohmann::json& item : value) extensionsIn(item, names);
+    }
+}
+
+void keepUsedExtensions(nlohmann::json& gltf) {
+    std::set<std::string> used;
+    extensionsIn(gltf, used);
+    for (const char* list : {"extensionsUsed", "extensionsRequired"}) {
+        if (!gltf.contains(list) || !gltf[list].is_array()) continue;
+        nlohmann::json kept = nlohmann::json::array();
+        for (const nlohmann::json& name : gltf[list])
+            if (name.is_string() && used.count(name.get<std::string>())) kept.push_back(name);
+        if (kept.empty())
+            gltf.erase(list);
+        else
+            gltf[list] = kept;
+    }
+}
+
+bool finish(nlohmann::json& gltf, const std::string& node, const PerspectiveCamera* given, std::string& error) {
+    keepUsedExtensions(gltf);
+    if (!given) return true;
+    const PerspectiveCamera& camera = *given;
     if (!gltf.contains("nodes") || !gltf["nodes"].is_array()) {
         error = "has no nodes";
         return false;
@@ -50,8 +82,8 @@ bool withCamera(nlohmann::json& gltf, const std::string& node, const Perspective
 
 }  // namespace
 
-bool addGltfCamera(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera& camera,
-                   std::string& error) {
+bool finishGltf(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera* camera,
+                std::string& error) {
     std::vector<uint8_t> bytes;
     {
         std::ifstream in(path, std::ios::binary);
@@ -68,7 +100,7 @@ bool addGltfCamera(const std::string& path, bool binary, const std::string& node
             error = "is not JSON";
             return false;
         }
-        if (!withCamera(gltf, node, camera, error)) return false;
+        if (!finish(gltf, node, camera, error)) return false;
         const std::string text = gltf.dump(2);
         out.assign(text.begin(), text.end());
     } else {
@@ -89,7 +121,7 @@ bool addGltfCamera(const std::string& path, bool binary, const std::string& node
             error = "has a JSON chunk that is not JSON";
             return false;
         }
-        if (!withCamera(gltf, node, camera, error)) return false;
+        if (!finish(gltf, node, camera, error)) return false;
         std::string text = gltf.dump();
         text.append((4 - text.size() % 4) % 4, ' ');  // JSON chunks are padded with spaces
         out.assign(bytes.begin(), bytes.begin() + long(kGlbHeader + kChunkHeader));

@@ -76,8 +76,12 @@ int runArgExport(int argc, char** argv) {
     if (const int status = checkTextureBudget(request, model); status != kExitOk) return status;
 
     const int32_t faces = model.mesh.geometry.numFaces;
-    const ExportResult result =
+    ExportResult result =
         request.format == kPageFormat ? exportPage(model, faces, request) : exportModel(model, faces, request);
+    const ExportFormat* format = formatById(request.format);
+    if (request.camera && format && !format->camera)
+        result.warnings.insert(result.warnings.begin(),
+                               std::string("--camera: the ") + format->id + " format holds no camera, so none is written");
     const FaultReporter report(kProgram);
     for (const std::string& warning : result.warnings) report.warn(request.folder, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, request.folder, result.error);
