@@ -589,6 +589,110 @@ TEST(ArgExport, APoseIsBakedIntoThePositions) {
     }
 }
 
+// The JSON of a written .gltf, or of a .glb's first chunk.
+nlohmann::json gltfJson(const std::string& path) {
+    const std::vector<uint8_t> bytes = readWholeFile(path);
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".glb") {
+        if (bytes.size() < 20) return nlohmann::json();
+        uint32_t length = 0;
+        std::memcpy(&length, &bytes[12], 4);
+        if (20 + size_t(length) > bytes.size()) return nlohmann::json();
+        return nlohmann::json::parse(bytes.begin() + 20, bytes.begin() + 20 + long(length), nullptr, false);
+    }
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+// A value of the form <NAME ...>VALUE</NAME> in XML text, or NaN.
+double xmlValue(const std::string& text, const std::string& name) {
+    const size_t open = text.find("<" + name);
+    const size_t start = open == std::string::npos ? open : text.find('>', open);
+    if (start == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + start + 1, nullptr);
+}
+
+TEST(ArgExport, TheCameraIsWrittenOnlyWhereTheFormatHoldsOne) {
+    const double vertical = 70 * M_PI / 180, aspect = 1280.0 / 1024.0;
+    const struct {
+        const char* file;
+        bool camera;
+    } kCases[] = {{"cam.glb", true}, {"cam.gltf", true}, {"cam.dae", true},   {"cam.obj", false},
+                  {"cam.ply", false}, {"cam.stl", false}, {"cam.html", false}};
+    TempDir folder;
+    writeRiggedFolder(folder, kWide);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        TempDir out;
+        const std::string path = out.file(c.file);
+        const ToolRun run = exportFolder(folder.path(), path, {"--camera"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(contains(run.out, "camera: node \"camera\", the viewer's fixed view"), c.camera) << run.out;
+        const std::string format = std::string(c.file).substr(4);
+        const std::string id = format == "glb" ? "glb2" : format == "gltf" ? "gltf2" : format == "dae" ? "collada" : format;
+        EXPECT_EQ(contains(run.err, "warning: --camera: the " + id + " format holds no camera, so none is written"),
+                  !c.camera)
+            << run.err;
+        const ToolRun json = exportFolder(folder.path(), path, {"--camera", "--json"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json summary = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << json.out;
+        EXPECT_EQ(summary.value("camera", !c.camera), c.camera);
+        if (!c.camera) continue;
+        if (format == "dae") {
+            // Collada's xfov is the whole horizontal angle, in degrees.
+            const std::vector<uint8_t> bytes = readWholeFile(path);
+            const std::string text(bytes.begin(), bytes.end());
+            const double xfov = xmlValue(text, "xfov") * M_PI / 180;
+            EXPECT_NEAR(xmlValue(text, "aspect_ratio"), aspect, 1e-6);
+            EXPECT_NEAR(xfov, 2 * std::atan(std::tan(vertical / 2) * aspect), 1e-6);
+            EXPECT_TRUE(std::isnan(xmlValue(text, "yfov"))) << "a yfov beside the xfov";
+            continue;
+        }
+        const nlohmann::json gltf = gltfJson(path);
+        ASSERT_TRUE(gltf.contains("cameras")) << gltf.dump();
+        ASSERT_EQ(gltf["cameras"].size(), 1u);
+        EXPECT_NEAR(gltf["cameras"][0]["perspective"].value("yfov", 0.0), vertical, 1e-9);
+        EXPECT_NEAR(gltf["cameras"][0]["perspective"].value("aspectRatio", 0.0), aspect, 1e-9);
+    }
+}
+
+// The names of the extensions that objects in a glTF document carry.
+void extensionsCarried(const nlohmann::json& value, std::vector<std::string>& names) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "extensions" && it->is_object())
+                for (auto e = it->begin(); e != it->end(); ++e) names.push_back(e.key());
+            extensionsCarried(*it, names);
+        }
+    } else if (value.is_array()) {
+        for (const nlohmann::json& item : value) extensionsCarried(item, names);
+    }
+}
+
+TEST(ArgExport, GltfListsOnlyTheExtensionsItUses) {
+    TempDir folder;
+    writeRiggedFolder(folder, kWide);
+    const std::vector<std::vector<std::string>> kOptions = {{}, {"--camera"}, {"--yaw", "10"}};
+    for (const char* file : {"ext.glb", "ext.gltf"})
+        for (const auto& options : kOptions) {
+            SCOPED_TRACE(std::string(file) + (options.empty() ? "" : " " + options[0]));
+            TempDir out;
+            const std::string path = out.file(file);
+            ASSERT_EQ(exportFolder(folder.path(), path, options).status, 0);
+            const nlohmann::json gltf = gltfJson(path);
+            ASSERT_TRUE(gltf.is_object());
+            std::vector<std::string> carried;
+            extensionsCarried(gltf, carried);
+            for (const char* list : {"extensionsUsed", "extensionsRequired"}) {
+                if (!gltf.contains(list)) continue;
+                ASSERT_TRUE(gltf[list].is_array());
+                EXPECT_FALSE(gltf[list].empty()) << list << " is there but empty";
+                for (const auto& name : gltf[list])
+                    EXPECT_NE(std::find(carried.begin(), carried.end(), name.get<std::string>()), carried.end())
+                        << list << " names " << name << ", which nothing in the file uses";
+            }
+        }
+}
+
 // The folders exported and converted back: the demo head, and the rigged
 // folder in each file version.
 enum class RoundTripFolder { demo, wide, narrow };
@@ -635,6 +739,12 @@ TEST_P(RoundTripThroughArgConvert, GivesBackTheDrawnFolder) {
         const Rgba original = uploaded(folder + "/" + slot);
         ASSERT_GT(original.width, 0);
         EXPECT_TRUE(uploaded(again + "/" + slot) == original);
+        // Of the same image type and depth: a grey image stays grey.
+        const std::vector<uint8_t> first = readWholeFile(folder + "/" + slot), back = readWholeFile(again + "/" + slot);
+        ASSERT_GE(first.size(), 18u);
+        ASSERT_GE(back.size(), 18u);
+        EXPECT_EQ(back[2], first[2]);
+        EXPECT_EQ(back[16], first[16]);
     }
 }
 
