@@ -86,6 +86,50 @@ def vertical_field_of_view(camera):
     return math.degrees(2 * math.atan(math.tan(horizontal / 2) / aspect))
 
 
+def image_pixels(path):
+    # RGBA floats, rows from the bottom, as Blender holds an image.
+    image = bpy.data.images.load(path)
+    width, height = image.size
+    pixels = numpy.array(image.pixels[:], dtype=numpy.float32).reshape(height, width, 4)
+    bpy.data.images.remove(image)
+    return pixels
+
+
+def render_silhouette(camera, width, height, path):
+    # Where the head covers the frame, seen from the file's camera: Cycles on
+    # the processor, one sample, the background transparent.
+    scene = bpy.context.scene
+    scene.camera = camera
+    scene.render.engine = "CYCLES"
+    scene.cycles.device = "CPU"
+    scene.cycles.samples = 1
+    scene.cycles.use_denoising = False
+    scene.render.film_transparent = True
+    scene.render.filter_size = 0.01
+    scene.render.resolution_x, scene.render.resolution_y = width, height
+    scene.render.resolution_percentage = 100
+    scene.render.image_settings.file_format = "PNG"
+    scene.render.image_settings.color_mode = "RGBA"
+    scene.render.filepath = path
+    bpy.ops.render.render(write_still=True)
+    return image_pixels(path)[:, :, 3] > 0.5
+
+
+def compare_with_shot(name, camera, shot_path, render_path):
+    shot = image_pixels(shot_path)
+    height, width = shot.shape[:2]
+    # The viewer's blue clear colour is the background.
+    viewer = ~((shot[:, :, 0] < 16 / 255) & (shot[:, :, 1] < 16 / 255) & (shot[:, :, 2] > 239 / 255))
+    shown = render_silhouette(camera, width, height, render_path)
+    head = int(viewer.sum())
+    differing = int((viewer != shown).sum())
+    # The same triangles through the same camera: only pixels whose centres
+    # lie on an edge may go either way, a fraction of the outline.
+    check(name + ": rendered from its camera, the head covers what headview-shot shows",
+          head > width * height // 10 and differing < head // 200,
+          "%d of %d head pixels differ" % (differing, head))
+
+
 def check_case(case):
     path = case["file"]
     name = case["name"]
@@ -129,6 +173,8 @@ def check_case(case):
             fov = vertical_field_of_view(cameras[0])
             check(name + ": the camera's vertical field of view %g degrees" % FIELD_OF_VIEW,
                   abs(fov - FIELD_OF_VIEW) < 0.01, "%.4f degrees" % fov)
+            if case.get("shot"):
+                compare_with_shot(name, cameras[0], case["shot"], case["render"])
 
     if case.get("textures"):
         images = []

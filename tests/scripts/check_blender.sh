@@ -4,7 +4,8 @@
 # here wrote: the glTF validator (npm's gltf-validator, run with the system's
 # Node, installed into BUILD-DIR/npm) on each .glb and .gltf, 0 errors and 0
 # warnings; and Blender, headless, which imports each file and checks its
-# own scene (blender_import.py).
+# own scene (blender_import.py), and renders the silhouette from each
+# exported camera to compare with headview-shot's picture.
 #   tests/scripts/check_blender.sh BUILD-DIR      (test.sh's blender stage)
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -28,6 +29,12 @@ make_folders() {
     "$bin/make-demo-head" "$work/demo" >/dev/null && "$bin/arg-convert" "$human" "$work/figure" >/dev/null
 }
 
+# The viewer's frame at rest, at a quarter of the window's size, which the
+# renders from the exported cameras are compared with.
+shoot() {
+    "$bin/headview-shot" "$work/$1" "$work/$1-shot.png" --size 320x256 >/dev/null
+}
+
 # export FOLDER NAME OPTIONS...: arg-export FOLDER into work/exports/NAME.
 export_one() {
     local folder=$1 name=$2
@@ -49,6 +56,7 @@ check "make-demo-head and arg-convert $(basename "$human") make the two folders"
 mkdir -p "$work/exports"
 files=()
 for folder in demo figure; do
+    check "headview-shot $folder at rest" shoot "$folder"
     for format in glb gltf dae; do
         check "arg-export $folder $folder.$format --camera" export_one "$folder" "$folder.$format" --camera
         files+=("$folder.$format")
@@ -88,6 +96,8 @@ cases() {
         first=0
         printf '{"name": "%s", "file": "%s", "height": [%s, %s], "eyes": "%s", "camera": %s, "textures": %s,' \
             "$file" "$work/exports/$file" "$low" "$high" "$eyes" "$camera" "$textures"
+        printf ' "shot": "%s", "render": "%s",' "$([ "$camera" = true ] && echo "$work/$folder-shot.png")" \
+            "$work/$file-render.png"
         printf ' "eye_faces": {"left_eye": %s, "right_eye": %s}}\n' "$(faces_of "$folder" 0)" "$(faces_of "$folder" 1)"
     done
     echo "]"
