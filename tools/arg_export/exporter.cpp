@@ -20,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/export_names.h"
 #include "model/view_pose.h"
@@ -368,14 +369,11 @@ bool withObjects(const std::string& path, const std::map<std::string, std::strin
         text += line;
         at = end;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file && std::fclose(file) != 0) {
-        error = "cannot be written";
-        return false;
-    }
-    if (!written) error = "cannot be written";
-    return written;
+    const int fd = platform::createNewFile(path.c_str(), true);
+    const bool written = fd >= 0 && platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const bool closed = fd >= 0 && platform::closeFile(fd);
+    if (!written || !closed) error = std::string("cannot be written: ") + std::strerror(errno);
+    return written && closed;
 }
 
 // What the exporter's child process does: the scene's files written into
