@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # The stages in the order they run, whatever order --stage names them in.
-stages=(plain package fuzz bench windows sanitizers)
+stages=(plain package blender fuzz bench windows sanitizers)
 usage() {
     cat <<'EOF'
 Usage: ./test.sh [--stage NAME]...
@@ -21,6 +21,8 @@ Usage: ./test.sh [--stage NAME]...
 Without --stage every stage runs, in this order:
   plain       the whole suite in a plain build (build/)
   package     the Debian package made from the plain build, checked and run
+  blender     the plain build's exports read by other clients: the glTF
+              validator (npm, installed into build/npm) and Blender, headless
   fuzz        the fuzzers, briefly (build-fuzz/)
   bench       each benchmark once, briefly (build-bench/)
   windows     the Windows programs cross-built and run under Wine beside the
@@ -29,7 +31,7 @@ Without --stage every stage runs, in this order:
               UndefinedBehaviorSanitizer (build-sanitize/)
 
 --stage NAME runs only the stages named (repeat it for more), still in that
-order. package and windows need the plain build: without the plain stage,
+order. package, blender and windows need the plain build: without the plain stage,
 they build it (without running its tests).
 The last line counts the tests and checks: "all suites: N passed, F failed".
 EOF
@@ -70,6 +72,7 @@ runs() { [ -n "${chosen[$1]:-}" ]; }
 source scripts/packages.sh
 source scripts/xvfb.sh
 ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+ensure_npm
 
 jobs=${HEADVIEW_JOBS:-$(nproc)}  # as check_windows.sh reads it
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -138,6 +141,14 @@ if runs package; then
     package_log=build/package-check.log
     tests/scripts/check_package.sh build 2>&1 | tee "$package_log" || status=1
     add_checks "$package_log" "Debian package"
+fi
+if runs blender; then
+    need_plain_build || status=1
+    echo "== exports in Blender and the glTF validator"
+    mkdir -p build
+    blender_log=build/blender-check.log
+    tests/scripts/check_blender.sh build 2>&1 | tee "$blender_log" || status=1
+    add_checks "$blender_log" Blender
 fi
 if runs fuzz; then
     echo "== fuzzing"

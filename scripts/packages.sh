@@ -9,9 +9,11 @@ TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev 
 # The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
 # build the Debian package and read its manual pages; real models to convert;
 # f3d renders exported models for comparison with the viewer's own frame;
-# chromium shows arg-export's web page, headless, to its tests and benchmarks.
+# chromium shows arg-export's web page, headless, to its tests and benchmarks;
+# Blender (with the numpy its glTF importer needs) and Node, which runs the
+# glTF validator, read the exports in the blender stage.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind
-               dpkg-dev man-db assimp-testmodels f3d chromium)
+               dpkg-dev man-db assimp-testmodels f3d chromium blender python3-numpy nodejs)
 # The Windows build: the cross compiler (posix threads), Wine to run its
 # programs, zlib built for it, the installer maker, 7z to list the installer,
 # dpkg-dev for apt-get source; the header-only libraries are TOOL_PACKAGES' and
@@ -21,6 +23,12 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine win
 # The viewers a user might pick instead, measured beside ours by the full
 # benchmark run only (bench/run.sh).
 PEER_PACKAGES=(f3d view3dscene)
+
+# npm installs the glTF validator for the blender stage. Debian packages it
+# apart from Node; a Node that brings its own npm needs no other.
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
 
 ensure_packages() {
     local missing=()

@@ -298,6 +298,13 @@ int64_t faceCount(const aiScene& scene) {
     return count;
 }
 
+int64_t facesUnder(const aiScene& scene, const aiNode& node) {
+    int64_t count = 0;
+    for (unsigned m = 0; m < node.mNumMeshes; ++m) count += scene.mMeshes[node.mMeshes[m]]->mNumFaces;
+    for (unsigned c = 0; c < node.mNumChildren; ++c) count += facesUnder(scene, *node.mChildren[c]);
+    return count;
+}
+
 int64_t corners(const FacesByMaterial& faces) {
     int64_t count = 0;
     for (const auto& entry : faces) count += int64_t(entry.second.size());
@@ -306,12 +313,30 @@ int64_t corners(const FacesByMaterial& faces) {
 
 // ---- Tests ----
 
+enum class EyeParts { none, objects, pivots };
 struct MainFormatRow : TableRow {  // the output file
-    bool nodes;     // keeps the eye nodes
+    EyeParts eyes;  // the eyes as parts of their own (named), and nodes at their pivots
     bool textures;  // carries materials with textures
+    int up;         // the axis the head stands along, as read back: 1 for y, 2 for z
 };
-const MainFormatRow kMainFormats[] = {{"head.glb", true, true},  {"head.gltf", true, true}, {"head.dae", true, true},
-                                      {"head.obj", false, true}, {"head.ply", false, false}, {"head.stl", false, false}};
+const MainFormatRow kMainFormats[] = {
+    {"head.glb", EyeParts::pivots, true, 1},  {"head.gltf", EyeParts::pivots, true, 1},
+    {"head.dae", EyeParts::pivots, true, 1},  {"head.obj", EyeParts::objects, true, 1},
+    {"head.ply", EyeParts::none, false, 2},   {"head.stl", EyeParts::none, false, 2}};
+
+// The least and greatest coordinate along each axis of a read-back scene's
+// meshes, as they stand in it (node transforms applied).
+std::array<std::array<float, 2>, 3> extents(const aiScene& scene) {
+    std::array<std::array<float, 2>, 3> range;
+    for (auto& axis : range) axis = {1e30f, -1e30f};
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned v = 0; v < scene.mMeshes[m]->mNumVertices; ++v)
+            for (unsigned c = 0; c < 3; ++c) {
+                range[c][0] = std::min(range[c][0], scene.mMeshes[m]->mVertices[v][c]);
+                range[c][1] = std::max(range[c][1], scene.mMeshes[m]->mVertices[v][c]);
+            }
+    return range;
+}
 
 class MainFormats : public testing::TestWithParam<MainFormatRow> {};
 
@@ -332,11 +357,22 @@ TEST_P(MainFormats, ReadBackWithTheFacesAndTheEyeNodes) {
     for (const EyeCase& eye : kEyes) {
         SCOPED_TRACE(eye.node);
         const aiNode* node = findNode(back->scene->mRootNode, eye.node);
-        if (!format.nodes) {
+        if (format.eyes == EyeParts::none) {
             EXPECT_EQ(node, nullptr);
             continue;
         }
         ASSERT_NE(node, nullptr);
+        if (format.eyes == EyeParts::objects) {
+            // An object of its own; the importer makes each group an object
+            // too, so the eye's group follows it (Blender's stage imports
+            // the eye as one part with its faces).
+            const aiNode& root = *back->scene->mRootNode;
+            const aiNode* const* end = root.mChildren + root.mNumChildren;
+            const aiNode* const* at = std::find(const_cast<const aiNode* const*>(root.mChildren), end, node);
+            ASSERT_LT(at + 1, end);
+            EXPECT_EQ(facesUnder(*back->scene, *at[1]), int64_t(drawn.at(int(&eye - kEyes)).size()));
+            continue;
+        }
         aiVector3D scaling, position;
         aiQuaternion rotation;
         node->mTransformation.Decompose(scaling, rotation, position);
@@ -348,6 +384,26 @@ TEST_P(MainFormats, ReadBackWithTheFacesAndTheEyeNodes) {
         EXPECT_NEAR(rotation.y, std::sin(half) / std::sqrt(2.0), 1e-6);
         EXPECT_NEAR(rotation.z, std::sin(half) / std::sqrt(2.0), 1e-6);
     }
+    // Upright in the format's axes: the head's height along its up, its
+    // face (the greatest z the viewer draws) to the front, -y for z up.
+    float low = 1e30f, high = -1e30f, nose = -1e30f;
+    for (const auto& [material, faces] : drawn)
+        for (const DrawnFace& face : faces)
+            for (const Corner& corner : face)
+                if (material > 1) {
+                    low = std::min(low, corner.p[1]);
+                    high = std::max(high, corner.p[1]);
+                    nose = std::max(nose, corner.p[2]);
+                }
+    const auto placed = readBack(path, aiProcess_PreTransformVertices);
+    ASSERT_NE(placed->scene, nullptr);
+    const auto range = extents(*placed->scene);
+    EXPECT_NEAR(range[size_t(format.up)][0], low, 0.01);
+    EXPECT_NEAR(range[size_t(format.up)][1], high, 0.01);
+    if (format.up == 2)
+        EXPECT_NEAR(range[1][0], -nose, 0.01);
+    else
+        EXPECT_NEAR(range[2][1], nose, 0.01);
     if (format.textures) {
         const aiMaterial* skin = materialNamed(*back->scene, "material 2");
         ASSERT_NE(skin, nullptr);
@@ -533,6 +589,110 @@ TEST(ArgExport, APoseIsBakedIntoThePositions) {
     }
 }
 
+// The JSON of a written .gltf, or of a .glb's first chunk.
+nlohmann::json gltfJson(const std::string& path) {
+    const std::vector<uint8_t> bytes = readWholeFile(path);
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".glb") {
+        if (bytes.size() < 20) return nlohmann::json();
+        uint32_t length = 0;
+        std::memcpy(&length, &bytes[12], 4);
+        if (20 + size_t(length) > bytes.size()) return nlohmann::json();
+        return nlohmann::json::parse(bytes.begin() + 20, bytes.begin() + 20 + long(length), nullptr, false);
+    }
+    return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+// A value of the form <NAME ...>VALUE</NAME> in XML text, or NaN.
+double xmlValue(const std::string& text, const std::string& name) {
+    const size_t open = text.find("<" + name);
+    const size_t start = open == std::string::npos ? open : text.find('>', open);
+    if (start == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + start + 1, nullptr);
+}
+
+TEST(ArgExport, TheCameraIsWrittenOnlyWhereTheFormatHoldsOne) {
+    const double vertical = 70 * M_PI / 180, aspect = 1280.0 / 1024.0;
+    const struct {
+        const char* file;
+        bool camera;
+    } kCases[] = {{"cam.glb", true}, {"cam.gltf", true}, {"cam.dae", true},   {"cam.obj", false},
+                  {"cam.ply", false}, {"cam.stl", false}, {"cam.html", false}};
+    TempDir folder;
+    writeRiggedFolder(folder, kWide);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        TempDir out;
+        const std::string path = out.file(c.file);
+        const ToolRun run = exportFolder(folder.path(), path, {"--camera"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(contains(run.out, "camera: node \"camera\", the viewer's fixed view"), c.camera) << run.out;
+        const std::string format = std::string(c.file).substr(4);
+        const std::string id = format == "glb" ? "glb2" : format == "gltf" ? "gltf2" : format == "dae" ? "collada" : format;
+        EXPECT_EQ(contains(run.err, "warning: --camera: the " + id + " format holds no camera, so none is written"),
+                  !c.camera)
+            << run.err;
+        const ToolRun json = exportFolder(folder.path(), path, {"--camera", "--json"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json summary = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << json.out;
+        EXPECT_EQ(summary.value("camera", !c.camera), c.camera);
+        if (!c.camera) continue;
+        if (format == "dae") {
+            // Collada's xfov is the whole horizontal angle, in degrees.
+            const std::vector<uint8_t> bytes = readWholeFile(path);
+            const std::string text(bytes.begin(), bytes.end());
+            const double xfov = xmlValue(text, "xfov") * M_PI / 180;
+            EXPECT_NEAR(xmlValue(text, "aspect_ratio"), aspect, 1e-6);
+            EXPECT_NEAR(xfov, 2 * std::atan(std::tan(vertical / 2) * aspect), 1e-6);
+            EXPECT_TRUE(std::isnan(xmlValue(text, "yfov"))) << "a yfov beside the xfov";
+            continue;
+        }
+        const nlohmann::json gltf = gltfJson(path);
+        ASSERT_TRUE(gltf.contains("cameras")) << gltf.dump();
+        ASSERT_EQ(gltf["cameras"].size(), 1u);
+        EXPECT_NEAR(gltf["cameras"][0]["perspective"].value("yfov", 0.0), vertical, 1e-9);
+        EXPECT_NEAR(gltf["cameras"][0]["perspective"].value("aspectRatio", 0.0), aspect, 1e-9);
+    }
+}
+
+// The names of the extensions that objects in a glTF document carry.
+void extensionsCarried(const nlohmann::json& value, std::vector<std::string>& names) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "extensions" && it->is_object())
+                for (auto e = it->begin(); e != it->end(); ++e) names.push_back(e.key());
+            extensionsCarried(*it, names);
+        }
+    } else if (value.is_array()) {
+        for (const nlohmann::json& item : value) extensionsCarried(item, names);
+    }
+}
+
+TEST(ArgExport, GltfListsOnlyTheExtensionsItUses) {
+    TempDir folder;
+    writeRiggedFolder(folder, kWide);
+    const std::vector<std::vector<std::string>> kOptions = {{}, {"--camera"}, {"--yaw", "10"}};
+    for (const char* file : {"ext.glb", "ext.gltf"})
+        for (const auto& options : kOptions) {
+            SCOPED_TRACE(std::string(file) + (options.empty() ? "" : " " + options[0]));
+            TempDir out;
+            const std::string path = out.file(file);
+            ASSERT_EQ(exportFolder(folder.path(), path, options).status, 0);
+            const nlohmann::json gltf = gltfJson(path);
+            ASSERT_TRUE(gltf.is_object());
+            std::vector<std::string> carried;
+            extensionsCarried(gltf, carried);
+            for (const char* list : {"extensionsUsed", "extensionsRequired"}) {
+                if (!gltf.contains(list)) continue;
+                ASSERT_TRUE(gltf[list].is_array());
+                EXPECT_FALSE(gltf[list].empty()) << list << " is there but empty";
+                for (const auto& name : gltf[list])
+                    EXPECT_NE(std::find(carried.begin(), carried.end(), name.get<std::string>()), carried.end())
+                        << list << " names " << name << ", which nothing in the file uses";
+            }
+        }
+}
+
 // The folders exported and converted back: the demo head, and the rigged
 // folder in each file version.
 enum class RoundTripFolder { demo, wide, narrow };
@@ -579,6 +739,12 @@ TEST_P(RoundTripThroughArgConvert, GivesBackTheDrawnFolder) {
         const Rgba original = uploaded(folder + "/" + slot);
         ASSERT_GT(original.width, 0);
         EXPECT_TRUE(uploaded(again + "/" + slot) == original);
+        // Of the same image type and depth: a grey image stays grey.
+        const std::vector<uint8_t> first = readWholeFile(folder + "/" + slot), back = readWholeFile(again + "/" + slot);
+        ASSERT_GE(first.size(), 18u);
+        ASSERT_GE(back.size(), 18u);
+        EXPECT_EQ(back[2], first[2]);
+        EXPECT_EQ(back[16], first[16]);
     }
 }
 

@@ -21,6 +21,20 @@ Picture shoot(const TempDir& folder, std::vector<std::string> options, int expec
     return picture;
 }
 
+// Pixels of the picture that differ from the window's by more than a
+// rounding in some channel.
+size_t pixelsDiffering(const Picture& a, const Screenshot& b) {
+    size_t differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])) > 8) {
+                    ++differing;
+                    break;
+                }
+    return differing;
+}
+
 TEST(HeadviewShot, DrawsTheFolderAsTheViewerDoes) {
     TempDir folder;
     writeSquareFolder(folder);
@@ -77,15 +91,62 @@ TEST(HeadviewShot, MatchesTheViewersWindowTurnedByTheArrows) {
     const Screenshot window = viewer.steadyScreenshot();
     ASSERT_EQ(window.width, shot.width);
     ASSERT_EQ(window.height, shot.height);
-    size_t differing = 0;
+    const size_t differing = pixelsDiffering(shot, window);
+    // Same drawing code, same renderer: at most a stray pixel may differ.
+    EXPECT_LT(double(differing) / (double(shot.width) * shot.height), 0.0001) << differing << " pixels differ";
+    viewer.key("Escape");
+    EXPECT_EQ(viewer.waitExit(), 0);
+}
+
+// The red square behind a left eye of one quad whose texture is green, its
+// left half opaque and its right half of alpha 0, with the eye's faces
+// before the square's in the face table or after them.
+void writeEyeOverSquareFolder(const TempDir& folder, bool eyeFirst) {
+    fixture::MeshFile m;
+    const std::vector<fixture::FaceFields> square = {fixture::meshFace(2, {0, 1, 2}, {0, 0, 1, 0, 1, 1}),
+                                                     fixture::meshFace(2, {0, 2, 3}, {0, 0, 1, 1, 0, 1})};
+    const std::vector<fixture::FaceFields> eye = {fixture::meshFace(0, {4, 5, 6}, {0, 0, 1, 0, 1, 1}),
+                                                  fixture::meshFace(0, {4, 6, 7}, {0, 0, 1, 1, 0, 1})};
+    m.faces = eyeFirst ? eye : square;
+    m.faces.insert(m.faces.end(), (eyeFirst ? square : eye).begin(), (eyeFirst ? square : eye).end());
+    m.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0},
+                  {4, 12, 40},     {64, 12, 40},   {64, 70, 40},  {4, 70, 40}};
+    m.textureEntries = 3;
+    folder.write("head7.arg", fixture::meshFile(m).data());
+    // 4 by 1 texels, blue green red alpha: two opaque, two of alpha 0.
+    folder.write("3ds_tez1.tga",
+                 tgaHeader(kImageTypeTrueColour, 4, 1, 32).raw({0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0}).data());
+    folder.write("3ds_tez2.tga", solidTga(2, 2, 24, 128, 128, 128).data());
+    folder.write("3ds_tez3.tga", solidTga(2, 2, 24, 255, 0, 0).data());
+}
+
+// The viewer's first frame draws eyes that come before the first head face
+// without the head's alpha cut-off; every later frame cuts them. The picture
+// is the window once it has settled: the same whichever comes first.
+TEST(HeadviewShot, EyesBeforeTheHeadAreCutByAlphaAsTheSettledWindowShowsThem) {
+    TempDir eyeFirst, headFirst;
+    writeEyeOverSquareFolder(eyeFirst, true);
+    writeEyeOverSquareFolder(headFirst, false);
+    const Picture shot = shoot(eyeFirst, {"--yaw", "2"});
+    ASSERT_EQ(shot.width, 1280);
+    EXPECT_EQ(shot.rgb, shoot(headFirst, {"--yaw", "2"}).rgb);
+    // Both halves of the eye show: green where it is opaque, the red square
+    // through the rest.
+    size_t green = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(int(shot.at(x, y)[c]) - int(window.at(x, y)[c])) > 8) {
-                    ++differing;
-                    break;
-                }
-    // Same drawing code, same renderer: at most a stray pixel may differ.
+            if (shot.at(x, y)[1] > 100 && shot.at(x, y)[0] < 40) ++green;
+    EXPECT_GT(green, 1000u);
+
+    XServer server;
+    ASSERT_TRUE(server.ok());
+    ViewerProcess viewer(server, eyeFirst.path());
+    ASSERT_TRUE(viewer.waitForWindow());
+    viewer.key("Left", 2);
+    const Screenshot window = viewer.steadyScreenshot();
+    ASSERT_EQ(window.width, shot.width);
+    ASSERT_EQ(window.height, shot.height);
+    const size_t differing = pixelsDiffering(shot, window);
     EXPECT_LT(double(differing) / (double(shot.width) * shot.height), 0.0001) << differing << " pixels differ";
     viewer.key("Escape");
     EXPECT_EQ(viewer.waitExit(), 0);

@@ -40,8 +40,9 @@ std::string decoderReason() {
     return "damaged (the image decoder says \"" + said + "\")";
 }
 
-// Grey and grey-with-alpha images are widened, so that every texture is
-// written as 24- or 32-bit true colour. Decoding in the file's own channels
+// Grey and grey-with-alpha images are widened, so that every later stage
+// takes 3 or 4 channels; a grey one without alpha is marked so, to be
+// written as grey again. Decoding in the file's own channels
 // and widening here, rather than asking the decoder for a width first,
 // keeps the reason of a failure its own format's, not that of the last
 // format tried.
@@ -65,6 +66,7 @@ bool takeDecoded(unsigned char* data, int width, int height, int channels, Image
     }
     stbi_image_free(data);
     dropOpaqueAlpha(image);
+    image.grey = channels <= 2 && image.channels == 3;
     return true;
 }
 
@@ -120,6 +122,7 @@ Image resized(const Image& image, int width, int height) {
     out.width = width;
     out.height = height;
     out.channels = image.channels;
+    out.grey = image.grey;
     out.pixels.resize(size_t(width) * size_t(height) * size_t(image.channels));
     stbir_resize_uint8(image.pixels.data(), image.width, image.height, 0, out.pixels.data(), width, height, 0,
                        image.channels);
@@ -144,6 +147,11 @@ Image solidImage(int side, const float rgba[4]) {
 }
 
 std::vector<uint8_t> tgaBytes(const Image& image) {
+    if (image.grey && image.channels == 3) {
+        std::vector<uint8_t> grey(image.pixels.size() / 3);
+        for (size_t i = 0; i < grey.size(); ++i) grey[i] = image.pixels[i * 3];
+        return encodeTga(image.width, image.height, 1, grey.data(), TgaRows::topFirst);
+    }
     return encodeTga(image.width, image.height, image.channels, image.pixels.data(), TgaRows::topFirst);
 }
 
@@ -152,6 +160,7 @@ Image repeated(const Image& image, const int repeats[2], bool mirrorAcross, bool
     out.width = image.width * repeats[0];
     out.height = image.height * repeats[1];
     out.channels = image.channels;
+    out.grey = image.grey;
     out.pixels.resize(size_t(out.width) * size_t(out.height) * size_t(out.channels));
     const size_t bytes = size_t(image.channels);
     for (int y = 0; y < out.height; ++y) {

@@ -15,6 +15,9 @@ struct Image {
     int height = 0;
     int channels = 3;
     std::vector<uint8_t> pixels;
+    // Decoded from a grey image (its alpha, if any, opaque): the three
+    // channels alike, written as 8-bit grey, as the image came.
+    bool grey = false;
 
     bool empty() const { return width <= 0 || height <= 0; }
 };
@@ -38,6 +41,7 @@ uint8_t colourByte(float channel);
 // (texture coordinates 0, 0).
 Image repeated(const Image& image, const int repeats[2], bool mirrorAcross, bool mirrorUp);
 
-// An uncompressed TGA file's bytes (image type 2, 24 or 32 bits, bottom row
-// first, so that the image's bottom row is texture coordinate t = 0).
+// An uncompressed TGA file's bytes (image type 2, 24 or 32 bits, or type 3,
+// 8 bits, for a grey image; bottom row first, so that the image's bottom row
+// is texture coordinate t = 0).
 std::vector<uint8_t> tgaBytes(const Image& image);

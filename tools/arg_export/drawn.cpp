@@ -1,5 +1,6 @@
 #include "tools/arg_export/drawn.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,7 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
     std::map<int16_t, DrawnMesh> meshes;
     std::map<int16_t, std::map<CornerKey, uint32_t>> corners;
     std::map<int16_t, CornerPlacement> placements;
+    bool eyeFirst = false;
     walkFaces(model.mesh.geometry, faceCount, [&](const FaceVisit& face) {
         if (!face.drawn) {
             ++drawn.skippedFaces;
@@ -74,6 +76,7 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
         auto [found, added] = meshes.try_emplace(face.materialIndex);
         DrawnMesh& mesh = found->second;
         if (added) {
+            if (meshes.size() == 1) eyeFirst = face.eye >= 0;
             mesh.materialIndex = face.materialIndex;
             mesh.textureName = face.textureName;
             mesh.eye = face.eye;
@@ -101,5 +104,7 @@ DrawnModel drawnGeometry(const Model& model, int32_t faceCount, const Pose* pose
         }
     });
     for (auto& [index, mesh] : meshes) drawn.meshes.push_back(std::move(mesh));
+    if (!eyeFirst)
+        std::stable_partition(drawn.meshes.begin(), drawn.meshes.end(), [](const DrawnMesh& mesh) { return mesh.eye < 0; });
     return drawn;
 }

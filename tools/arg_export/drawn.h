@@ -30,7 +30,11 @@ struct Pose {
 };
 
 struct DrawnModel {
-    std::vector<DrawnMesh> meshes;  // by material index, lowest first
+    // By material index, lowest first; the eyes' after the others' when the
+    // first face drawn is not an eye's, so that a reader that writes the
+    // faces mesh after mesh draws the eyes after the head as the viewer did
+    // (the head's faces set the alpha cut-off that the eyes are drawn with).
+    std::vector<DrawnMesh> meshes;
     int64_t faces = 0;              // faces drawn
     int64_t skippedFaces = 0;       // faces naming vertices outside the table
 };

@@ -20,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/export_names.h"
 #include "model/view_pose.h"
@@ -151,7 +152,9 @@ aiCamera* cameraOf(const std::string& name) {
     camera->mLookAt = aiVector3D(0, 0, -1);
     camera->mUp = aiVector3D(0, 1, 0);
     camera->mAspect = float(kViewAspect);
-    camera->mHorizontalFOV = float(std::atan(viewHalfHeightAt(1) * kViewAspect));
+    // The whole horizontal angle: the Collada writer puts this angle as
+    // xfov, which Collada takes from edge to edge.
+    camera->mHorizontalFOV = float(2 * std::atan(viewHalfHeightAt(1) * kViewAspect));
     camera->mClipPlaneNear = float(kNearPlane);
     camera->mClipPlaneFar = float(kFarPlane);
     return camera;
@@ -192,6 +195,21 @@ std::map<int, SlotImage> slotImages(const Model& model, const DrawnModel& drawn,
     return images;
 }
 
+// The viewer's axes (y up, the face towards +z) turned a quarter about x:
+// y up becomes z up, and the face looks along -y.
+void toZUp(DrawnModel& drawn) {
+    auto turn = [](float v[3]) {
+        const float y = v[1];
+        v[1] = -v[2];
+        v[2] = y;
+    };
+    for (DrawnMesh& mesh : drawn.meshes)
+        for (DrawnVertex& vertex : mesh.vertices) {
+            turn(vertex.position);
+            turn(vertex.normal);
+        }
+}
+
 // The scene's records while they are made, handed to the aiScene at the end.
 struct SceneParts {
     std::vector<aiNode*> rootChildren;
@@ -201,6 +219,7 @@ struct SceneParts {
     std::vector<aiMaterial*> materials;
     std::vector<aiTexture*> textures;
     std::map<int, std::string> texturePaths;  // by texture name, as the materials name them
+    std::map<std::string, std::string> objects;  // a mesh's node name: the part it is of, the head or an eye
     // Textures written beside OUT: file names and PNG bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> besideOutput;
 };
@@ -285,6 +304,7 @@ void addMeshes(const DrawnModel& drawn, const Pose* pose, std::map<int, SlotImag
         std::vector<aiNode*>* siblings = nullptr;
         aiNode* parent = parentOf(mesh, pose, root, parts, siblings, summary);
         giveMesh(*addChild(*parent, *siblings, meshName(mesh.materialIndex)), meshIndex);
+        parts.objects[meshName(mesh.materialIndex)] = mesh.eye < 0 ? "head" : kEyeNodeNames[mesh.eye];
         result.vertices += summary.vertices;
         result.meshes.push_back(summary);
     }
@@ -320,20 +340,57 @@ void assemble(aiScene& scene, SceneParts& parts) {
     if (!parts.textures.empty()) handOver(parts.textures, scene.mNumTextures, scene.mTextures);
 }
 
+// The OBJ writer puts each mesh in a group ("g") alone, which readers merge
+// into one object: an object line ("o") before the groups of each part makes
+// the head and each eye a part of its own.
+bool withObjects(const std::string& path, const std::map<std::string, std::string>& objects, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(path, bytes)) {
+        error = "cannot be read back";
+        return false;
+    }
+    std::string text;
+    text.reserve(bytes.size() + 256);
+    std::string current;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n') ++end;
+        if (end < bytes.size()) ++end;
+        const std::string line(bytes.begin() + long(at), bytes.begin() + long(end));
+        if (line.compare(0, 2, "g ") == 0) {
+            std::string group = line.substr(2);
+            while (!group.empty() && (group.back() == '\n' || group.back() == '\r')) group.pop_back();
+            const auto found = objects.find(group);
+            if (found != objects.end() && found->second != current) {
+                current = found->second;
+                text += "o " + current + "\n";
+            }
+        }
+        text += line;
+        at = end;
+    }
+    const int fd = platform::createNewFile(path.c_str(), true);
+    const bool written = fd >= 0 && platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const bool closed = fd >= 0 && platform::closeFile(fd);
+    if (!written || !closed) error = std::string("cannot be written: ") + std::strerror(errno);
+    return written && closed;
+}
+
 // What the exporter's child process does: the scene's files written into
 // the staging folder as `staged`. Empty, or the reason it failed.
-std::string exportInto(const aiScene& scene, const ExportRequest& request, const std::string& staged) {
+std::string exportInto(const aiScene& scene, const ExportRequest& request, const SceneParts& parts,
+                       const std::string& staged) {
     if (beforeExporterWrites) beforeExporterWrites(staged);
     Assimp::Exporter exporter;
     if (exporter.Export(&scene, request.format, staged) != AI_SUCCESS)
         return request.output + ": " + exporter.GetErrorString();
     std::string error;
-    if (request.format == "gltf2" && !encodeGltfUris(staged, error)) return request.output + ": " + error;
-    if (request.camera && (request.format == "glb2" || request.format == "gltf2")) {
+    if (request.format == "glb2" || request.format == "gltf2") {
         const PerspectiveCamera camera{kFieldOfView * M_PI / 180.0, kViewAspect, kNearPlane, kFarPlane};
-        if (!addGltfCamera(staged, request.format == "glb2", kCameraNode, camera, error))
+        if (!finishGltf(staged, request.format == "glb2", kCameraNode, scene.mNumCameras ? &camera : nullptr, error))
             return request.output + ": " + error;
     }
+    if (request.format == "obj" && !withObjects(staged, parts.objects, error)) return request.output + ": " + error;
     return "";
 }
 
@@ -353,7 +410,7 @@ void writeScene(const aiScene& scene, const ExportRequest& request, const SceneP
     ScratchFolder stage(folder, ".arg-export");
     if (!stage.ok()) return fail(Fault::cannotWrite, request.output + ": cannot write: " + stage.error());
     const std::string staged = stage.path() + "/" + output.filename().string();
-    const ChildOutcome done = runInChild([&] { return exportInto(scene, request, staged); },
+    const ChildOutcome done = runInChild([&] { return exportInto(scene, request, parts, staged); },
                                          [&](long child) { stage.setWorker(child); });
     stage.setWorker(0);
     if (!done.started)
@@ -392,7 +449,8 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     const bool flat = format && format->flat;
     const Pose rest;
     const Pose* pose = request.posed ? &request.pose : flat ? &rest : nullptr;
-    const DrawnModel drawn = drawnGeometry(model, faceCount, pose);
+    DrawnModel drawn = drawnGeometry(model, faceCount, pose);
+    if (format && format->zUp) toZUp(drawn);
     result.faces = drawn.faces;
     result.skippedFaces = drawn.skippedFaces;
     if (drawn.skippedFaces > 0)
@@ -411,7 +469,8 @@ ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequ
     scene->mRootNode = new aiNode("head");
     SceneParts parts;
     addMeshes(drawn, pose, images, request, withTextures, *scene->mRootNode, parts, result);
-    if (request.camera) addCamera(*scene, parts);
+    result.camera = request.camera && format && format->camera;
+    if (result.camera) addCamera(*scene, parts);
     assemble(*scene, parts);
     writeScene(*scene, request, parts, report, result);
     return result;

@@ -39,6 +39,7 @@ struct ExportResult {
     std::vector<MeshSummary> meshes;
     std::vector<std::string> textureFiles;  // PNG files written beside the output
     int embeddedTextures = 0;
+    bool camera = false;  // the viewer's camera is in the file
     int64_t faces = 0;
     int64_t vertices = 0;
     int64_t skippedFaces = 0;

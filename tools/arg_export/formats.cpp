@@ -8,13 +8,16 @@
 namespace {
 
 const std::vector<ExportFormat> kFormats = {
-    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false, false},
-    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false, false},
-    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true, true},
-    {"obj", "obj", "Wavefront OBJ with a .mtl: textures beside it", false, true, false},
-    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true, true},
-    {"ply", "ply", "PLY: the geometry at rest, no materials", true, false, false},
-    {"stl", "stl", "STL: the geometry at rest, no materials", true, false, false},
+    {kPageFormat, "html", "Web page that shows the head as the viewer does (one file)", false, false, false, false, false},
+    {"glb2", "glb", "glTF 2, binary: eye nodes, textures inside", false, false, false, true, false},
+    {"gltf2", "gltf", "glTF 2 with a .bin: eye nodes, textures beside it", false, true, true, true, false},
+    {"obj", "obj", "Wavefront OBJ with a .mtl: head and eyes as objects, textures beside it", false, true, false, false,
+     false},
+    {"collada", "dae", "Collada: eye nodes, textures beside it", false, true, true, true, false},
+    // Z-up, facing -y, as 3-D printing and the modelling tools read them
+    // (and arg-convert's table of formats' axes).
+    {"ply", "ply", "PLY: the geometry at rest, Z-up, no materials", true, false, false, false, true},
+    {"stl", "stl", "STL: the geometry at rest, Z-up, no materials", true, false, false, false, true},
 };
 
 std::string lowered(std::string text) {

@@ -21,6 +21,11 @@ struct ExportFormat {
     bool namesFiles;
     // A UTF-8 document (JSON, XML): the names it carries must be UTF-8.
     bool utf8;
+    // Holds a camera, so --camera can write one.
+    bool camera;
+    // Z-up, facing -y: the viewer's +y written as +z and its +z (towards the
+    // camera) as -y.
+    bool zUp;
 };
 
 // In the order --list-formats prints them.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
@@ -24,6 +25,34 @@ uint32_t readU32(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 void writeU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, sizeof value); }
+
+// The names of the extensions that some object of `value` carries.
+void extensionsIn(const nlohmann::json& value, std::set<std::string>& names) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "extensions" && it->is_object())
+                for (auto extension = it->begin(); extension != it->end(); ++extension) names.insert(extension.key());
+            extensionsIn(*it, names);
+        }
+    } else if (value.is_array()) {
+        for (const nlohmann::json& item : value) extensionsIn(item, names);
+    }
+}
+
+void keepUsedExtensions(nlohmann::json& gltf) {
+    std::set<std::string> used;
+    extensionsIn(gltf, used);
+    for (const char* list : {"extensionsUsed", "extensionsRequired"}) {
+        if (!gltf.contains(list) || !gltf[list].is_array()) continue;
+        nlohmann::json kept = nlohmann::json::array();
+        for (const nlohmann::json& name : gltf[list])
+            if (name.is_string() && used.count(name.get<std::string>())) kept.push_back(name);
+        if (kept.empty())
+            gltf.erase(list);
+        else
+            gltf[list] = kept;
+    }
+}
 
 bool withCamera(nlohmann::json& gltf, const std::string& node, const PerspectiveCamera& camera, std::string& error) {
     if (!gltf.contains("nodes") || !gltf["nodes"].is_array()) {
@@ -147,18 +176,16 @@ void encodeUris(nlohmann::json& gltf, const char* key, bool& changed) {
 
 }  // namespace
 
-bool addGltfCamera(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera& camera,
-                   std::string& error) {
+bool finishGltf(const std::string& path, bool binary, const std::string& node, const PerspectiveCamera* camera,
+                std::string& error) {
     return editGltf(path, binary, error, [&](nlohmann::json& gltf, bool& changed, std::string& why) {
+        // The extension lists are always pruned, so the file is always written again.
         changed = true;
-        return withCamera(gltf, node, camera, why);
-    });
-}
-
-bool encodeGltfUris(const std::string& path, std::string& error) {
-    return editGltf(path, false, error, [](nlohmann::json& gltf, bool& changed, std::string&) {
-        encodeUris(gltf, "buffers", changed);
-        encodeUris(gltf, "images", changed);
-        return true;
+        keepUsedExtensions(gltf);
+        if (!binary) {
+            encodeUris(gltf, "buffers", changed);
+            encodeUris(gltf, "images", changed);
+        }
+        return !camera || withCamera(gltf, node, *camera, why);
     });
 }

@@ -120,7 +120,8 @@ int parseOptions(int argc, char** argv, ExportOptions& options) {
                  "what goes in");
     app.add_flag("--camera", request.camera,
                  "add the viewer's fixed camera (its distance, the\n"
-                 "head's tilt, the field of view) as the node \"camera\"");
+                 "head's tilt, the field of view) as the node \"camera\"\n"
+                 "(glTF and Collada; the other formats hold none)");
     CLI::Option* yaw = addNumberOption(
         app, "--yaw", request.pose.yaw, {"a number of degrees", {}, -kYawLimit, kYawLimit},
         "bake the head's turn of D degrees, as the left and\n"

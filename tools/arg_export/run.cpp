@@ -82,8 +82,12 @@ int runArgExport(int argc, char** argv) {
 
     const int32_t faces = model.mesh.geometry.numFaces;
     const FaultReporter report(kProgram);
-    const ExportResult result = request.format == kPageFormat ? exportPage(model, faces, request, report)
-                                                              : exportModel(model, faces, request, report);
+    ExportResult result = request.format == kPageFormat ? exportPage(model, faces, request, report)
+                                                        : exportModel(model, faces, request, report);
+    const ExportFormat* format = formatById(request.format);
+    if (request.camera && format && !format->camera)
+        result.warnings.insert(result.warnings.begin(),
+                               std::string("--camera: the ") + format->id + " format holds no camera, so none is written");
     for (const std::string& warning : result.warnings) report.warn(request.folder, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, request.folder, result.error);
     if (options.json)

@@ -16,7 +16,7 @@ void printSummary(const ExportRequest& request, const ExportResult& result) {
                                          : ("texture " + printable(mesh.texture)).c_str(),
                     mesh.eye.empty() ? "" : ", node ", mesh.eye.c_str());
     if (request.posed) std::printf("posed: yaw %g, pitch %g, baked into the positions\n", request.pose.yaw, request.pose.pitch);
-    if (request.camera) std::printf("camera: node \"camera\", the viewer's fixed view\n");
+    if (result.camera) std::printf("camera: node \"camera\", the viewer's fixed view\n");
     std::string others;
     for (const std::string& section : result.notExported) others += (others.empty() ? "" : ", ") + section;
     std::printf("not exported: %s\n", others.c_str());
@@ -37,7 +37,7 @@ nlohmann::json summaryJson(const ExportRequest& request, const ExportResult& res
                           {"meshes", meshes},
                           {"textureFiles", result.textureFiles},
                           {"embeddedTextures", result.embeddedTextures},
-                          {"camera", request.camera},
+                          {"camera", result.camera},
                           {"warnings", result.warnings},
                           {"notExported", result.notExported}};
     if (request.posed) out["pose"] = {{"yaw", request.pose.yaw}, {"pitch", request.pose.pitch}};

@@ -63,7 +63,11 @@ RenderedFrame renderFrame(const Options& options) {
             // The options hold angles within the viewer's limits already.
             headYaw = float(options.yaw);
             headPitch = float(options.pitch);
-            drawFrame();
+            // The window shows the first frame only until the next: that one,
+            // and every later one, starts from the state the first leaves
+            // behind (the head's alpha cut-off also cuts eyes drawn before
+            // the first head face). The picture is the second frame.
+            for (int frameDrawn = 0; frameDrawn < 2; ++frameDrawn) drawFrame();
             glFinish();
             frame.pixels = target.read(3);
         }

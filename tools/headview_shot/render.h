@@ -45,7 +45,8 @@ struct RenderedFrame {
 };
 
 // Opens the window, sets up the scene as the viewer does and draws the
-// frame at the options' size and angles. The window and its context stay
+// frame at the options' size and angles as the window shows it once it has
+// settled: the viewer's second frame, drawn over its first. The window and its context stay
 // until the process ends, as the viewer's do: taking them down first
 // unloads the driver's memory.
 RenderedFrame renderFrame(const Options& options);
