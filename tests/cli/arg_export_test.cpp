@@ -834,6 +834,52 @@ TEST(ArgExport, EveryListedFormatIsReadBackByArgConvert) {
     }
 }
 
+// The extent of the head's faces (all but the eyes') along each axis, and
+// how high up that extent its frontmost corner (the nose) sits.
+struct HeadShape {
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    float noseHeight = 0;
+};
+HeadShape headShape(const FacesByMaterial& drawn) {
+    HeadShape shape;
+    float noseY = 0;
+    for (const auto& [material, faces] : drawn)
+        for (const DrawnFace& face : faces)
+            for (const Corner& corner : face) {
+                if (material <= 1) continue;
+                if (corner.p[2] > shape.high[2]) noseY = corner.p[1];
+                for (int c = 0; c < 3; ++c) {
+                    shape.low[c] = std::min(shape.low[c], corner.p[c]);
+                    shape.high[c] = std::max(shape.high[c], corner.p[c]);
+                }
+            }
+    shape.noseHeight = (noseY - shape.low[1]) / (shape.high[1] - shape.low[1]);
+    return shape;
+}
+
+// STL and PLY hold no axes of their own: written Z-up as the common tools
+// read them, they come back through arg-convert upright and facing the
+// camera with no options.
+TEST(ArgExport, FlatFormatsComeBackUprightWithNoOptions) {
+    const std::string& demo = demoFolder();
+    const HeadShape before = headShape(drawnFaces(demo));
+    for (const char* name : {"head.ply", "head.stl"}) {
+        SCOPED_TRACE(name);
+        TempDir out;
+        const std::string file = out.file(name), again = out.file("again");
+        ASSERT_EQ(exportFolder(demo, file).status, 0);
+        const ToolRun convert = runTool(kConvert, {file, again});
+        ASSERT_EQ(convert.status, 0) << convert.err;
+        const HeadShape after = headShape(drawnFaces(again));
+        const float tallBefore = before.high[1] - before.low[1], tallAfter = after.high[1] - after.low[1];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((after.high[c] - after.low[c]) / tallAfter, (before.high[c] - before.low[c]) / tallBefore,
+                        0.01)
+                << "axis " << c;
+        EXPECT_NEAR(after.noseHeight, before.noseHeight, 0.02);
+    }
+}
+
 // The names in a folder; with `hiddenOnly` those an export may leave beside
 // its output: staging folders, temporaries.
 std::vector<std::string> entriesOf(const std::string& folder, bool hiddenOnly = false) {

@@ -22,6 +22,7 @@ const FormatConvention kConventions[] = {
     // Left as stored: Z-up, facing -y.
     {"blend", "Blender", false, kPlusZ, kMinusY},
     {"stl", "STL", false, kPlusZ, kMinusY},  // as 3-D printing writes it
+    {"ply", "PLY", false, kPlusZ, kMinusY},  // as scanners and the modelling tools write it
 };
 
 }  // namespace

@@ -125,7 +125,7 @@ std::string introductionText() {
            "face: the eyes' left and right names, else the nose below the eyes, else\n"
            "a body below them, else the source's up setting or its format's usual\n"
            "up. Without eyes: the source's own axis settings where the importer\n"
-           "gives them, else its format's usual axes (Blender and STL: +z up, -y\n"
+           "gives them, else its format's usual axes (Blender, STL and PLY: +z up, -y\n"
            "front; Quake, MD5 and IQM: +z up, +x front), else +y up, +z front. An\n"
            "--up or --front along the eye line, or an --up that is the way the face\n"
            "looks, is a usage error. The fit is checked before anything is written:\n"
