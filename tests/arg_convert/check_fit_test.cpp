@@ -63,6 +63,22 @@ const CheckFitCase kCases[] = {
      ""},
 };
 
+// Passed when `refusal` is empty; else refused as bad data, the error
+// starting with `refusal` and ending with `tryThis`.
+void expectOutcome(bool passed, const ConvertResult& result, const char* refusal, const char* tryThis) {
+    if (!*refusal) {
+        EXPECT_TRUE(passed) << result.error;
+        return;
+    }
+    EXPECT_FALSE(passed);
+    EXPECT_EQ(result.fault, ConvertFault::badData);
+    EXPECT_EQ(result.error.rfind(refusal, 0), 0u) << result.error;
+    const std::string end = tryThis;
+    EXPECT_TRUE(result.error.size() >= end.size() && result.error.compare(result.error.size() - end.size(),
+                                                                           end.size(), end) == 0)
+        << result.error;
+}
+
 TEST(ArgConvertCheckFit, RefusesAFitThatWentWrong) {
     for (const CheckFitCase& row : kCases) {
         SCOPED_TRACE(row.what);
@@ -76,14 +92,7 @@ TEST(ArgConvertCheckFit, RefusesAFitThatWentWrong) {
         row.spoil(placed);
         const bool passed =
             checkFit(placed.source, decision.placement, decision.orientation, decision.eyes, placed.scale, result);
-        if (!*row.refusal) {
-            EXPECT_TRUE(passed) << result.error;
-            continue;
-        }
-        EXPECT_FALSE(passed);
-        EXPECT_EQ(result.fault, ConvertFault::badData);
-        EXPECT_EQ(result.error.rfind(row.refusal, 0), 0u) << result.error;
-        EXPECT_EQ(result.error.substr(result.error.size() - std::string(kTry).size()), kTry) << result.error;
+        expectOutcome(passed, result, row.refusal, kTry);
     }
 }
 
@@ -189,15 +198,7 @@ TEST(ArgConvertCheckFit, ChecksEveryPlacement) {
         ASSERT_TRUE(decide(source, options, decision, result)) << result.error;
         EXPECT_EQ(decision.placement, row.placement);
         const bool passed = build(source, decision, "head", built, result);
-        if (!*row.refusal) {
-            EXPECT_TRUE(passed) << result.error;
-            continue;
-        }
-        EXPECT_FALSE(passed);
-        EXPECT_EQ(result.fault, ConvertFault::badData);
-        EXPECT_EQ(result.error.rfind(row.refusal, 0), 0u) << result.error;
-        EXPECT_EQ(result.error.substr(result.error.size() - std::string(row.tryThis).size()), row.tryThis)
-            << result.error;
+        expectOutcome(passed, result, row.refusal, row.tryThis);
     }
 }
 
