@@ -232,6 +232,25 @@ TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     EXPECT_EQ(browser.evaluate("document.querySelector('h1').textContent"), "demo head");
 }
 
+// The message area's text, and whether a user sees it: its box wholly
+// inside the window, and what lies on top at its corners and centre.
+struct Message {
+    std::string text;
+    bool inSight = false;
+};
+
+Message messageOf(Browser& browser) {
+    const nlohmann::json shown = browser.evaluate(
+        "(() => { const m = document.getElementById('message'); const r = m.getBoundingClientRect();"
+        " const inside = r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 &&"
+        "   r.right <= innerWidth && r.bottom <= innerHeight;"
+        " const points = [[r.left + 1, r.top + 1], [r.right - 1, r.bottom - 1], [(r.left + r.right) / 2, (r.top + r.bottom) / 2]];"
+        " const onTop = points.every(([x, y]) => m.contains(document.elementFromPoint(x, y)));"
+        " return [m.textContent, inside && onTop && getComputedStyle(m).visibility === 'visible']; })()");
+    if (!shown.is_array()) return {};
+    return {shown[0].get<std::string>(), shown[1].get<bool>()};
+}
+
 TEST(WebPageControls, WithoutWebGlThePageSaysSo) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
@@ -240,13 +259,137 @@ TEST(WebPageControls, WithoutWebGlThePageSaysSo) {
     Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url)) << browser.problem();
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'no-webgl'")) << browser.problem();
-    const nlohmann::json shown = browser.evaluate(
-        "(() => { const m = document.getElementById('message'); const r = m.getBoundingClientRect();"
-        " return [m.textContent, r.width > 0 && r.height > 0, getComputedStyle(m).visibility]; })()");
-    ASSERT_TRUE(shown.is_array()) << browser.problem();
-    EXPECT_TRUE(contains(shown[0].get<std::string>(), "no WebGL")) << shown[0];
-    EXPECT_EQ(shown[1], true);
-    EXPECT_EQ(shown[2], "visible");
+    const Message message = messageOf(browser);
+    EXPECT_TRUE(contains(message.text, "no WebGL")) << message.text;
+    EXPECT_TRUE(message.inSight) << browser.problem();
+    // The canvas it stands for takes no room.
+    EXPECT_EQ(canvasOf(browser).height, 0);
+}
+
+// The demo head at rest as the viewer shows it in the canvas, or why not.
+std::string headAtRestDiffers(Browser& browser, const PageFolder& folder, const Canvas& canvas) {
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    const Picture viewer =
+        shoot(folder.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height), {});
+    if (page.width != viewer.width || page.height != viewer.height) return "sizes differ: " + browser.problem();
+    const Comparison result = compare(viewer, page);
+    if (result.headPixels < long(canvas.width) * canvas.height / 50) return "no head drawn";
+    if (double(result.differing) >= kMostDiffering * double(result.headPixels))
+        return std::to_string(result.differing) + " of " + std::to_string(result.headPixels) + " head pixels differ";
+    return "";
+}
+
+// A context that the browser takes away is said so, and the head comes back
+// with it.
+TEST(WebPageControls, ALostContextIsSaidAndTheHeadComesBack) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    ASSERT_EQ(browser.evaluate("(window.loser = document.getElementById('head').getContext('webgl')"
+                               ".getExtension('WEBGL_lose_context')) !== null"),
+              true);
+    browser.evaluate("loser.loseContext()");
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'context-lost'")) << browser.problem();
+    const Message lost = messageOf(browser);
+    EXPECT_TRUE(contains(lost.text, "WebGL away")) << lost.text;
+    EXPECT_TRUE(lost.inSight);
+    browser.evaluate("delete document.documentElement.dataset.drawn; loser.restoreContext()");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.documentElement.dataset.state"), "drawn");
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    EXPECT_EQ(headAtRestDiffers(browser, folder, canvas), "");
+    // And it still turns.
+    browser.press("ArrowLeft");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
+}
+
+// A long, slow drag: the address is rewritten only when the pose in whole
+// degrees changes, and names the pose where the drag ends.
+TEST(WebPageControls, ALongDragWritesTheAddressOnlyWhenThePoseChanges) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    browser.evaluate("window.writes = 0; const write = history.replaceState.bind(history);"
+                     " history.replaceState = (...args) => { ++writes; write(...args); }");
+    const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
+    // 400 moves of a tenth of a pixel or so: 41 pixels right, 10 up.
+    browser.drag(x, y, x + 41, y - 10, 400);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(-10, 3, canvas)))
+        << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=-10&pitch=3");
+    // One write per whole degree reached (10 of yaw, 3 of pitch), at most.
+    const nlohmann::json writes = browser.evaluate("writes");
+    ASSERT_TRUE(writes.is_number()) << browser.problem();
+    EXPECT_GE(writes.get<int>(), 1);
+    EXPECT_LE(writes.get<int>(), 13);
+}
+
+// A texture as wide as the browser's largest: with its border it is too
+// large, so the page draws it scaled down and says so; arg-export warns of
+// a texture that phones cannot take.
+TEST(WebPageControls, ATextureAtTheBrowsersLimitIsScaledDownAndSaidSo) {
+    BrowserSetup setup;
+    setup.width = 480;
+    setup.height = 400;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open("about:blank")) << browser.problem();
+    const nlohmann::json largest =
+        browser.evaluate("document.createElement('canvas').getContext('webgl').getParameter(0x0D33)");
+    ASSERT_TRUE(largest.is_number()) << browser.problem();
+    const int side = largest.get<int>();
+    ASSERT_GT(side, 4096);
+    ASSERT_LE(side, 65535);
+
+    TempDir dir;
+    writeSquareFolder(dir);
+    dir.write("3ds_tez3.tga", solidTga(uint16_t(side), 2, 24, 255, 0, 0).data());
+    const std::string page = dir.file("page.html");
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {dir.path(), page});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(contains(exported.err, "3ds_tez3.tga is " + std::to_string(side) +
+                                           "x2: with the page's border texels that is over the 4096 a side"))
+        << exported.err;
+
+    ASSERT_TRUE(browser.open("file://" + page)) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    const Message note = messageOf(browser);
+    EXPECT_TRUE(contains(note.text, "3ds_tez3.tga (" + std::to_string(side) + " by 2) is larger than")) << note.text;
+    EXPECT_TRUE(contains(note.text, "scaled down to " + std::to_string(side - 2) + " by 2")) << note.text;
+    EXPECT_TRUE(note.inSight);
+    // The square is red, not black, below the note.
+    const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(frame.width, canvas.width) << browser.problem();
+    const uint8_t* middle = &frame.rgb[(size_t(frame.height) / 2 * size_t(frame.width) + size_t(frame.width) / 2) * 3];
+    EXPECT_GT(middle[0], 100);
+    EXPECT_LT(middle[1], 40);
+    EXPECT_LT(middle[2], 40);
+}
+
+// A texture that phones take as it is draws no warning.
+TEST(WebPageControls, ATextureThatPhonesTakeIsNotWarnedOf) {
+    TempDir dir;
+    writeSquareFolder(dir);
+    dir.write("3ds_tez3.tga", solidTga(4094, 2, 24, 255, 0, 0).data());
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {dir.path(), dir.file("page.html")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_FALSE(contains(exported.err, "phones")) << exported.err;
+    dir.write("3ds_tez3.tga", solidTga(4095, 2, 24, 255, 0, 0).data());
+    const ToolRun over = runTool(ARG_EXPORT_BINARY, {dir.path(), dir.file("page.html")});
+    ASSERT_EQ(over.status, 0) << over.err;
+    EXPECT_TRUE(contains(over.err, "3ds_tez3.tga is 4095x2")) << over.err;
 }
 
 // A folder made byte by byte: a square whose 32-bit texture is cut off by

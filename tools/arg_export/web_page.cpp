@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -155,6 +156,10 @@ std::string filled(const std::string& page, const std::map<std::string, std::str
 
 namespace {
 
+// The largest texture side, border texels included, that many phones'
+// browsers take (MAX_TEXTURE_SIZE).
+constexpr int kPhoneTextureSide = 4096;
+
 // The slot image of a mesh's texture name as an entry of `textures`, once
 // per name: its index there, or -1 when the slot has no image (drawn
 // untextured, as the viewer does, with a warning).
@@ -167,6 +172,13 @@ int pageTexture(const Model& model, const std::string& folder, const DrawnMesh& 
                                   std::to_string(mesh.materialIndex) + " untextured, as the viewer does");
         return textureIndex[mesh.textureName] = -1;
     }
+    if (std::max(image.width, image.height) + 2 > kPhoneTextureSide)
+        result.warnings.push_back(std::string(textureFileNames[mesh.textureName - 1]) + " is " +
+                                  std::to_string(image.width) + "x" + std::to_string(image.height) +
+                                  ": with the page's border texels that is over the " +
+                                  std::to_string(kPhoneTextureSide) +
+                                  " a side that many phones' browsers take, so they show it scaled down; "
+                                  "make it smaller for a page meant for phones");
     const std::vector<uint8_t> png = encodePng(image);
     textures.push_back({{"file", textureFileNames[mesh.textureName - 1]}, {"width", image.width},
                         {"height", image.height}, {"png", base64(png.data(), png.size())}});

@@ -15,9 +15,16 @@
   // A drag turns the head by this many degrees per CSS pixel.
   const dragDegreesPerPixel = 0.25;
 
+  // The message area holds lasting notes (a texture scaled down) and, while
+  // it lasts, what keeps the head from being drawn.
+  const notes = [];
+  function say(passing) {
+    const lines = passing ? notes.concat(passing) : notes;
+    message.textContent = lines.join('\n');
+    message.hidden = lines.length === 0;
+  }
   function fail(text, state) {
-    message.textContent = text;
-    message.hidden = false;
+    say(text);
     canvas.hidden = true;
     root.dataset.state = state;
   }
@@ -140,6 +147,15 @@
       gl_FragColor = vec4(colour.rgb, 1.0);
     }`;
 
+  // Everything the context holds, made again when a lost context comes back.
+  let program = null, meshes = [], textures = [];
+  const uniforms = new Map();
+  const at = (name) => {
+    if (!uniforms.has(name)) uniforms.set(name, gl.getUniformLocation(program, name));
+    return uniforms.get(name);
+  };
+  let positionAt = -1, normalAt = -1, uvAt = -1;
+
   function compile(type, source) {
     const shader = gl.createShader(type);
     gl.shaderSource(shader, source.replace(/LIGHTS/g, String(scene.lights.length)));
@@ -147,14 +163,6 @@
     if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
     return shader;
   }
-  const program = gl.createProgram();
-  gl.attachShader(program, compile(gl.VERTEX_SHADER, vertexShader));
-  gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragmentShader));
-  gl.linkProgram(program);
-  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
-  gl.useProgram(program);
-  const at = (name) => gl.getUniformLocation(program, name);
-  const attribute = (name) => gl.getAttribLocation(program, name);
 
   // The light and material state as the fixed pipeline combines it.
   const material = scene.material;
@@ -169,15 +177,29 @@
     diffuse.push(...times(light.diffuse, material.diffuse));
     specular.push(...times(light.specular, material.specular));
   }
-  gl.uniform4f(at('sceneColour'), sceneColour[0], sceneColour[1], sceneColour[2], material.diffuse[3]);
-  gl.uniform3fv(at('lightDirection'), directions);
-  gl.uniform3fv(at('lightDiffuse'), diffuse);
-  gl.uniform3fv(at('lightSpecular'), specular);
-  gl.uniform1f(at('shininess'), material.shininess);
-  gl.uniform1f(at('alphaCutoff'), view.alphaCutoff);
-  gl.uniform1i(at('image'), 0);
-  gl.enable(gl.DEPTH_TEST);
-  gl.depthFunc(gl.LESS);
+
+  function buildProgram() {
+    program = gl.createProgram();
+    uniforms.clear();
+    gl.attachShader(program, compile(gl.VERTEX_SHADER, vertexShader));
+    gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragmentShader));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+    gl.useProgram(program);
+    gl.uniform4f(at('sceneColour'), sceneColour[0], sceneColour[1], sceneColour[2], material.diffuse[3]);
+    gl.uniform3fv(at('lightDirection'), directions);
+    gl.uniform3fv(at('lightDiffuse'), diffuse);
+    gl.uniform3fv(at('lightSpecular'), specular);
+    gl.uniform1f(at('shininess'), material.shininess);
+    gl.uniform1f(at('alphaCutoff'), view.alphaCutoff);
+    gl.uniform1i(at('image'), 0);
+    gl.enable(gl.DEPTH_TEST);
+    gl.depthFunc(gl.LESS);
+    positionAt = gl.getAttribLocation(program, 'position');
+    normalAt = gl.getAttribLocation(program, 'normal');
+    uvAt = gl.getAttribLocation(program, 'uv');
+    for (const index of [positionAt, normalAt, uvAt]) gl.enableVertexAttribArray(index);
+  }
 
   // ---- The mesh and its textures ----
 
@@ -189,58 +211,84 @@
     return bytes;
   }
 
-  if (data.meshes.some((mesh) => mesh.indexBits === 32) && !gl.getExtension('OES_element_index_uint')) {
+  const wide = data.meshes.some((mesh) => mesh.indexBits === 32);
+  if (wide && !gl.getExtension('OES_element_index_uint')) {
     fail('This browser\'s WebGL cannot draw meshes this large (it lacks 32-bit indices).', 'no-webgl');
     return;
   }
-  const meshes = data.meshes.map((mesh) => {
-    const vertices = gl.createBuffer();
-    gl.bindBuffer(gl.ARRAY_BUFFER, vertices);
-    gl.bufferData(gl.ARRAY_BUFFER, bytesOf(mesh.vertices), gl.STATIC_DRAW);
-    const indices = gl.createBuffer();
-    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indices);
-    gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, bytesOf(mesh.indices), gl.STATIC_DRAW);
-    return {
-      vertices, indices, eye: mesh.eye, texture: mesh.texture, count: mesh.indexCount,
-      type: mesh.indexBits === 32 ? gl.UNSIGNED_INT : gl.UNSIGNED_SHORT,
-    };
-  });
-  const positionAt = attribute('position'), normalAt = attribute('normal'), uvAt = attribute('uv');
-  for (const index of [positionAt, normalAt, uvAt]) gl.enableVertexAttribArray(index);
+  const meshBytes = data.meshes.map((mesh) => ({ vertices: bytesOf(mesh.vertices), indices: bytesOf(mesh.indices) }));
+  function buildMeshes() {
+    // A context that comes back has its extensions to ask for again.
+    if (wide) gl.getExtension('OES_element_index_uint');
+    meshes = data.meshes.map((mesh, i) => {
+      const vertices = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, vertices);
+      gl.bufferData(gl.ARRAY_BUFFER, meshBytes[i].vertices, gl.STATIC_DRAW);
+      const indices = gl.createBuffer();
+      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indices);
+      gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, meshBytes[i].indices, gl.STATIC_DRAW);
+      return {
+        vertices, indices, eye: mesh.eye, texture: mesh.texture, count: mesh.indexCount,
+        type: mesh.indexBits === 32 ? gl.UNSIGNED_INT : gl.UNSIGNED_SHORT,
+      };
+    });
+  }
+
+  // An image decoded once and kept, so that a context that comes back can
+  // take it again. With its border it must fit the browser's largest
+  // texture; a larger one is scaled down to fit, and the page says so.
+  async function decoded(entry) {
+    const blob = new Blob([bytesOf(entry.png)], { type: 'image/png' });
+    const options = { premultiplyAlpha: 'none', colorSpaceConversion: 'none' };
+    const largest = gl.getParameter(gl.MAX_TEXTURE_SIZE) - 2;
+    let width = entry.width, height = entry.height;
+    if (Math.max(width, height) > largest) {
+      const scale = largest / Math.max(width, height);
+      width = Math.max(1, Math.min(largest, Math.round(width * scale)));
+      height = Math.max(1, Math.min(largest, Math.round(height * scale)));
+      Object.assign(options, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+      notes.push(`${entry.file} (${entry.width} by ${entry.height}) is larger than this browser's textures ` +
+                 `can be; it is shown scaled down to ${width} by ${height}.`);
+    }
+    return { bitmap: await createImageBitmap(blob, options), width, height };
+  }
 
   // Raw bytes as the viewer uploads them: no colour conversion, no
   // premultiplied alpha, linear filtering, no mipmaps; one texel of
   // transparent black around the image stands for the viewer's border.
-  async function textureOf(entry) {
-    const blob = new Blob([bytesOf(entry.png)], { type: 'image/png' });
-    const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  function textureOf(image) {
     const texture = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, texture);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
     gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
     gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-    const width = entry.width + 2, height = entry.height + 2;
+    const width = image.width + 2, height = image.height + 2;
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE,
                   new Uint8Array(width * height * 4));
-    gl.texSubImage2D(gl.TEXTURE_2D, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, image.bitmap);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
-    bitmap.close();
-    return { texture, size: [entry.width, entry.height] };
+    return { texture, size: [image.width, image.height] };
   }
 
   // ---- The pose: whole degrees within the viewer's limits ----
 
   const pose = { yaw: 0, pitch: 0 };
   const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+  // Written back, so that the address shows the head as it is seen; only
+  // when it says something else, as browsers ignore a page that rewrites
+  // its address too often.
+  function writeAddress() {
+    const address = `#yaw=${pose.yaw}&pitch=${pose.pitch}`;
+    if (location.hash !== address) history.replaceState(null, '', address);
+  }
   function setPose(yaw, pitch) {
     pose.yaw = clamp(Math.round(yaw), -view.yawLimit, view.yawLimit);
     pose.pitch = clamp(Math.round(pitch), view.pitchDownLimit, view.pitchUpLimit);
-    // Written back, so that the address shows the head as it is seen.
-    history.replaceState(null, '', `#yaw=${pose.yaw}&pitch=${pose.pitch}`);
+    writeAddress();
     requestDraw();
   }
   function readFragment() {
@@ -254,15 +302,14 @@
 
   // ---- Drawing, on animation frames only ----
 
-  let textures = [];
   let drawPending = false;
   let ready = false;
   function requestDraw() {
-    if (drawPending || !ready) return;
+    if (drawPending || !ready || gl.isContextLost()) return;
     drawPending = true;
     requestAnimationFrame(() => {
       drawPending = false;
-      draw();
+      if (!gl.isContextLost()) draw();
     });
   }
 
@@ -345,7 +392,11 @@
     setPose(drag.yaw - (event.clientX - drag.x) * dragDegreesPerPixel,
             drag.pitch - (event.clientY - drag.y) * dragDegreesPerPixel);
   });
-  const endDrag = (event) => { if (drag && event.pointerId === drag.id) drag = null; };
+  const endDrag = (event) => {
+    if (!drag || event.pointerId !== drag.id) return;
+    drag = null;
+    writeAddress();
+  };
   canvas.addEventListener('pointerup', endDrag);
   canvas.addEventListener('pointercancel', endDrag);
 
@@ -353,8 +404,39 @@
   window.addEventListener('resize', requestDraw);
   if (window.ResizeObserver) new ResizeObserver(requestDraw).observe(canvas);
 
-  Promise.all(data.textures.map(textureOf)).then((loaded) => {
-    textures = loaded;
+  let images = [];
+  let decoding = true;
+  function build() {
+    buildProgram();
+    buildMeshes();
+    textures = images.map(textureOf);
+  }
+
+  // A browser may take the context away (too many pages, a GPU reset); the
+  // page says so and builds everything again when it comes back.
+  canvas.addEventListener('webglcontextlost', (event) => {
+    event.preventDefault();
+    ready = false;
+    say('The browser has taken this page\'s WebGL away for now; the head is drawn again when it gives it back.');
+    root.dataset.state = 'context-lost';
+  });
+  canvas.addEventListener('webglcontextrestored', () => {
+    build();
+    say();
+    if (!decoding) {
+      ready = true;
+      requestDraw();
+    }
+  });
+
+  buildProgram();
+  buildMeshes();
+  Promise.all(data.textures.map(decoded)).then((loaded) => {
+    images = loaded;
+    decoding = false;
+    if (gl.isContextLost()) return;  // drawn when the context comes back
+    textures = images.map(textureOf);
+    say();
     ready = true;
     readFragment();
     canvas.focus();
