@@ -378,6 +378,130 @@ TEST(WebPageControls, ATextureAtTheBrowsersLimitIsScaledDownAndSaidSo) {
     EXPECT_LT(middle[2], 40);
 }
 
+struct AddressCase {
+    const char* what;
+    const char* fragment;
+    int yaw, pitch;
+};
+
+// Halves go away from zero both ways, so that a mirrored link shows the
+// mirror image; only decimal numbers are read.
+const AddressCase kAddresses[] = {
+    {"halves up", "yaw=12.5&pitch=7.5", 13, 8},
+    {"halves down", "yaw=-12.5&pitch=-7.5", -13, -8},
+    {"just under a half", "yaw=-12.49&pitch=2.49", -12, 2},
+    {"hexadecimal and binary", "yaw=0x10&pitch=0b1", 0, 0},
+    {"exponents and signs", "yaw=1e1&pitch=%2B2", 10, 2},
+    {"words", "yaw=Infinity&pitch=ten", 0, 0},
+};
+
+TEST(WebPageControls, TheAddressIsReadAsDecimalDegreesRoundedAwayFromZero) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.width = 320;
+    setup.height = 320;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=1&pitch=1")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    for (const AddressCase& row : kAddresses) {
+        SCOPED_TRACE(row.what);
+        // From a pose that no row ends at, so that each row is seen drawn.
+        browser.evaluate("location.hash = 'yaw=3&pitch=-3'");
+        ASSERT_TRUE(browser.waitUntil(drawnExpression(3, -3, canvas))) << browser.problem();
+        browser.evaluate("location.hash = '" + std::string(row.fragment) + "'");
+        EXPECT_TRUE(browser.waitUntil(drawnExpression(row.yaw, row.pitch, canvas)))
+            << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+        EXPECT_EQ(browser.evaluate("location.hash"),
+                  "#yaw=" + std::to_string(row.yaw) + "&pitch=" + std::to_string(row.pitch));
+    }
+}
+
+// A pinch's second finger, and the right button, leave the head as it is;
+// one finger turns it as the mouse does.
+TEST(WebPageControls, OnlyThePrimaryPointerTurnsTheHead) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
+    const auto finger = [](int id, double px, double py) { return nlohmann::json{{"x", px}, {"y", py}, {"id", id}}; };
+    const auto touch = [&](const char* type, const nlohmann::json& points) {
+        browser.call("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}});
+    };
+    // The first finger still, the second spreading away from it.
+    touch("touchStart", nlohmann::json::array({finger(0, x, y)}));
+    touch("touchStart", nlohmann::json::array({finger(0, x, y), finger(1, x + 20, y)}));
+    for (int step = 1; step <= 8; ++step) touch("touchMove", nlohmann::json::array({finger(0, x, y), finger(1, x + 20 + 10 * step, y + 5 * step)}));
+    touch("touchEnd", nlohmann::json::array());
+    browser.drag(x, y, x + 80, y + 40, 8, "right");
+    browser.drag(x, y, x + 80, y + 40, 8, "middle");
+    browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+    EXPECT_EQ(browser.evaluate("document.documentElement.dataset.drawn.split(',', 2).join()"), "0,0") << browser.problem();
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0");
+    // One finger dragged 40 pixels right and 20 up.
+    touch("touchStart", nlohmann::json::array({finger(0, x, y)}));
+    for (int step = 1; step <= 8; ++step) touch("touchMove", nlohmann::json::array({finger(0, x + 5 * step, y - 2.5 * step)}));
+    touch("touchEnd", nlohmann::json::array());
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(-10, 5, canvas)))
+        << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+}
+
+// Both eyes' slots hold the same image: the page holds it once, and draws
+// both eyes with it as the viewer does.
+TEST(WebPageControls, TheSameImageInTwoSlotsIsEmbeddedOnce) {
+    TempDir dir;
+    writeSquareFolder(dir);
+    fixture::MeshFile mesh;
+    mesh.name = "twins";
+    mesh.faces = {fixture::meshFace(2, {0, 1, 2}, {0, 0, 1, 0, 1, 1}), fixture::meshFace(2, {0, 2, 3}, {0, 0, 1, 1, 0, 1}),
+                  fixture::meshFace(0, {4, 5, 6}, {0, 0, 1, 0, 0.5f, 1}), fixture::meshFace(1, {7, 8, 9}, {0, 0, 1, 0, 0.5f, 1})};
+    mesh.vertices = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0},
+                     {-60, 20, 40},   {-20, 20, 40},  {-40, 60, 40},
+                     {20, 20, 40},    {60, 20, 40},   {40, 60, 40}};
+    mesh.textureEntries = 3;
+    dir.write("head7.arg", fixture::meshFile(mesh).data());
+    // The eyes' slots grey and alike (as writeSquareFolder makes them), the square red.
+    const std::string page = dir.file("page.html");
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {dir.path(), page});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(contains(exported.out, ", 2 textures\n")) << exported.out;
+    EXPECT_TRUE(contains(exported.out, "texture 3ds_tez1.tga 2x2 as an embedded PNG")) << exported.out;
+    EXPECT_TRUE(contains(exported.out, "texture 3ds_tez2.tga 2x2 as an embedded PNG")) << exported.out;
+
+    BrowserSetup setup;
+    setup.width = 480;
+    setup.height = 400;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open("file://" + page)) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    const nlohmann::json held = browser.evaluate(
+        "(() => { const d = JSON.parse(document.getElementById('head-data').textContent);"
+        " return [d.textures.length, d.textures.map((t) => t.file).join(', '),"
+        "         d.meshes.map((m) => m.materialIndex + ':' + m.texture).sort().join(' ')]; })()");
+    ASSERT_TRUE(held.is_array()) << browser.problem();
+    EXPECT_EQ(held[0], 2);
+    EXPECT_EQ(held[1], "3ds_tez3.tga, 3ds_tez1.tga and 3ds_tez2.tga");
+    EXPECT_EQ(held[2], "0:1 1:1 2:0");
+    const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    const ToolRun shot = runTool(HEADVIEW_SHOT_BINARY, {dir.path(), dir.file("shot.png"), "--size",
+                                                        std::to_string(canvas.width) + "x" + std::to_string(canvas.height)});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    const Picture viewer = readPng(dir.file("shot.png"));
+    ASSERT_EQ(viewer.width, frame.width);
+    ASSERT_EQ(viewer.height, frame.height);
+    const Comparison result = compare(viewer, frame);
+    EXPECT_GT(result.headPixels, 10000);
+    EXPECT_LT(double(result.offEdges), kMostDiffering * double(result.headPixels));
+    EXPECT_LT(double(result.differing), 0.005 * double(result.headPixels));
+}
+
 // A texture that phones take as it is draws no warning.
 TEST(WebPageControls, ATextureThatPhonesTakeIsNotWarnedOf) {
     TempDir dir;

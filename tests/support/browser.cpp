@@ -267,16 +267,17 @@ void Browser::press(const std::string& key) {
     call("Input.dispatchKeyEvent", event);
 }
 
-void Browser::drag(double x0, double y0, double x1, double y1, int steps) {
+void Browser::drag(double x0, double y0, double x1, double y1, int steps, const std::string& button) {
+    const int held = button == "right" ? 2 : button == "middle" ? 4 : 1;
     call("Input.dispatchMouseEvent",
-         {{"type", "mousePressed"}, {"x", x0}, {"y", y0}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}});
+         {{"type", "mousePressed"}, {"x", x0}, {"y", y0}, {"button", button}, {"buttons", held}, {"clickCount", 1}});
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
         call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x0 + (x1 - x0) * t}, {"y", y0 + (y1 - y0) * t},
-                                          {"button", "left"}, {"buttons", 1}});
+                                          {"button", button}, {"buttons", held}});
     }
     call("Input.dispatchMouseEvent",
-         {{"type", "mouseReleased"}, {"x", x1}, {"y", y1}, {"button", "left"}, {"buttons", 0}, {"clickCount", 1}});
+         {{"type", "mouseReleased"}, {"x", x1}, {"y", y1}, {"button", button}, {"buttons", 0}, {"clickCount", 1}});
 }
 
 void Browser::resize(int width, int height) {

@@ -54,8 +54,9 @@ public:
     bool waitUntil(const std::string& expression, int timeoutMs = 30000);
     // One press and release of a key by its DOM name ("ArrowLeft", "r", "Home").
     void press(const std::string& key);
-    // A left-button drag from one point of the viewport to another, in steps.
-    void drag(double x0, double y0, double x1, double y1, int steps = 8);
+    // A drag with a mouse button ("left", "right", "middle") from one point
+    // of the viewport to another, in steps.
+    void drag(double x0, double y0, double x1, double y1, int steps = 8, const std::string& button = "left");
     // The viewport's size, in CSS pixels, at a scale of 1.
     void resize(int width, int height);
     // What the viewport shows in the rectangle, as the screen would.

@@ -161,7 +161,7 @@ namespace {
 constexpr int kPhoneTextureSide = 4096;
 
 // The slot image of a mesh's texture name as an entry of `textures`, once
-// per name: its index there, or -1 when the slot has no image (drawn
+// per name and once per image: its index there, or -1 when the slot has no image (drawn
 // untextured, as the viewer does, with a warning).
 int pageTexture(const Model& model, const std::string& folder, const DrawnMesh& mesh, json& textures,
                 std::map<int, int>& textureIndex, ExportResult& result) {
@@ -180,8 +180,15 @@ int pageTexture(const Model& model, const std::string& folder, const DrawnMesh& 
                                   " a side that many phones' browsers take, so they show it scaled down; "
                                   "make it smaller for a page meant for phones");
     const std::vector<uint8_t> png = encodePng(image);
-    textures.push_back({{"file", textureFileNames[mesh.textureName - 1]}, {"width", image.width},
-                        {"height", image.height}, {"png", base64(png.data(), png.size())}});
+    const std::string text = base64(png.data(), png.size());
+    const std::string file = textureFileNames[mesh.textureName - 1];
+    // Slots that hold the same image (both eyes, often) share one copy.
+    for (size_t i = 0; i < textures.size(); ++i)
+        if (textures[i]["png"].get_ref<const std::string&>() == text) {
+            textures[i]["file"] = textures[i]["file"].get<std::string>() + " and " + file;
+            return textureIndex[mesh.textureName] = int(i);
+        }
+    textures.push_back({{"file", file}, {"width", image.width}, {"height", image.height}, {"png", text}});
     ++result.embeddedTextures;
     return textureIndex[mesh.textureName] = int(textures.size()) - 1;
 }
@@ -254,7 +261,8 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
         summary.vertices = int64_t(mesh.vertices.size());
         if (texture >= 0) {
             const json& entry = textures[size_t(texture)];
-            summary.texture = entry["file"].get<std::string>() + " " + std::to_string(entry["width"].get<int>()) + "x" +
+            summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " +
+                              std::to_string(entry["width"].get<int>()) + "x" +
                               std::to_string(entry["height"].get<int>()) + " as an embedded PNG";
         }
         summary.plain = texture < 0;

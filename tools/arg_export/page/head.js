@@ -285,16 +285,20 @@
     const address = `#yaw=${pose.yaw}&pitch=${pose.pitch}`;
     if (location.hash !== address) history.replaceState(null, '', address);
   }
+  // Halves away from zero, so that a mirrored pose is the mirror image.
+  const whole = (value) => Math.sign(value) * Math.round(Math.abs(value));
   function setPose(yaw, pitch) {
-    pose.yaw = clamp(Math.round(yaw), -view.yawLimit, view.yawLimit);
-    pose.pitch = clamp(Math.round(pitch), view.pitchDownLimit, view.pitchUpLimit);
+    pose.yaw = clamp(whole(yaw), -view.yawLimit, view.yawLimit);
+    pose.pitch = clamp(whole(pitch), view.pitchDownLimit, view.pitchUpLimit);
     writeAddress();
     requestDraw();
   }
   function readFragment() {
     const fields = new URLSearchParams(location.hash.slice(1));
+    // Decimal numbers only: Number() would take 0x10 as 16.
     const number = (name) => {
-      const value = Number(fields.get(name));
+      const text = (fields.get(name) || '').trim();
+      const value = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text) ? Number(text) : 0;
       return Number.isFinite(value) ? value : 0;
     };
     setPose(number('yaw'), number('pitch'));
@@ -382,7 +386,10 @@
 
   // Dragging right turns the face to the right, dragging up lifts it.
   let drag = null;
+  // Only the primary pointer's main button turns the head: a second finger
+  // of a pinch, or another button, leaves the drag as it is.
   canvas.addEventListener('pointerdown', (event) => {
+    if (!event.isPrimary || event.button !== 0) return;
     drag = { id: event.pointerId, x: event.clientX, y: event.clientY, yaw: pose.yaw, pitch: pose.pitch };
     canvas.setPointerCapture(event.pointerId);
     canvas.focus();
