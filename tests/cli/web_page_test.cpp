@@ -502,6 +502,70 @@ TEST(WebPageControls, TheSameImageInTwoSlotsIsEmbeddedOnce) {
     EXPECT_LT(double(result.differing), 0.005 * double(result.headPixels));
 }
 
+// The middle of the head's box in a picture, and the box's width over its
+// height; the head is what is not the background.
+struct HeadBox {
+    double middleX = 0, middleY = 0, shape = 0;
+};
+
+HeadBox headBoxOf(const uint8_t* rgb, int width, int height) {
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = rgb + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            if (p[0] < 24 && p[1] < 24 && p[2] > 231) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {};
+    return {(left + right) / 2.0, (top + bottom) / 2.0, double(right - left + 1) / double(bottom - top + 1)};
+}
+
+// A canvas larger than the browser's drawing buffer can be (here 40 device
+// pixels to the CSS pixel): the browser gives a smaller buffer, of another
+// shape, and the head is still whole, centred and of the viewer's shape.
+TEST(WebPageControls, ASmallerDrawingBufferKeepsTheHeadCentred) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.width = 320;
+    setup.height = 300;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    constexpr int kScale = 40;
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {{"width", setup.width}, {"height", setup.height}, {"deviceScaleFactor", kScale}, {"mobile", false}});
+    browser.press("ArrowLeft");
+    Canvas large = canvas;
+    large.width *= kScale;
+    large.height *= kScale;
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(1, 0, large)))
+        << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+    const nlohmann::json buffer = browser.evaluate(
+        "(() => { const gl = document.getElementById('head').getContext('webgl');"
+        " return [gl.drawingBufferWidth, gl.drawingBufferHeight]; })()");
+    ASSERT_TRUE(buffer.is_array()) << browser.problem();
+    std::printf("a %dx%d canvas has a %dx%d drawing buffer\n", large.width, large.height, buffer[0].get<int>(),
+                buffer[1].get<int>());
+    EXPECT_LT(buffer[0].get<int>(), large.width);
+    // Read back at one pixel to the CSS pixel.
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height, 1.0 / kScale);
+    ASSERT_EQ(page.width, canvas.width) << browser.problem();
+    ASSERT_EQ(page.height, canvas.height);
+    const Picture viewer = shoot(folder.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height),
+                                 {"--yaw", "1"});
+    const HeadBox seen = headBoxOf(page.rgb.data(), page.width, page.height);
+    const HeadBox wanted = headBoxOf(viewer.rgb.data(), viewer.width, viewer.height);
+    ASSERT_GT(wanted.shape, 0);
+    EXPECT_NEAR(seen.middleX, wanted.middleX, 2);
+    EXPECT_NEAR(seen.middleY, wanted.middleY, 2);
+    EXPECT_NEAR(seen.shape, wanted.shape, 0.05);
+}
+
 // A texture that phones take as it is draws no warning.
 TEST(WebPageControls, ATextureThatPhonesTakeIsNotWarnedOf) {
     TempDir dir;

@@ -285,11 +285,11 @@ void Browser::resize(int width, int height) {
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
 }
 
-BrowserFrame Browser::capture(int x, int y, int width, int height) {
+BrowserFrame Browser::capture(int x, int y, int width, int height, double scale) {
     BrowserFrame frame;
     const json shot = call("Page.captureScreenshot",
                            {{"format", "png"},
-                            {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1}}}});
+                            {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", scale}}}});
     if (shot.is_null()) return frame;
     const std::vector<uint8_t> png = fromBase64(shot["data"]);
     int channels = 0;

@@ -59,8 +59,9 @@ public:
     void drag(double x0, double y0, double x1, double y1, int steps = 8, const std::string& button = "left");
     // The viewport's size, in CSS pixels, at a scale of 1.
     void resize(int width, int height);
-    // What the viewport shows in the rectangle, as the screen would.
-    BrowserFrame capture(int x, int y, int width, int height);
+    // What the viewport shows in the rectangle, as the screen would; at a
+    // scale other than 1, resampled to that many pixels to the CSS pixel.
+    BrowserFrame capture(int x, int y, int width, int height, double scale = 1);
     // Every address the page asked for since it was opened.
     const std::vector<std::string>& requests() const { return requests_; }
 

@@ -326,13 +326,18 @@
       canvas.height = height;
     }
     // The viewer's projection rule: the whole window, the vertical field of
-    // view fixed, the horizontal one following the window's shape.
-    gl.viewport(0, 0, width, height);
+    // view fixed, the horizontal one following the window's shape. The
+    // browser may give a smaller drawing buffer than asked for, not always
+    // of the same shape: all of it is drawn, and shown stretched to the
+    // canvas.
+    const bufferWidth = gl.drawingBufferWidth, bufferHeight = gl.drawingBufferHeight;
+    gl.viewport(0, 0, bufferWidth, bufferHeight);
     const clear = scene.clearColour;
     gl.clearColor(clear[0], clear[1], clear[2], clear[3]);
     gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
     gl.uniformMatrix4fv(at('projection'), false,
-                        new Float32Array(perspective(view.fieldOfView, width / height, view.nearPlane, view.farPlane)));
+                        new Float32Array(perspective(view.fieldOfView, width / height,
+                                                     view.nearPlane, view.farPlane)));
     const head = [translation(0, 0, -view.cameraDistance), rotation(view.headTilt, view.pitchAxis),
                   rotation(-pose.yaw, view.yawAxis), rotation(-pose.pitch, view.pitchAxis)].reduce(multiply);
     for (const mesh of meshes) {
