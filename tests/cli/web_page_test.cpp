@@ -566,6 +566,40 @@ TEST(WebPageControls, ASmallerDrawingBufferKeepsTheHeadCentred) {
     EXPECT_NEAR(seen.shape, wanted.shape, 0.05);
 }
 
+// In a narrow window, down to a phone's, the header's texts wrap rather
+// than lie over each other or run out of sight, and the head is drawn below.
+TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    Browser browser;
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    for (const int width : {1280, 920, 700, 480, 360}) {
+        SCOPED_TRACE(width);
+        browser.resize(width, 640);
+        const nlohmann::json laid = browser.evaluate(
+            "(() => { const header = document.querySelector('header').getBoundingClientRect();"
+            " const boxes = [];"
+            " for (const part of document.querySelectorAll('header h1, header small, header p')) {"
+            "   const range = document.createRange(); range.selectNodeContents(part);"
+            "   for (const r of range.getClientRects()) if (r.width > 0) boxes.push([part.tagName, r]); }"
+            " const problems = [];"
+            " for (const [name, r] of boxes) {"
+            "   if (r.left < 0 || r.right > innerWidth + 0.5 || r.top < header.top || r.bottom > header.bottom + 0.5)"
+            "     problems.push(name + ' out of sight'); }"
+            " for (let i = 0; i < boxes.length; ++i) for (let j = i + 1; j < boxes.length; ++j) {"
+            "   const [a, b] = [boxes[i][1], boxes[j][1]];"
+            "   if (boxes[i][0] !== boxes[j][0] && a.left < b.right - 0.5 && b.left < a.right - 0.5 &&"
+            "       a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) problems.push(boxes[i][0] + ' over ' + boxes[j][0]); }"
+            " const canvas = document.getElementById('head').getBoundingClientRect();"
+            " if (canvas.top < header.bottom - 0.5 || canvas.height < 100) problems.push('the canvas is not below');"
+            " return problems.join(', '); })()");
+        EXPECT_EQ(laid, "") << browser.problem();
+        const Canvas canvas = canvasOf(browser);
+        EXPECT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas)))
+            << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+    }
+}
+
 // A texture that phones take as it is draws no warning.
 TEST(WebPageControls, ATextureThatPhonesTakeIsNotWarnedOf) {
     TempDir dir;
