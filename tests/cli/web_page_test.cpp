@@ -497,7 +497,7 @@ TEST(WebPageControls, TheSameImageInTwoSlotsIsEmbeddedOnce) {
     ASSERT_EQ(viewer.width, frame.width);
     ASSERT_EQ(viewer.height, frame.height);
     const Comparison result = compare(viewer, frame);
-    EXPECT_GT(result.headPixels, 10000);
+    EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
     EXPECT_LT(double(result.offEdges), kMostDiffering * double(result.headPixels));
     EXPECT_LT(double(result.differing), 0.005 * double(result.headPixels));
 }
