@@ -600,6 +600,72 @@ TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
     }
 }
 
+// With #follow=1 or F the head turns toward the pointer, to the limits at
+// the canvas's corners, the eyes with it as the viewer turns them; leaving
+// the canvas turns it back to rest; F again, or R, ends it.
+TEST(WebPageControls, FollowModeTurnsTowardThePointer) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    Browser browser(setup);
+    ASSERT_TRUE(browser.open(folder.url + "#follow=1")) << browser.problem();
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0&follow=1");
+    const auto point = [&](double x, double y) {
+        browser.call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}, {"buttons", 0}});
+    };
+    const double left = canvas.x + 1, right = canvas.x + canvas.width - 1;
+    const double top = canvas.y + 1, bottom = canvas.y + canvas.height - 1;
+    struct Corner {
+        const char* what;
+        double x, y;
+        int yaw, pitch;
+    };
+    const Corner corners[] = {{"top left", left, top, 30, 15},
+                              {"bottom right", right, bottom, -30, -10},
+                              {"top right", right, top, -30, 15},
+                              {"bottom left", left, bottom, 30, -10},
+                              {"the middle", canvas.x + canvas.width / 2.0, canvas.y + canvas.height / 2.0, 0, 0}};
+    for (const Corner& corner : corners) {
+        SCOPED_TRACE(corner.what);
+        point(corner.x, corner.y);
+        EXPECT_TRUE(browser.waitUntil(drawnExpression(corner.yaw, corner.pitch, canvas)))
+            << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+    }
+    point(left, top);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(30, 15, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=30&pitch=15&follow=1");
+    // Head and eyes as the viewer shows that pose.
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    const Picture viewer = shoot(folder.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height),
+                                 {"--yaw", "30", "--pitch", "15"});
+    ASSERT_EQ(viewer.width, page.width) << browser.problem();
+    const Comparison result = compare(viewer, page);
+    EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
+    // Out of the canvas, over the header: back to rest.
+    point(left + 20, canvas.y - 5);
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    // F ends it: the pointer no longer turns the head.
+    browser.press("f");
+    EXPECT_TRUE(browser.waitUntil("location.hash === '#yaw=0&pitch=0'")) << browser.evaluate("location.hash");
+    point(right, bottom);
+    browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+    EXPECT_EQ(browser.evaluate("document.documentElement.dataset.drawn.split(',', 2).join()"), "0,0");
+    // F starts it again, R ends it and turns the head back.
+    browser.press("F");
+    point(left, bottom);
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(30, -10, canvas))) << browser.problem();
+    browser.press("r");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0");
+    point(right, top);
+    browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+    EXPECT_EQ(browser.evaluate("document.documentElement.dataset.drawn.split(',', 2).join()"), "0,0");
+}
+
 // A texture that phones take as it is draws no warning.
 TEST(WebPageControls, ATextureThatPhonesTakeIsNotWarnedOf) {
     TempDir dir;

@@ -282,7 +282,7 @@
   // when it says something else, as browsers ignore a page that rewrites
   // its address too often.
   function writeAddress() {
-    const address = `#yaw=${pose.yaw}&pitch=${pose.pitch}`;
+    const address = `#yaw=${pose.yaw}&pitch=${pose.pitch}${following ? '&follow=1' : ''}`;
     if (location.hash !== address) history.replaceState(null, '', address);
   }
   // Halves away from zero, so that a mirrored pose is the mirror image.
@@ -301,7 +301,46 @@
       const value = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text) ? Number(text) : 0;
       return Number.isFinite(value) ? value : 0;
     };
+    following = fields.get('follow') === '1';
     setPose(number('yaw'), number('pitch'));
+  }
+
+  // ---- Following the pointer ----
+
+  // The head turns toward the pointer within the limits, a few degrees a
+  // frame, the eyes with it at their ratios; away from the window it turns
+  // back to rest.
+  let following = false;
+  const target = { yaw: 0, pitch: 0 };
+  let stepping = false;
+  function stepTowardTarget() {
+    if (stepping || !following) return;
+    stepping = true;
+    requestAnimationFrame(() => {
+      stepping = false;
+      if (!following || drag) return;
+      const toward = (from, to) => from + Math.sign(to - from) * Math.max(1, Math.round(Math.abs(to - from) / 5));
+      if (pose.yaw === target.yaw && pose.pitch === target.pitch) return;
+      setPose(pose.yaw === target.yaw ? pose.yaw : toward(pose.yaw, target.yaw),
+              pose.pitch === target.pitch ? pose.pitch : toward(pose.pitch, target.pitch));
+      stepTowardTarget();
+    });
+  }
+  function aimAt(x, y) {
+    const box = canvas.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    // -1 at the left or bottom edge, 1 at the right or top one.
+    const across = clamp(2 * (x - box.left) / box.width - 1, -1, 1);
+    const up = clamp(1 - 2 * (y - box.top) / box.height, -1, 1);
+    target.yaw = whole(-across * view.yawLimit);
+    target.pitch = whole(up >= 0 ? up * view.pitchUpLimit : -up * view.pitchDownLimit);
+    stepTowardTarget();
+  }
+  function setFollowing(on) {
+    following = on;
+    target.yaw = 0;
+    target.pitch = 0;
+    writeAddress();
   }
 
   // ---- Drawing, on animation frames only ----
@@ -382,7 +421,8 @@
       case 'ArrowRight': if (yaw > -view.yawLimit) yaw -= view.keyStep; break;
       case 'ArrowUp': if (pitch < view.pitchUpLimit) pitch += view.keyStep; break;
       case 'ArrowDown': if (pitch > view.pitchDownLimit) pitch -= view.keyStep; break;
-      case 'r': case 'R': case 'Home': yaw = 0; pitch = 0; break;
+      case 'r': case 'R': case 'Home': yaw = 0; pitch = 0; following = false; break;
+      case 'f': case 'F': setFollowing(!following); return void event.preventDefault();
       default: return;
     }
     event.preventDefault();
@@ -400,6 +440,7 @@
     canvas.focus();
   });
   canvas.addEventListener('pointermove', (event) => {
+    if (following && !drag && event.isPrimary) aimAt(event.clientX, event.clientY);
     if (!drag || event.pointerId !== drag.id) return;
     setPose(drag.yaw - (event.clientX - drag.x) * dragDegreesPerPixel,
             drag.pitch - (event.clientY - drag.y) * dragDegreesPerPixel);
@@ -408,7 +449,15 @@
     if (!drag || event.pointerId !== drag.id) return;
     drag = null;
     writeAddress();
+    // The last touch stays where the head looks.
+    if (following) aimAt(event.clientX, event.clientY);
   };
+  canvas.addEventListener('pointerleave', (event) => {
+    if (!following || !event.isPrimary || drag) return;
+    target.yaw = 0;
+    target.pitch = 0;
+    stepTowardTarget();
+  });
   canvas.addEventListener('pointerup', endDrag);
   canvas.addEventListener('pointercancel', endDrag);
 
