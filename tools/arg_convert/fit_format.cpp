@@ -66,22 +66,35 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
     return false;
 }
 
+// The counts the format refuses, or an empty string when within them.
+std::string pastTheFormat(const std::vector<SourceMesh>& meshes, size_t positions) {
+    const int64_t faces = triangleCount(meshes);
+    if (positions <= kMaxPositions && faces <= maxFaces()) return "";
+    return std::to_string(faces) + " faces and " + std::to_string(positions) + " distinct vertex positions";
+}
+
+bool refusedUnsimplified(const std::string& counts, ConvertResult& result) {
+    return failWith(result, ConvertFault::badData, "has " + counts + "; the format holds at most " +
+                                                       std::to_string(kMaxPositions) + " positions and the viewer " +
+                                                       std::to_string(maxFaces()) + " faces; --simplify reduces it");
+}
+
 }  // namespace
 
+bool fitsWithoutSimplifying(const SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    if (options.simplify) return true;
+    const std::string counts = pastTheFormat(source.meshes, distinctCornerPositions(source.meshes));
+    return counts.empty() || refusedUnsimplified(counts, result);
+}
+
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
-    auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };
     // Too many positions for 16-bit indices, or faces for the reader's table.
     size_t positions = distinctCornerPositions(source.meshes);
-    if (positions > kMaxPositions || source.triangles() > maxFaces()) {
-        const std::string counts = std::to_string(source.triangles()) + " faces and " + std::to_string(positions) +
-                                   " distinct vertex positions";
-        if (!options.simplify)
-            return fail(ConvertFault::badData, "has " + counts + "; the format holds at most " +
-                                                   std::to_string(kMaxPositions) + " positions and the viewer " +
-                                                   std::to_string(maxFaces()) + " faces; --simplify reduces it");
-        if (!simplifyToFit(source.meshes, positions, result.summary))
-            return fail(ConvertFault::badData, "has " + counts + " and cannot be simplified below " +
-                                                   std::to_string(kMaxPositions) + " positions");
-    }
+    const std::string counts = pastTheFormat(source.meshes, positions);
+    if (counts.empty()) return true;
+    if (!options.simplify) return refusedUnsimplified(counts, result);
+    if (!simplifyToFit(source.meshes, positions, result.summary))
+        return failWith(result, ConvertFault::badData, "has " + counts + " and cannot be simplified below " +
+                                                           std::to_string(kMaxPositions) + " positions");
     return true;
 }

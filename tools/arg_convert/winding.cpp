@@ -12,9 +12,10 @@
 // their own then get smooth ones from the winding. Once placed, an open
 // surface without normals of its own (a mask) is turned to the side the
 // camera sees, as that is the side it is lit on.
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <vector>
 
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/topology.h"
@@ -62,7 +63,9 @@ void faceNormal(const float* a, const float* b, const float* c, double out[3]) {
 
 Surface surfaceOf(const SourceModel& source) {
     Surface surface;
-    DistinctPositions distinct;
+    size_t vertices = 0;
+    for (const SourceMesh& mesh : source.meshes) vertices += mesh.vertices.size();
+    DistinctPositions distinct(vertices);
     surface.vertexPosition.resize(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         const SourceMesh& mesh = source.meshes[m];
@@ -84,29 +87,37 @@ Surface surfaceOf(const SourceModel& source) {
             surface.triangles.push_back(triangle);
         }
     }
-    std::unordered_map<size_t, size_t> partOfRoot;
+    // Parts numbered in the order of their first positions.
+    const size_t none = surface.positions.size();
+    std::vector<size_t> partOfRoot(surface.positions.size(), none);
     surface.partOfPosition.assign(surface.positions.size(), 0);
     for (size_t p = 0; p < surface.positions.size(); ++p) {
-        auto [it, added] = partOfRoot.emplace(joined.root(p), surface.parts.size());
-        if (added) {
+        size_t& part = partOfRoot[joined.root(p)];
+        if (part == none) {
+            part = surface.parts.size();
             surface.parts.emplace_back();
             surface.parts.back().origin = surface.positions[p];
         }
-        surface.partOfPosition[p] = it->second;
+        surface.partOfPosition[p] = part;
     }
     return surface;
 }
 
+uint64_t edgeKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+
 // Each part's faces, signed volume and extent, and how many of its corners'
-// own normals point with and against its faces.
-void measureParts(const SourceModel& source, Surface& surface, std::unordered_map<uint64_t, int>& edges) {
-    auto edgeKey = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+// own normals point with and against its faces; the directed edges of the
+// faces that are not collapsed, sorted, so that an edge's repeats and its
+// reverse are found by search.
+void measureParts(const SourceModel& source, Surface& surface, std::vector<uint64_t>& edges) {
+    edges.clear();
+    edges.reserve(3 * surface.triangles.size());
     for (const Triangle& triangle : surface.triangles) {
         PartState& part = surface.parts[surface.partOfPosition[triangle.position[0]]];
         ++part.faces;
         const uint32_t* p = triangle.position;
         if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
-        for (int k = 0; k < 3; ++k) ++edges[edgeKey(p[k], p[(k + 1) % 3])];
+        for (int k = 0; k < 3; ++k) edges.push_back(edgeKey(p[k], p[(k + 1) % 3]));
         const float* o = part.origin;
         const float* a = surface.positions[p[0]];
         const float* b = surface.positions[p[1]];
@@ -135,16 +146,22 @@ void measureParts(const SourceModel& source, Surface& surface, std::unordered_ma
             if (along < 0) ++part.cornersAgainst;
         }
     }
+    std::sort(edges.begin(), edges.end());
 }
 
 // Closed: each directed edge once, and its reverse once. Faces that
 // collapsed to a line or a point take no part in it.
-void markOpenParts(Surface& surface, const std::unordered_map<uint64_t, int>& edges) {
-    for (const auto& [key, count] : edges) {
+void markOpenParts(Surface& surface, const std::vector<uint64_t>& edges) {
+    auto once = [&](uint64_t key) {
+        auto at = std::lower_bound(edges.begin(), edges.end(), key);
+        return at != edges.end() && *at == key && (at + 1 == edges.end() || at[1] != key);
+    };
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const uint64_t key = edges[e];
+        const bool repeated = e + 1 < edges.size() && edges[e + 1] == key;
         const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
-        auto back = edges.find((uint64_t(b) << 32) | a);
-        if (count != 1 || back == edges.end() || back->second != 1)
-            surface.parts[surface.partOfPosition[a]].closed = false;
+        if (repeated || !once(edgeKey(b, a))) surface.parts[surface.partOfPosition[a]].closed = false;
+        while (e + 1 < edges.size() && edges[e + 1] == key) ++e;
     }
 }
 
@@ -294,7 +311,7 @@ void smoothNormals(SourceModel& source, const Surface& surface) {
 
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     Surface surface = surfaceOf(source);
-    std::unordered_map<uint64_t, int> edges;  // directed edge: how often
+    std::vector<uint64_t> edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);
@@ -310,7 +327,7 @@ void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertRe
     for (const SourceMesh& mesh : source.meshes) anyMade = anyMade || !mesh.storedNormals;
     if (!anyMade) return;
     Surface surface = surfaceOf(source);
-    std::unordered_map<uint64_t, int> edges;
+    std::vector<uint64_t> edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);
