@@ -105,19 +105,27 @@ Surface surfaceOf(const SourceModel& source) {
 
 uint64_t edgeKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 
+// The directed edges of the faces that are not collapsed, each by its two
+// positions, lower first, sorted: one array for the edges that run from
+// the lower to the higher, one for the rest. An edge and its reverse then
+// meet in one walk along both.
+struct EdgeTable {
+    std::vector<uint64_t> upward, downward;
+    void add(uint32_t a, uint32_t b) { a < b ? upward.push_back(edgeKey(a, b)) : downward.push_back(edgeKey(b, a)); }
+};
+
 // Each part's faces, signed volume and extent, and how many of its corners'
-// own normals point with and against its faces; the directed edges of the
-// faces that are not collapsed, sorted, so that an edge's repeats and its
-// reverse are found by search.
-void measureParts(const SourceModel& source, Surface& surface, std::vector<uint64_t>& edges) {
-    edges.clear();
-    edges.reserve(3 * surface.triangles.size());
+// own normals point with and against its faces; its edges.
+void measureParts(const SourceModel& source, Surface& surface, EdgeTable& edges) {
+    // About half of the edges run either way on a closed surface.
+    edges.upward.reserve(3 * surface.triangles.size() / 2 + 16);
+    edges.downward.reserve(3 * surface.triangles.size() / 2 + 16);
     for (const Triangle& triangle : surface.triangles) {
         PartState& part = surface.parts[surface.partOfPosition[triangle.position[0]]];
         ++part.faces;
         const uint32_t* p = triangle.position;
         if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
-        for (int k = 0; k < 3; ++k) edges.push_back(edgeKey(p[k], p[(k + 1) % 3]));
+        for (int k = 0; k < 3; ++k) edges.add(p[k], p[(k + 1) % 3]);
         const float* o = part.origin;
         const float* a = surface.positions[p[0]];
         const float* b = surface.positions[p[1]];
@@ -146,22 +154,22 @@ void measureParts(const SourceModel& source, Surface& surface, std::vector<uint6
             if (along < 0) ++part.cornersAgainst;
         }
     }
-    std::sort(edges.begin(), edges.end());
+    std::sort(edges.upward.begin(), edges.upward.end());
+    std::sort(edges.downward.begin(), edges.downward.end());
 }
 
 // Closed: each directed edge once, and its reverse once. Faces that
 // collapsed to a line or a point take no part in it.
-void markOpenParts(Surface& surface, const std::vector<uint64_t>& edges) {
-    auto once = [&](uint64_t key) {
-        auto at = std::lower_bound(edges.begin(), edges.end(), key);
-        return at != edges.end() && *at == key && (at + 1 == edges.end() || at[1] != key);
-    };
-    for (size_t e = 0; e < edges.size(); ++e) {
-        const uint64_t key = edges[e];
-        const bool repeated = e + 1 < edges.size() && edges[e + 1] == key;
-        const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
-        if (repeated || !once(edgeKey(b, a))) surface.parts[surface.partOfPosition[a]].closed = false;
-        while (e + 1 < edges.size() && edges[e + 1] == key) ++e;
+void markOpenParts(Surface& surface, const EdgeTable& edges) {
+    const std::vector<uint64_t>& up = edges.upward;
+    const std::vector<uint64_t>& down = edges.downward;
+    size_t u = 0, d = 0;
+    while (u < up.size() || d < down.size()) {
+        const uint64_t key = d == down.size() || (u < up.size() && up[u] < down[d]) ? up[u] : down[d];
+        size_t ups = 0, downs = 0;
+        for (; u < up.size() && up[u] == key; ++u) ++ups;
+        for (; d < down.size() && down[d] == key; ++d) ++downs;
+        if (ups != 1 || downs != 1) surface.parts[surface.partOfPosition[uint32_t(key >> 32)]].closed = false;
     }
 }
 
@@ -311,7 +319,7 @@ void smoothNormals(SourceModel& source, const Surface& surface) {
 
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     Surface surface = surfaceOf(source);
-    std::vector<uint64_t> edges;
+    EdgeTable edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);
@@ -327,7 +335,7 @@ void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertRe
     for (const SourceMesh& mesh : source.meshes) anyMade = anyMade || !mesh.storedNormals;
     if (!anyMade) return;
     Surface surface = surfaceOf(source);
-    std::vector<uint64_t> edges;
+    EdgeTable edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);
