@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tools/arg_convert/stages.h"
@@ -154,8 +156,17 @@ void measureParts(const SourceModel& source, Surface& surface, EdgeTable& edges)
             if (along < 0) ++part.cornersAgainst;
         }
     }
-    std::sort(edges.upward.begin(), edges.upward.end());
+    // The two arrays are sorted apart, each on a core of its own where a
+    // second thread can be had.
+    auto sortUpward = [&edges] { std::sort(edges.upward.begin(), edges.upward.end()); };
+    std::thread up;
+    try {
+        up = std::thread(sortUpward);
+    } catch (const std::system_error&) {
+        sortUpward();
+    }
     std::sort(edges.downward.begin(), edges.downward.end());
+    if (up.joinable()) up.join();
 }
 
 // Closed: each directed edge once, and its reverse once. Faces that
