@@ -303,6 +303,9 @@ doc=$root/docs/benchmarks.md
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
                 load) echo "- Load: the 1,000,000-face load above 3 times the reused-buffer floor in this run. That floor is mostly the tables it allocates (the row's note: the tables alone, and the same page faults in ours and the floor's); what the viewer adds beyond it is the reader's one stream call per field, see *Load* above. The ratio moves with the machine's load; read it against the load average at the top." ;;
                 peer_start) echo "- Start beside the peers: see *Beside the peers* in the notes above; the step table gives where the viewer's own time goes." ;;
+                convert) echo "- Convert: arg-convert imports in a child process of its own, so that a crash of the importer is a refused file, and the model comes back through a pipe, which the importer's own tool does not pay; on the million faces the simplifier itself (meshoptimizer) is most of what follows the import, and on the figure decoding its eye texture and writing the TGA images, which a glb file keeps as the PNG bytes it read." ;;
+                convert_refusal) echo "- Convert refusal: the refusal is the import and one count of the positions; what it adds to the import alone is the model's way back from the import's child." ;;
+                convert_memory) echo "- Convert memory: the peak is the import's child, which holds the importer's scene and the model it hands over." ;;
                 peer_memory) echo "- Memory beside the peers: the viewer's peak when the head shows is its tables, textures and Mesa's first frame (see *Memory* above)." ;;
             esac
         done
