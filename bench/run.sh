@@ -14,14 +14,14 @@ mode=full
 
 source scripts/packages.sh
 source scripts/xvfb.sh
-ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 [ $mode = full ] && ensure_packages "${PEER_PACKAGES[@]}"
 
 build=$root/build-bench
 work=$build/bench-work
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHEADVIEW_BENCH=ON -DHEADVIEW_TESTS=OFF >/dev/null
 targets=(frame-bench load-bench startup-bench peer-bench headview-probe minimal-glut first-frame-floor
-         headview headview-shot make-demo-head arg-export page-bench)
+         headview headview-shot make-demo-head arg-export arg-convert page-bench)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 rm -rf "$work"
@@ -44,12 +44,14 @@ if [ $mode = smoke ]; then
     start_args=(--runs 1 --memory-runs 1 --scale-sizes 10000 --scale-runs 1)
     peer_args=(--runs 1 --png-runs 1 --frame-seconds 1 --frame-rounds 1)
     page_args=(--runs 1 --frame-seconds 1)
+    convert_args=(1 3)
 else
     frame_args=(--frames 100 --warmup 10 --sizes 10000,100000,300000,1000000)
     load_args=(--runs 9 --sizes 10000,100000,300000,1000000)
     start_args=(--runs 20 --memory-runs 3 --scale-sizes 10000,100000,300000,1000000 --scale-runs 5)
     peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 3)
     page_args=(--runs 7 --frame-seconds 3 --poses "$work")
+    convert_args=(5 6)
 fi
 
 results=$work/results.tsv
@@ -74,6 +76,8 @@ in_xvfb bash -c '
         --headview "$bin/bin/headview" --shot "$bin/bin/headview-shot" $PEER_ARGS
     "$bin/bench/page-bench" --page "$work/head.html" --folder "$work/demo" --shot "$bin/bin/headview-shot" $PAGE_ARGS
 ' _ "$build" "$work" --demo "$work/demo" "${frame_args[@]}" >"$results"
+# The converter needs no display.
+bench/convert_bench.sh "$build/bin/arg-convert" "$work" "${convert_args[@]}" >>"$results"
 rm -f "$work"/*.arg "$work"/memory-*/head7.arg "$work"/*.bin
 load_end=$(cut -d ' ' -f 1 /proc/loadavg)
 minutes=$(( ($(date +%s) - began + 59) / 60 ))
@@ -123,6 +127,14 @@ sentences() {
             printf "- Page open, %s: in a browser already running, %.0f ms from the navigation to the page'"'"'s first frame of the head, %.2f times headview-shot'"'"'s run.\n", $3, $4, r
         else if ($2 == "page frame")
             printf "- Page frame, %s: %.1f ms on Chromium'"'"'s software renderer (SwiftShader, no GPU), %.2f times a 60 Hz display'"'"'s frame; the viewer'"'"'s frame on Mesa is the peer frame row'"'"'s first figure.\n", $3, $4, r
+        else if ($2 == "convert" && $3 ~ /simplify/)
+            printf "- Convert, %s: arg-convert takes %.2f times as long as %s of the same file (%.0f against %.0f ms), its import included.\n", $3, r, $5, $4, $6
+        else if ($2 == "convert")
+            printf "- Convert, %s: arg-convert, eyes found and placed, takes %.2f times as long as %s of the same file (%.0f against %.0f ms).\n", $3, r, $5, $4, $6
+        else if ($2 == "convert memory")
+            printf "- Convert memory, %s: arg-convert at its peak holds %.2f of what %s holds (%.0f against %.0f MiB).\n", $3, r, $5, $4, $6
+        else if ($2 == "convert refusal")
+            printf "- Convert refusal, %s: arg-convert refuses the mesh, which needs --simplify, in %.2f times the time %s takes (%.0f against %.0f ms).\n", $3, r, $5, $4, $6
         else if ($2 == "peer frame")
             printf "- Frame, %s: the viewer'"'"'s frame takes %.2f times %s'"'"'s.\n", $3, r, $5
         else if ($3 ~ /before the first frame/)
@@ -241,6 +253,8 @@ doc=$root/docs/benchmarks.md
         "exported by \`arg-export FOLDER head.glb --camera\`"
     echo "- Web page: \`arg-export FOLDER head.html\` of the demo folder in headless Chromium $(version_of chromium)" \
         "(SwiftShader, no GPU), driven over the DevTools protocol"
+    echo "- Converter: arg-convert beside the importer's own tool, \`assimp export\` (assimp-utils" \
+        "$(version_of assimp-utils)), on the packaged figure and on it subdivided (bench/convert_bench.sh)"
     echo "- Command: \`bench/run.sh\`"
     echo "- Date: $started"
     busy
@@ -289,6 +303,9 @@ doc=$root/docs/benchmarks.md
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
                 load) echo "- Load: the 1,000,000-face load above 3 times the reused-buffer floor in this run. That floor is mostly the tables it allocates (the row's note: the tables alone, and the same page faults in ours and the floor's); what the viewer adds beyond it is the reader's one stream call per field, see *Load* above. The ratio moves with the machine's load; read it against the load average at the top." ;;
                 peer_start) echo "- Start beside the peers: see *Beside the peers* in the notes above; the step table gives where the viewer's own time goes." ;;
+                convert) echo "- Convert: arg-convert imports in a child process of its own, so that a crash of the importer is a refused file, and the model comes back through a pipe, which the importer's own tool does not pay; on the million faces the simplifier itself (meshoptimizer) is most of what follows the import, and on the figure decoding its eye texture and writing the TGA images, which a glb file keeps as the PNG bytes it read." ;;
+                convert_refusal) echo "- Convert refusal: the refusal is the import and one count of the positions; what it adds to the import alone is the model's way back from the import's child." ;;
+                convert_memory) echo "- Convert memory: the peak is the import's child, which holds the importer's scene and the model it hands over." ;;
                 peer_memory) echo "- Memory beside the peers: the viewer's peak when the head shows is its tables, textures and Mesa's first frame (see *Memory* above)." ;;
             esac
         done

@@ -23,6 +23,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine win
 # The viewers a user might pick instead, measured beside ours by the full
 # benchmark run only (bench/run.sh).
 PEER_PACKAGES=(f3d view3dscene)
+# The converter's benchmark runs the importer's own command-line tool beside
+# arg-convert on the same files, and GNU time for the peak memory of each.
+BENCH_PACKAGES=(assimp-utils time)
 
 # npm installs the glTF validator for the blender stage. Debian packages it
 # apart from Node; a Node that brings its own npm needs no other.

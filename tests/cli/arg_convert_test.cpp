@@ -290,11 +290,33 @@ std::string writeGridObj(const TempDir& folder) {
 }
 
 TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCount) {
-    TempDir source, refused;
-    const ToolRun run = runTool(kConvert, {writeGridObj(source), refused.path()});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.err, "67600")) << run.err;
-    EXPECT_TRUE(contains(run.err, "--simplify")) << run.err;
+    TempDir source;
+    const std::string grid = writeGridObj(source);
+    // The count is known right after the import: it is refused before any
+    // stage, whatever a later one would have said of the model.
+    const struct {
+        std::vector<std::string> options;
+        const char* laterRefusal;
+    } kCases[] = {
+        {{}, nullptr},
+        {{"--eyes", "left,right"}, "--eyes: no material"},
+        {{"--scale", "1e-300"}, "collapses the model"},
+    };
+    for (const auto& c : kCases) {
+        TempDir refused;
+        std::vector<std::string> args = {grid, refused.path()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = runTool(kConvert, args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(contains(run.err, "has 134162 faces and 67600 distinct vertex positions; the format holds at most "
+                                      "65536 positions"))
+            << run.err;
+        EXPECT_TRUE(contains(run.err, "--simplify reduces it")) << run.err;
+        if (c.laterRefusal) {
+            EXPECT_FALSE(contains(run.err, c.laterRefusal)) << run.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(refused.file("head7.arg")));
+    }
 }
 
 TEST(ArgConvert, TooManyPositionsAreSimplified) {

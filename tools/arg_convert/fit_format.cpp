@@ -11,26 +11,29 @@
 
 namespace {
 
-// Simplifies every mesh to about `ratio` of its triangles. Borders between
-// meshes (where materials meet) stay put when `lockBorders` holds, so the
-// pieces still meet.
-std::vector<SourceMesh> simplified(const std::vector<SourceMesh>& meshes, double ratio, bool lockBorders, bool sloppy) {
-    std::vector<SourceMesh> out = meshes;
-    for (SourceMesh& mesh : out) {
-        const size_t target = std::max<size_t>(3, size_t(double(mesh.indices.size() / 3) * ratio) * 3);
-        if (target >= mesh.indices.size()) continue;
-        std::vector<uint32_t> result(mesh.indices.size());
+// Each mesh's faces, from its `original` ones, simplified to about `ratio`
+// of them. Borders between meshes (where materials meet) stay put when
+// `lockBorders` holds, so the pieces still meet. Only the indices change:
+// the vertices stay shared by every attempt.
+void simplify(std::vector<SourceMesh>& meshes, const std::vector<std::vector<uint32_t>>& original, double ratio,
+              bool lockBorders, bool sloppy) {
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        SourceMesh& mesh = meshes[m];
+        const std::vector<uint32_t>& from = original[m];
+        const size_t target = std::max<size_t>(3, size_t(double(from.size() / 3) * ratio) * 3);
+        if (target >= from.size()) {
+            mesh.indices = from;
+            continue;
+        }
+        mesh.indices.resize(from.size());
         const float* positions = mesh.vertices[0].position;
-        size_t kept = sloppy ? meshopt_simplifySloppy(result.data(), mesh.indices.data(), mesh.indices.size(), positions,
+        size_t kept = sloppy ? meshopt_simplifySloppy(mesh.indices.data(), from.data(), from.size(), positions,
                                                       mesh.vertices.size(), sizeof(SourceVertex), target, 1.0f, nullptr)
-                             : meshopt_simplify(result.data(), mesh.indices.data(), mesh.indices.size(), positions,
+                             : meshopt_simplify(mesh.indices.data(), from.data(), from.size(), positions,
                                                 mesh.vertices.size(), sizeof(SourceVertex), target, 1.0f,
                                                 lockBorders ? meshopt_SimplifyLockBorder : 0, nullptr);
-        result.resize(kept);
-        mesh.indices.swap(result);
+        mesh.indices.resize(kept);
     }
-    out.erase(std::remove_if(out.begin(), out.end(), [](const SourceMesh& m) { return m.indices.empty(); }), out.end());
-    return out;
 }
 
 // Reduces the meshes until the format can index them; false when even the
@@ -46,42 +49,60 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
     } kAttempts[] = {{true, false}, {true, false}, {true, false}, {false, false}, {false, false}, {false, true},
                      {false, true}, {false, true}};
     FaceProgress progress(faces, "simplifying");
+    std::vector<std::vector<uint32_t>> original(meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) original[m].swap(meshes[m].indices);
     int attempt = 0;
     for (const auto& how : kAttempts) {
         progress.step(faces * attempt++ / int64_t(std::size(kAttempts)));
-        std::vector<SourceMesh> candidate = simplified(meshes, ratio, how.lockBorders, how.sloppy);
-        const size_t got = distinctCornerPositions(candidate);
-        const int64_t gotFaces = triangleCount(candidate);
+        simplify(meshes, original, ratio, how.lockBorders, how.sloppy);
+        const size_t got = distinctCornerPositions(meshes);
+        const int64_t gotFaces = triangleCount(meshes);
         if (got <= kMaxPositions && gotFaces <= maxFaces() && gotFaces > 0) {
             summary.push_back("simplified from " + std::to_string(faces) + " faces and " + std::to_string(positions) +
                               " positions to " + std::to_string(gotFaces) + " faces and " + std::to_string(got) +
                               " positions");
-            meshes.swap(candidate);
+            meshes.erase(std::remove_if(meshes.begin(), meshes.end(),
+                                        [](const SourceMesh& mesh) { return mesh.indices.empty(); }),
+                         meshes.end());
             positions = got;
             return true;
         }
         if (got > 0) ratio *= std::min(0.9, 0.9 * double(kMaxPositions) / double(got));
         else ratio *= 0.5;
     }
+    for (size_t m = 0; m < meshes.size(); ++m) meshes[m].indices.swap(original[m]);
     return false;
+}
+
+// The counts the format refuses, or an empty string when within them.
+std::string pastTheFormat(const std::vector<SourceMesh>& meshes, size_t positions) {
+    const int64_t faces = triangleCount(meshes);
+    if (positions <= kMaxPositions && faces <= maxFaces()) return "";
+    return std::to_string(faces) + " faces and " + std::to_string(positions) + " distinct vertex positions";
+}
+
+bool refusedUnsimplified(const std::string& counts, ConvertResult& result) {
+    return failWith(result, ConvertFault::badData, "has " + counts + "; the format holds at most " +
+                                                       std::to_string(kMaxPositions) + " positions and the viewer " +
+                                                       std::to_string(maxFaces()) + " faces; --simplify reduces it");
 }
 
 }  // namespace
 
+bool fitsWithoutSimplifying(const SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    if (options.simplify) return true;
+    const std::string counts = pastTheFormat(source.meshes, distinctCornerPositions(source.meshes));
+    return counts.empty() || refusedUnsimplified(counts, result);
+}
+
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
-    auto fail = [&](ConvertFault fault, const std::string& error) { return failWith(result, fault, error); };
     // Too many positions for 16-bit indices, or faces for the reader's table.
     size_t positions = distinctCornerPositions(source.meshes);
-    if (positions > kMaxPositions || source.triangles() > maxFaces()) {
-        const std::string counts = std::to_string(source.triangles()) + " faces and " + std::to_string(positions) +
-                                   " distinct vertex positions";
-        if (!options.simplify)
-            return fail(ConvertFault::badData, "has " + counts + "; the format holds at most " +
-                                                   std::to_string(kMaxPositions) + " positions and the viewer " +
-                                                   std::to_string(maxFaces()) + " faces; --simplify reduces it");
-        if (!simplifyToFit(source.meshes, positions, result.summary))
-            return fail(ConvertFault::badData, "has " + counts + " and cannot be simplified below " +
-                                                   std::to_string(kMaxPositions) + " positions");
-    }
+    const std::string counts = pastTheFormat(source.meshes, positions);
+    if (counts.empty()) return true;
+    if (!options.simplify) return refusedUnsimplified(counts, result);
+    if (!simplifyToFit(source.meshes, positions, result.summary))
+        return failWith(result, ConvertFault::badData, "has " + counts + " and cannot be simplified below " +
+                                                           std::to_string(kMaxPositions) + " positions");
     return true;
 }

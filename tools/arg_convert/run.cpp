@@ -14,6 +14,7 @@
 #include "model/model_writer.h"
 #include "tools/arg_convert/convert.h"
 #include "tools/arg_convert/options.h"
+#include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/texture_paths.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
@@ -100,8 +101,9 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     const bool imported = importModel(input, source, error, request.limits);
     for (const std::string& warning : source.importWarnings) report.warn(input, warning);
     if (!imported) return report.fail(Fault::badData, input + ": cannot import: " + error);
-    if (const std::string refusal = scaleRefusal(request, source); !refusal.empty()) return cli.usageError(refusal);
     ConvertResult result;
+    if (!fitsWithoutSimplifying(source, options, result)) return report.outcome(result.fault, input, result.error);
+    if (const std::string refusal = scaleRefusal(request, source); !refusal.empty()) return cli.usageError(refusal);
     std::string inTheWay;
     if (!sourceFileInTheWay(input, source, options, outdir, inTheWay, result))
         return report.outcome(result.fault, input, result.error);

@@ -229,6 +229,10 @@ bool planSlots(const SourceModel& source, const ConvertOptions& options, const E
 // until the format can index their positions and the reader take their
 // faces; without it, refuses a model past either.
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
+// Without --simplify, refuses a model past either count as fitToFormat
+// would; it needs only the imported meshes, so the run asks it first, before
+// any stage takes its time over a model it would refuse. Changes nothing.
+bool fitsWithoutSimplifying(const SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 10. slot images (slot_images.cpp)
 // A file of the folder, in memory.

@@ -1,14 +1,46 @@
 #include "tools/arg_convert/topology.h"
 
+DistinctPositions::DistinctPositions(size_t expected) {
+    size_t slots = 16;
+    while (slots < 2 * expected) slots *= 2;
+    slots_.assign(slots, 0);
+    keys_.reserve(expected);
+    positions_.reserve(expected);
+}
+
+void DistinctPositions::grow(size_t slots) {
+    slots_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t n = 0; n < keys_.size(); ++n) {
+        size_t at = PositionHash()(keys_[n]) & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = uint32_t(n + 1);
+    }
+}
+
 uint32_t DistinctPositions::add(const float* p, bool* added) {
-    auto [it, isNew] = numbers_.emplace(keyOf(p), uint32_t(positions_.size()));
-    if (isNew) positions_.push_back(p);
-    if (added) *added = isNew;
-    return it->second;
+    const PositionKey key = keyOf(p);
+    const size_t mask = slots_.size() - 1;
+    size_t at = PositionHash()(key) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask)
+        if (keys_[slots_[at] - 1] == key) {
+            if (added) *added = false;
+            return slots_[at] - 1;
+        }
+    const uint32_t number = uint32_t(positions_.size());
+    slots_[at] = number + 1;
+    keys_.push_back(key);
+    positions_.push_back(p);
+    if (added) *added = true;
+    // At most half full, so that a search stops soon.
+    if (2 * keys_.size() > slots_.size()) grow(2 * slots_.size());
+    return number;
 }
 
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes) {
-    DistinctPositions distinct;
+    size_t corners = 0;
+    for (const SourceMesh& mesh : meshes) corners += mesh.indices.size();
+    DistinctPositions distinct(corners / 6);
     for (const SourceMesh& mesh : meshes)
         for (uint32_t index : mesh.indices) distinct.add(mesh.vertices[index].position);
     return distinct.count();

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "tools/arg_convert/source.h"
@@ -33,9 +32,13 @@ inline PositionKey keyOf(const float* p) {
     return key;
 }
 
-// Distinct positions, each numbered in the order first met.
+// Distinct positions, each numbered in the order first met: an open
+// table of numbers probed by the key's hash, as a node per position would
+// spend more on allocation than on the search.
 class DistinctPositions {
 public:
+    // `expected` sizes the table for that many positions before it fills.
+    explicit DistinctPositions(size_t expected = 0);
     // The number of the position at `p`; `added` (when given) says whether
     // it is met here first. `p` must outlive this.
     uint32_t add(const float* p, bool* added = nullptr);
@@ -44,7 +47,9 @@ public:
     const std::vector<const float*>& positions() const { return positions_; }
 
 private:
-    std::unordered_map<PositionKey, uint32_t, PositionHash> numbers_;
+    void grow(size_t slots);
+    std::vector<uint32_t> slots_;  // a number plus one; 0 is empty
+    std::vector<PositionKey> keys_;  // by number
     std::vector<const float*> positions_;
 };
 

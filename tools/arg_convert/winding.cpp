@@ -12,9 +12,12 @@
 // their own then get smooth ones from the winding. Once placed, an open
 // surface without normals of its own (a mask) is turned to the side the
 // camera sees, as that is the side it is lit on.
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/topology.h"
@@ -62,7 +65,9 @@ void faceNormal(const float* a, const float* b, const float* c, double out[3]) {
 
 Surface surfaceOf(const SourceModel& source) {
     Surface surface;
-    DistinctPositions distinct;
+    size_t vertices = 0;
+    for (const SourceMesh& mesh : source.meshes) vertices += mesh.vertices.size();
+    DistinctPositions distinct(vertices);
     surface.vertexPosition.resize(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         const SourceMesh& mesh = source.meshes[m];
@@ -84,29 +89,45 @@ Surface surfaceOf(const SourceModel& source) {
             surface.triangles.push_back(triangle);
         }
     }
-    std::unordered_map<size_t, size_t> partOfRoot;
+    // Parts numbered in the order of their first positions.
+    const size_t none = surface.positions.size();
+    std::vector<size_t> partOfRoot(surface.positions.size(), none);
     surface.partOfPosition.assign(surface.positions.size(), 0);
     for (size_t p = 0; p < surface.positions.size(); ++p) {
-        auto [it, added] = partOfRoot.emplace(joined.root(p), surface.parts.size());
-        if (added) {
+        size_t& part = partOfRoot[joined.root(p)];
+        if (part == none) {
+            part = surface.parts.size();
             surface.parts.emplace_back();
             surface.parts.back().origin = surface.positions[p];
         }
-        surface.partOfPosition[p] = it->second;
+        surface.partOfPosition[p] = part;
     }
     return surface;
 }
 
+uint64_t edgeKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+
+// The directed edges of the faces that are not collapsed, each by its two
+// positions, lower first, sorted: one array for the edges that run from
+// the lower to the higher, one for the rest. An edge and its reverse then
+// meet in one walk along both.
+struct EdgeTable {
+    std::vector<uint64_t> upward, downward;
+    void add(uint32_t a, uint32_t b) { a < b ? upward.push_back(edgeKey(a, b)) : downward.push_back(edgeKey(b, a)); }
+};
+
 // Each part's faces, signed volume and extent, and how many of its corners'
-// own normals point with and against its faces.
-void measureParts(const SourceModel& source, Surface& surface, std::unordered_map<uint64_t, int>& edges) {
-    auto edgeKey = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
+// own normals point with and against its faces; its edges.
+void measureParts(const SourceModel& source, Surface& surface, EdgeTable& edges) {
+    // About half of the edges run either way on a closed surface.
+    edges.upward.reserve(3 * surface.triangles.size() / 2 + 16);
+    edges.downward.reserve(3 * surface.triangles.size() / 2 + 16);
     for (const Triangle& triangle : surface.triangles) {
         PartState& part = surface.parts[surface.partOfPosition[triangle.position[0]]];
         ++part.faces;
         const uint32_t* p = triangle.position;
         if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
-        for (int k = 0; k < 3; ++k) ++edges[edgeKey(p[k], p[(k + 1) % 3])];
+        for (int k = 0; k < 3; ++k) edges.add(p[k], p[(k + 1) % 3]);
         const float* o = part.origin;
         const float* a = surface.positions[p[0]];
         const float* b = surface.positions[p[1]];
@@ -135,16 +156,31 @@ void measureParts(const SourceModel& source, Surface& surface, std::unordered_ma
             if (along < 0) ++part.cornersAgainst;
         }
     }
+    // The two arrays are sorted apart, each on a core of its own where a
+    // second thread can be had.
+    auto sortUpward = [&edges] { std::sort(edges.upward.begin(), edges.upward.end()); };
+    std::thread up;
+    try {
+        up = std::thread(sortUpward);
+    } catch (const std::system_error&) {
+        sortUpward();
+    }
+    std::sort(edges.downward.begin(), edges.downward.end());
+    if (up.joinable()) up.join();
 }
 
 // Closed: each directed edge once, and its reverse once. Faces that
 // collapsed to a line or a point take no part in it.
-void markOpenParts(Surface& surface, const std::unordered_map<uint64_t, int>& edges) {
-    for (const auto& [key, count] : edges) {
-        const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
-        auto back = edges.find((uint64_t(b) << 32) | a);
-        if (count != 1 || back == edges.end() || back->second != 1)
-            surface.parts[surface.partOfPosition[a]].closed = false;
+void markOpenParts(Surface& surface, const EdgeTable& edges) {
+    const std::vector<uint64_t>& up = edges.upward;
+    const std::vector<uint64_t>& down = edges.downward;
+    size_t u = 0, d = 0;
+    while (u < up.size() || d < down.size()) {
+        const uint64_t key = d == down.size() || (u < up.size() && up[u] < down[d]) ? up[u] : down[d];
+        size_t ups = 0, downs = 0;
+        for (; u < up.size() && up[u] == key; ++u) ++ups;
+        for (; d < down.size() && down[d] == key; ++d) ++downs;
+        if (ups != 1 || downs != 1) surface.parts[surface.partOfPosition[uint32_t(key >> 32)]].closed = false;
     }
 }
 
@@ -294,7 +330,7 @@ void smoothNormals(SourceModel& source, const Surface& surface) {
 
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     Surface surface = surfaceOf(source);
-    std::unordered_map<uint64_t, int> edges;  // directed edge: how often
+    EdgeTable edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);
@@ -310,7 +346,7 @@ void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertRe
     for (const SourceMesh& mesh : source.meshes) anyMade = anyMade || !mesh.storedNormals;
     if (!anyMade) return;
     Surface surface = surfaceOf(source);
-    std::unordered_map<uint64_t, int> edges;
+    EdgeTable edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);

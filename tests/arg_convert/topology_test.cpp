@@ -1,0 +1,61 @@
+// Positions merged as one where the model file has them identical.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "tools/arg_convert/topology.h"
+
+namespace {
+
+float fromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+TEST(DistinctPositions, OneWhereTheFileHasThemIdenticalNumberedInTheOrderMet) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float otherNan = fromBits(0x7fc00001u);
+    // Each position and the number it gets.
+    const struct {
+        float p[3];
+        uint32_t number;
+        bool added;
+    } kCases[] = {
+        {{1, 2, 3}, 0, true},        {{0, 0, 0}, 1, true},        {{-0.0f, 0, -0.0f}, 1, false},
+        {{1, 2, 3}, 0, false},       {{1, 2, 3.0000002f}, 2, true}, {{nan, 0, 0}, 3, true},
+        {{nan, 0, 0}, 3, false},     {{otherNan, 0, 0}, 4, true},  {{3, 2, 1}, 5, true},
+    };
+    DistinctPositions distinct;
+    for (const auto& c : kCases) {
+        bool added = !c.added;
+        EXPECT_EQ(distinct.add(c.p, &added), c.number) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+        EXPECT_EQ(added, c.added);
+    }
+    ASSERT_EQ(distinct.count(), 6u);
+    EXPECT_EQ(distinct.positions()[2], kCases[4].p);  // the first of each
+}
+
+TEST(DistinctPositions, KeepsEveryNumberAsTheTableGrowsPastWhatWasExpected) {
+    // A grid of 300 by 300 positions, each met twice, from a table sized
+    // for a handful and from one sized for them all.
+    std::vector<float> grid;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) grid.insert(grid.end(), {float(x), float(y), float((x * y) % 7)});
+    for (size_t expected : {size_t(0), size_t(4), grid.size() / 3}) {
+        DistinctPositions distinct(expected);
+        for (size_t i = 0; i < grid.size() / 3; ++i) ASSERT_EQ(distinct.add(&grid[3 * i]), uint32_t(i));
+        for (size_t i = 0; i < grid.size() / 3; ++i) {
+            const float copy[3] = {grid[3 * i], grid[3 * i + 1], grid[3 * i + 2]};
+            bool added = true;
+            ASSERT_EQ(distinct.add(copy, &added), uint32_t(i));
+            ASSERT_FALSE(added);
+        }
+        EXPECT_EQ(distinct.count(), grid.size() / 3);
+    }
+}
