@@ -293,5 +293,81 @@ check "the installer holds the programs, the README, the copyright file and an u
     holds_files "$packages/headview-$version-win64.exe" at-least Uninstall.exe
 check "the programs unpacked from the ZIP run" from_the_zip
 
+# The copyright file, in both packages and on the installer's licence page:
+# who, then the whole MIT text of LICENSE, in Windows line ends.
+nsis_script=$packages/_CPack_Packages/win64/NSIS/project.nsi
+{ cat "$root/COPYRIGHT"; echo; cat "$root/LICENSE"; } >"$work/copyright.expected"
+same_copyright() {
+    [ -s "$1" ] || { echo "no $1"; return 1; }
+    [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ] || { echo "$(basename "$1") has lines without CR LF"; return 1; }
+    tr -d '\r' <"$1" | diff "$work/copyright.expected" - || { echo "(< COPYRIGHT and LICENSE, > $1)"; return 1; }
+}
+copyright_in() {
+    rm -rf "$work/copyright-from"
+    7z x -o"$work/copyright-from" "$1" copyright.txt >/dev/null || return 1
+    same_copyright "$work/copyright-from/copyright.txt"
+}
+licence_page() {
+    local page
+    page=$(sed -nE 's/^ *!insertmacro MUI_PAGE_LICENSE "(.*)"\r?$/\1/p' "$nsis_script")
+    [ -n "$page" ] || { echo "no licence page in $nsis_script"; return 1; }
+    same_copyright "$page"
+}
+check "the ZIP's copyright.txt holds the licence's text" copyright_in "$packages/headview-$version-win64.zip"
+check "the installer's copyright.txt holds the licence's text" copyright_in "$packages/headview-$version-win64.exe"
+check "the installer's licence page shows the licence's text" licence_page
+
+# The installer's entries, read from its script (its stub is a 32-bit program,
+# which this Wine cannot run): each shortcut opens a program it installs, the
+# viewer's in the demo folder it makes; PATH gets the folder the programs are
+# in; uninstalling removes every file it put there and the keys it wrote.
+files_in "$packages/headview-$version-win64.exe" >"$work/installed"
+installs() { grep -qxF "$1" "$work/installed" || { echo "the installer holds no $1"; return 1; }; }
+script_says() { grep -qE "$1" "$nsis_script" || { echo "no line matching '$1' in $nsis_script"; return 1; }; }
+shortcuts_open_installed_files() {
+    local targets target
+    targets=$(sed -nE 's/^ *CreateShortCut "[^"]*" "\$INSTDIR\\([^"]*)".*/\1/p' "$nsis_script" | tr '\\' /)
+    [ "$(wc -l <<<"$targets")" -ge 4 ] || { echo "shortcuts to: $targets"; return 1; }
+    for target in $targets; do installs "$target" || return 1; done
+    ! grep -nE 'INSTDIR\\bin' "$nsis_script"
+}
+viewer_shortcuts_start_in_demo() {
+    # The working folder of a shortcut is the output folder set before it.
+    awk '/^ *SetOutPath / { out = $2 }
+         /^ *CreateShortCut "\$(SMPROGRAMS\\\$STARTMENU_FOLDER|DESKTOP)\\headview\.lnk"/ {
+             n++; if (out != "\"$INSTDIR\\demo\"") { print "starts in " out; bad = 1 } }
+         END { exit bad || n != 2 }' "$nsis_script" || { echo "not two viewer shortcuts in the demo folder"; return 1; }
+    installs make-demo-head.exe || return 1
+    script_says '^ *nsExec::Exec ."\$INSTDIR\\make-demo-head\.exe" "\$INSTDIR\\demo"'
+}
+desktop_shortcut_when_asked() {
+    grep -B1 -E '^ *CreateShortCut "\$DESKTOP\\headview\.lnk"' "$nsis_script" | grep -qE 'StrCmp "\$INSTALL_DESKTOP" "1" 0 \+2' \
+        || { echo "no desktop shortcut made when its box is ticked"; return 1; }
+    grep -B1 -E '^ *Delete "\$DESKTOP\\headview\.lnk"' "$nsis_script" | grep -qE 'StrCmp "\$INSTALL_DESKTOP" "1" 0 \+2' \
+        || { echo "the desktop shortcut stays on uninstalling"; return 1; }
+}
+path_is_the_programs_folder() {
+    local pushed
+    pushed=$(awk '/^ *Push / { last = $2 } /^ *Call (AddToPath|un\.RemoveFromPath)$/ { print last }' "$nsis_script")
+    [ "$pushed" = $'$INSTDIR\n$INSTDIR' ] || { echo "PATH gets: $pushed"; return 1; }
+    installs arg-info.exe
+}
+uninstall_leaves_nothing() {
+    local file made
+    for file in $(cat "$work/installed"); do
+        grep -qxF "  Delete \"\$INSTDIR\\${file//\//\\}\"" "$nsis_script" || { echo "$file stays"; return 1; }
+    done
+    for made in $(cd "$work/folders/demo" && ls); do
+        grep -qxF "  Delete \"\$INSTDIR\\demo\\$made\"" "$nsis_script" || { echo "demo\\$made stays"; return 1; }
+    done
+    script_says '^ *RMDir "\$INSTDIR\\demo"' && script_says '^ *RMDir "\$INSTDIR"' \
+        && script_says '^ *DeleteRegKey /ifempty SHCTX "Software\\The headview authors"$'
+}
+check "the installer's shortcuts open files it installs, none in a bin folder" shortcuts_open_installed_files
+check "the installer's viewer shortcuts start in the demo head it makes with make-demo-head.exe" viewer_shortcuts_start_in_demo
+check "the installer makes the desktop shortcut when asked, and removes it" desktop_shortcut_when_asked
+check "the installer puts the programs' own folder on PATH, and takes it off" path_is_the_programs_folder
+check "uninstalling removes every installed file, the demo head and the vendor's key" uninstall_leaves_nothing
+
 echo "Windows stage: $((SECONDS - started)) s"
 finish_checks "Windows"
