@@ -233,6 +233,43 @@ for row in "${runs[@]}"; do
     check "$name" same_run "$arguments" "$output" "$how"
     [ -z "$sentence" ] || check "  ... saying '$sentence'" said "$sentence"
 done
+# What a console shows, read back from its screen: a console of its own on
+# the code page of a Western Windows (850), whatever the name's letters.
+console_screen() {
+    x86_64-w64-mingw32-g++-posix -std=c++17 -O1 -municode -static -o "$work/console_screen.exe" \
+        "$root/tests/windows/console_screen.cpp" || return 1
+}
+# on_console SCREEN-FILE PROGRAM ARGUMENTS: runs the Windows program in the
+# windows folder (ARGUMENTS as a Windows command line has them).
+on_console() {
+    local unix_path=$win/$2.exe
+    rm -f "$work/windows/$1"
+    (cd "$work/windows" && timeout 300 "$wine" "$work/console_screen.exe" "$1" 850 "\"Z:${unix_path//\//\\}\" $3") >"$work/console.log" 2>&1
+    echo "status $?" >>"$work/console.log"
+    if [ -f "$work/windows/$1" ]; then tr -d '\r' <"$work/windows/$1" >"$work/$1"; else cp "$work/console.log" "$work/$1"; fi
+}
+shows() {
+    local screen=$1
+    shift
+    local line
+    for line in "$@"; do
+        grep -qxF "$line" "$work/$screen" || { echo "no line '$line' on the screen:"; cat "$work/$screen"; return 1; }
+    done
+}
+check "the console reader builds" console_screen
+on_console missing.txt arg-info 'Köpfe\nichts'
+check "arg-info.exe's messages show Köpfe on a console as typed, its code page left as it was" \
+    shows missing.txt 'model file: Köpfe\nichts' 'arg-info: Köpfe\nichts: cannot open: No such file or directory' \
+    'code page 850'
+on_console found.txt arg-info 頭
+check "arg-info.exe's report shows 頭 on a console" shows found.txt 'model file: 頭/head7.arg' 'code page 850'
+on_console converted.txt arg-convert 'in\box\BoxTextured.gltf 格子'
+shows_start() {
+    START=$2 awk 'index($0, ENVIRON["START"]) == 1 { found = 1 } END { exit !found }' "$work/$1" \
+        || { echo "no line starting '$2' on the screen:"; cat "$work/$1"; return 1; }
+}
+check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子/head7.arg: '
+
 # Two writers of one folder at once: one waits for the other's lock, and
 # the folder is the one a single writer makes.
 two_writers() {
