@@ -16,12 +16,18 @@ set(description_arg-convert "arg-convert: a mesh into a model folder")
 set(description_arg-export "arg-export: a model folder as glTF, OBJ, Collada, PLY or STL")
 set(description_make-demo-head "make-demo-head: writes the demo head model folder")
 
-# The viewer's icon: its front pose from the README's picture.
+# The viewer's icon: its front pose from the README's picture, the head and
+# shoulders at 256, 64 and 48 pixels, the face alone at 32 and 16, where the
+# whole pose would be a blue square with a dot.
 find_program(HEADVIEW_CONVERT convert REQUIRED)
 set(icon ${CMAKE_CURRENT_BINARY_DIR}/headview.ico)
+set(pose +gravity -crop 308x364+0+0 +repage -gravity center -extent 300x300)
+set(face +gravity -crop 170x170+69+55 +repage)
 add_custom_command(OUTPUT ${icon}
-  COMMAND ${HEADVIEW_CONVERT} ${PROJECT_SOURCE_DIR}/docs/demo-head.png -crop 308x364+0+0 +repage
-          -gravity center -extent 300x300 -define icon:auto-resize=256,64,48,32,16 ${icon}
+  COMMAND ${HEADVIEW_CONVERT} ${PROJECT_SOURCE_DIR}/docs/demo-head.png
+          ( -clone 0 ${pose} -resize 256x256 ) ( -clone 0 ${pose} -resize 64x64 )
+          ( -clone 0 ${pose} -resize 48x48 ) ( -clone 0 ${face} -resize 32x32 )
+          ( -clone 0 ${face} -resize 16x16 ) -delete 0 ${icon}
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/demo-head.png
   VERBATIM)
 add_custom_target(headview-icon DEPENDS ${icon})
@@ -33,12 +39,14 @@ foreach(program IN LISTS programs)
   set(icon_line "")
   set(icon_note "")
   if(program STREQUAL "headview")
-    set(icon_line "1 ICON \"${icon}\"")
+    # The name freeglut loads for its windows, the first icon Explorer shows.
+    set(icon_line "GLUT_ICON ICON \"${icon}\"")
     set(icon_note " and its icon")
   endif()
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc)
   configure_file(windows/program.rc.in ${rc} @ONLY)
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${manifest};${icon}")
+  # In the program's own folder, where its sources are compiled.
+  set_source_files_properties(${rc} TARGET_DIRECTORY ${program} PROPERTIES OBJECT_DEPENDS "${manifest};${icon}")
   target_sources(${program} PRIVATE ${rc})
 endforeach()
 

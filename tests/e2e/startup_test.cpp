@@ -17,6 +17,19 @@ const char kNoModelMessage[] =
     "into the folder demo and `arg-convert MESH FOLDER` a mesh into a folder of its own: run headview in that "
     "folder, or give it the folder\n";
 
+// The viewer's own lines of its standard error (a sanitizer adds its report).
+std::string viewerLines(const std::string& errors) {
+    std::string own;
+    size_t start = 0;
+    while (start < errors.size()) {
+        size_t end = errors.find('\n', start);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        if (errors.compare(start, 9, "headview:") == 0) own += errors.substr(start, end - start);
+        start = end;
+    }
+    return own;
+}
+
 TEST(Startup, EmptyFolderShowsTheBlueWindowAndEscEndsWithZero) {
     XServer server;
     ASSERT_TRUE(server.ok());
@@ -44,7 +57,7 @@ TEST(Startup, EmptyFolderShowsTheBlueWindowAndEscEndsWithZero) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(viewer.output(), "");
-    EXPECT_EQ(viewer.errors(), kNoModelMessage);
+    EXPECT_EQ(viewerLines(viewer.errors()), kNoModelMessage);
 }
 
 // The one argument GLUT leaves is the folder it works in: there, a head7.arg
@@ -61,7 +74,7 @@ TEST(Startup, AFolderArgumentIsTheFolderItWorksIn) {
     const int status = viewer.waitExit();
     ASSERT_TRUE(status != -1 && WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(viewer.errors(), "");
+    EXPECT_EQ(viewerLines(viewer.errors()), "");
 }
 
 struct RefusedArguments {
@@ -85,7 +98,7 @@ TEST(Startup, AFolderItCannotWorkInOrMoreArgumentsEndItWithOne) {
         const int status = viewer.waitExit();
         ASSERT_TRUE(status != -1 && WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(viewer.errors(), row.message);
+        EXPECT_EQ(viewerLines(viewer.errors()), row.message);
         EXPECT_EQ(viewer.output(), "");
     }
 }

@@ -61,6 +61,28 @@ check "the cross build makes headview.exe and the tools" cross_build
 check "the programs need no DLL that Windows lacks" links_system_dlls_only
 check "a fresh Wine prefix boots" make_prefix
 
+# The viewer's icon: the resource freeglut gives its window (GLUT_ICON), and
+# at 16 pixels a face more than the blue around it.
+icon_resource() {
+    7z l "$win/headview.exe" | grep -qE '\.rsrc/GROUP_ICON/GLUT_ICON$' \
+        || { echo "no icon named GLUT_ICON:"; 7z l "$win/headview.exe" | grep -i icon; return 1; }
+}
+small_icon_is_a_face() {
+    rm -rf "$work/icons"
+    7z x -o"$work/icons" "$win/headview.exe" '.rsrc/ICON/*' >/dev/null || return 1
+    local icon found=
+    for icon in "$work/icons/.rsrc/ICON/"*.ico; do
+        [ "$(convert "$icon" -format '%wx%h' info:)" = 16x16 ] || continue
+        found=$icon
+    done
+    [ -n "$found" ] || { echo "no 16-pixel icon"; return 1; }
+    local blue
+    blue=$(convert "$found" -alpha off -fx '(b > 0.8 && r < 0.25 && g < 0.25) ? 1 : 0' -format '%[fx:mean < 0.4]' info:)
+    [ "$blue" = 1 ] || { echo "the 16-pixel icon is mostly blue"; return 1; }
+}
+check "headview.exe's icon is the resource freeglut gives its window" icon_resource
+check "headview.exe's 16-pixel icon is a face, not a blue square" small_icon_is_a_face
+
 # The viewer ------------------------------------------------------------------
 # run_viewer linux|windows FOLDER OUT [POSE...]: runs the viewer in FOLDER, turns
 # it through the poses (NAME:KEY:PRESSES, each from the one before) and keeps
