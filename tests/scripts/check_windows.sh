@@ -200,6 +200,8 @@ runs=(
     "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭|bytes"
     "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx|bytes"
     "arg-info reports on the folder named 頭|arg-info 頭|-|-"
+    "arg-info takes a name that begins with / as a path, not an option|arg-info /no-such-folder|-|-"
+    "arg-info takes -- as the end of its options|arg-info --json -- 頭|-|-"
     "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-|-|the importer crashed on the file"
     "arg-convert ends an import that reads on past the end (exit 1)|arg-convert in/past-end.ply past-end|-|-"
     "arg-convert ends an import past its memory limit (exit 1)|arg-convert in/billion.off billion --memory-limit 0.5|-|-|the source needs more than 0.5 GB of memory"
