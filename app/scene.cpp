@@ -2,10 +2,15 @@
 
 #include <GL/glut.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "app/keyboard.h"
 #include "app/renderer.h"
 #include "app/texture_table.h"
 #include "io/file_stream.h"
+#include "io/platform.h"
 #include "model/scene_light.h"
 
 Model headModel;
@@ -14,6 +19,24 @@ float headPitch = 0.0f;
 
 int runViewer(int argc, char** argv) {
     openViewerWindow(argc, argv);
+    // What GLUT leaves: a model folder to work in (one dropped on the
+    // program, say), or nothing for the working folder.
+    if (argc > 2) {
+        std::fprintf(stderr, "headview: takes one model folder, not %d arguments\n", argc - 1);
+        return 1;
+    }
+    if (argc == 2 && !platform::enterFolder(argv[1])) {
+        const int error = errno;
+        std::fprintf(stderr, "headview: cannot work in the model folder it was given: %s\n", std::strerror(error));
+        return 1;
+    }
+    errno = 0;
+    if (!platform::isRegularFile(kModelFileName) && errno == ENOENT)
+        std::fprintf(stderr,
+                     "headview: no %s in this folder, so there is no head to show; `make-demo-head demo` writes "
+                     "a demo head into the folder demo and `arg-convert MESH FOLDER` a mesh into a folder of its "
+                     "own: run headview in that folder, or give it the folder\n",
+                     kModelFileName);
     initScene();
     setViewerCallbacks();
     glutMainLoop();

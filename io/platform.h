@@ -43,6 +43,10 @@ bool sameFile(const char* a, const char* b);
 // The length of the file under a C stream, from its descriptor, leaving the
 // stream's position alone; -1 for a stream without one.
 int64_t fileLength(std::FILE* stream);
+// Whether what is written to the descriptor shows on a terminal or console.
+bool isTerminal(int fd);
+// Makes the folder the working one (chdir), false with errno.
+bool enterFolder(const char* path);
 // unlink and rmdir (an empty folder), false with errno.
 bool removeFile(const char* path);
 bool removeEmptyFolder(const char* path);

@@ -314,6 +314,8 @@ bool isRegularFile(const char* path) {
     return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool isTerminal(int fd) { return isatty(fd) == 1; }
+
 bool isFolder(const char* path) {
     struct stat status {};
     if (::stat(path, &status) != 0) return false;
@@ -341,6 +343,8 @@ int64_t fileLength(std::FILE* stream) {
 
 bool removeFile(const char* path) { return ::unlink(path) == 0; }
 bool removeEmptyFolder(const char* path) { return ::rmdir(path) == 0; }
+
+bool enterFolder(const char* path) { return ::chdir(path) == 0; }
 
 long processId() { return long(::getpid()); }
 bool processRuns(long id) { return ::kill(pid_t(id), 0) == 0 || errno != ESRCH; }

@@ -30,6 +30,110 @@ namespace {
 // each byte 10 into 13 10. Standard output and error stay text.
 const bool binaryFiles = (_fmode = _O_BINARY, true);
 
+// Messages are UTF-8, as files and pipes get them. The C library writes a
+// console's share a character at a time, in a code page of its own, which
+// garbles every name beyond ASCII; so standard output and error, where they
+// are a console, go into one pipe (keeping their order), and a thread writes
+// what arrives to the console as wide text, whatever its code page.
+class ConsoleText {
+public:
+    ConsoleText() {
+        DWORD mode = 0;
+        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+        const bool outToConsole = GetConsoleMode(out, &mode) != 0;
+        const bool errToConsole = GetConsoleMode(err, &mode) != 0;
+        if (!outToConsole && !errToConsole) return;
+        // A handle of its own: moving the streams onto the pipe closes theirs.
+        const HANDLE process = GetCurrentProcess();
+        if (!DuplicateHandle(process, outToConsole ? out : err, process, &console_, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            return;
+        HANDLE writer = nullptr;
+        if (!CreatePipe(&reader_, &writer, nullptr, 0)) return;
+        const int fd = _open_osfhandle(intptr_t(writer), _O_TEXT | _O_WRONLY);
+        if (fd < 0) {
+            CloseHandle(writer);
+            return;
+        }
+        thread_ = CreateThread(nullptr, 0, &ConsoleText::drain, this, 0, nullptr);
+        if (thread_ == nullptr) {
+            _close(fd);
+            return;
+        }
+        // Unbuffered, as a console stream is: each message shows as written.
+        if (outToConsole && _dup2(fd, 1) == 0) {
+            redirected_[1] = true;
+            std::setvbuf(stdout, nullptr, _IONBF, 0);
+        }
+        if (errToConsole && _dup2(fd, 2) == 0) redirected_[2] = true;
+        _close(fd);
+        // No child keeps the pipe open past this program's end.
+        for (int stream = 1; stream <= 2; ++stream)
+            if (redirected_[stream]) SetHandleInformation(HANDLE(_get_osfhandle(stream)), HANDLE_FLAG_INHERIT, 0);
+    }
+    ~ConsoleText() {
+        if (thread_ == nullptr) return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // The pipe's last writers closed, the thread writes what is left and ends.
+        for (int stream = 1; stream <= 2; ++stream)
+            if (redirected_[stream]) _close(stream);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        CloseHandle(reader_);
+        CloseHandle(console_);
+    }
+    ConsoleText(const ConsoleText&) = delete;
+    ConsoleText& operator=(const ConsoleText&) = delete;
+
+    // Whether the descriptor's output reaches a console.
+    bool reachesConsole(int fd) const {
+        DWORD mode = 0;
+        return (fd >= 0 && fd <= 2 && redirected_[fd]) || GetConsoleMode(HANDLE(_get_osfhandle(fd)), &mode) != 0;
+    }
+
+private:
+    static DWORD WINAPI drain(void* self) {
+        const ConsoleText& text = *static_cast<const ConsoleText*>(self);
+        char bytes[4096];
+        size_t kept = 0;  // the start of a character the next read completes
+        DWORD got = 0;
+        while (ReadFile(text.reader_, bytes + kept, DWORD(sizeof bytes - kept), &got, nullptr) && got > 0) {
+            const size_t size = kept + got;
+            const size_t whole = wholeCharacters(bytes, size);
+            text.show(bytes, whole);
+            kept = size - whole;
+            std::memmove(bytes, bytes + whole, kept);
+        }
+        text.show(bytes, kept);
+        return 0;
+    }
+    // How many of the bytes end where a UTF-8 character ends.
+    static size_t wholeCharacters(const char* bytes, size_t size) {
+        size_t lead = size;
+        while (lead > 0 && size - lead < 4 && (uint8_t(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead == 0) return size;
+        const uint8_t first = uint8_t(bytes[lead - 1]);
+        const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        return size - (lead - 1) < length ? lead - 1 : size;
+    }
+    void show(const char* bytes, size_t size) const {
+        if (size == 0) return;
+        const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, int(size), nullptr, 0);
+        if (length <= 0) return;
+        std::wstring wideText(size_t(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, bytes, int(size), wideText.data(), length);
+        DWORD written = 0;
+        WriteConsoleW(console_, wideText.data(), DWORD(wideText.size()), &written, nullptr);
+    }
+
+    HANDLE console_ = nullptr;
+    HANDLE reader_ = nullptr;
+    HANDLE thread_ = nullptr;
+    bool redirected_[3] = {false, false, false};
+};
+const ConsoleText consoleText;
+
 std::wstring wide(const char* utf8) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
     if (length <= 0) return std::wstring();
@@ -506,6 +610,8 @@ bool isRegularFile(const char* path) {
     return regular;
 }
 
+bool isTerminal(int fd) { return consoleText.reachesConsole(fd); }
+
 bool isFolder(const char* path) {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -536,6 +642,12 @@ bool removeFile(const char* path) {
 
 bool removeEmptyFolder(const char* path) {
     if (RemoveDirectoryW(wide(path).c_str())) return true;
+    setErrnoFromLastError();
+    return false;
+}
+
+bool enterFolder(const char* path) {
+    if (SetCurrentDirectoryW(wide(path).c_str())) return true;
     setErrnoFromLastError();
     return false;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "io/platform.h"
 #include "tests/cli/cli_support.h"
 #include "tools/arg_info/examine.h"
 
@@ -520,6 +521,37 @@ TEST(ArgInfo, SaysATableTheSystemWouldNotGiveCouldNotBeAllocated) {
             EXPECT_TRUE(contains(run.out, "reader stopped: " + text + "\n")) << run.out;
     }
 #endif
+}
+
+// "--" ends the options of every tool: after it a name that begins with -
+// is a folder or file, and the "--" itself is no unknown option.
+TEST(ToolCommandLines, DoubleDashEndsTheOptions) {
+    TempDir work;
+    writeSquareFolder(work.file("-square"));
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        const char* written;  // what the run leaves in the folder, or nullptr
+    } kCases[] = {
+        {"arg-info", kArgInfo, {"--", "-square"}, nullptr},
+        {"arg-info, options first", kArgInfo, {"--json", "--", "-square"}, nullptr},
+        {"arg-export", ARG_EXPORT_BINARY, {"--", "-square", "-square.glb"}, "-square.glb"},
+        {"make-demo-head", MAKE_DEMO_HEAD_BINARY, {"--", "-demo"}, "-demo/head7.arg"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.program, c.args, work.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(contains(run.err, "unknown option")) << run.err;
+        if (c.written) {
+            EXPECT_TRUE(platform::isRegularFile(work.file(c.written).c_str())) << c.written;
+        }
+    }
+    // Without the "--" the name is an option.
+    const ToolRun run = runTool(kArgInfo, {"-square"}, work.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(contains(run.err, "unknown option '-square'")) << run.err;
 }
 
 }  // namespace

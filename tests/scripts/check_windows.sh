@@ -61,6 +61,28 @@ check "the cross build makes headview.exe and the tools" cross_build
 check "the programs need no DLL that Windows lacks" links_system_dlls_only
 check "a fresh Wine prefix boots" make_prefix
 
+# The viewer's icon: the resource freeglut gives its window (GLUT_ICON), and
+# at 16 pixels a face more than the blue around it.
+icon_resource() {
+    7z l "$win/headview.exe" | grep -qE '\.rsrc/GROUP_ICON/GLUT_ICON$' \
+        || { echo "no icon named GLUT_ICON:"; 7z l "$win/headview.exe" | grep -i icon; return 1; }
+}
+small_icon_is_a_face() {
+    rm -rf "$work/icons"
+    7z x -o"$work/icons" "$win/headview.exe" '.rsrc/ICON/*' >/dev/null || return 1
+    local icon found=
+    for icon in "$work/icons/.rsrc/ICON/"*.ico; do
+        [ "$(convert "$icon" -format '%wx%h' info:)" = 16x16 ] || continue
+        found=$icon
+    done
+    [ -n "$found" ] || { echo "no 16-pixel icon"; return 1; }
+    local blue
+    blue=$(convert "$found" -alpha off -fx '(b > 0.8 && r < 0.25 && g < 0.25) ? 1 : 0' -format '%[fx:mean < 0.4]' info:)
+    [ "$blue" = 1 ] || { echo "the 16-pixel icon is mostly blue"; return 1; }
+}
+check "headview.exe's icon is the resource freeglut gives its window" icon_resource
+check "headview.exe's 16-pixel icon is a face, not a blue square" small_icon_is_a_face
+
 # The viewer ------------------------------------------------------------------
 # run_viewer linux|windows FOLDER OUT [POSE...]: runs the viewer in FOLDER, turns
 # it through the poses (NAME:KEY:PRESSES, each from the one before) and keeps
@@ -178,6 +200,8 @@ runs=(
     "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭|bytes"
     "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx|bytes"
     "arg-info reports on the folder named 頭|arg-info 頭|-|-"
+    "arg-info takes a name that begins with / as a path, not an option|arg-info /no-such-folder|-|-"
+    "arg-info takes -- as the end of its options|arg-info --json -- 頭|-|-"
     "arg-convert refuses a file the importer crashes on (exit 1)|arg-convert in/crash.ply crash|-|-|the importer crashed on the file"
     "arg-convert ends an import that reads on past the end (exit 1)|arg-convert in/past-end.ply past-end|-|-"
     "arg-convert ends an import past its memory limit (exit 1)|arg-convert in/billion.off billion --memory-limit 0.5|-|-|the source needs more than 0.5 GB of memory"
@@ -233,6 +257,43 @@ for row in "${runs[@]}"; do
     check "$name" same_run "$arguments" "$output" "$how"
     [ -z "$sentence" ] || check "  ... saying '$sentence'" said "$sentence"
 done
+# What a console shows, read back from its screen: a console of its own on
+# the code page of a Western Windows (850), whatever the name's letters.
+console_screen() {
+    x86_64-w64-mingw32-g++-posix -std=c++17 -O1 -municode -static -o "$work/console_screen.exe" \
+        "$root/tests/windows/console_screen.cpp" || return 1
+}
+# on_console SCREEN-FILE PROGRAM ARGUMENTS: runs the Windows program in the
+# windows folder (ARGUMENTS as a Windows command line has them).
+on_console() {
+    local unix_path=$win/$2.exe
+    rm -f "$work/windows/$1"
+    (cd "$work/windows" && timeout 300 "$wine" "$work/console_screen.exe" "$1" 850 "\"Z:${unix_path//\//\\}\" $3") >"$work/console.log" 2>&1
+    echo "status $?" >>"$work/console.log"
+    if [ -f "$work/windows/$1" ]; then tr -d '\r' <"$work/windows/$1" >"$work/$1"; else cp "$work/console.log" "$work/$1"; fi
+}
+shows() {
+    local screen=$1
+    shift
+    local line
+    for line in "$@"; do
+        grep -qxF "$line" "$work/$screen" || { echo "no line '$line' on the screen:"; cat "$work/$screen"; return 1; }
+    done
+}
+check "the console reader builds" console_screen
+on_console missing.txt arg-info 'Köpfe\nichts'
+check "arg-info.exe's messages show Köpfe on a console as typed, its code page left as it was" \
+    shows missing.txt 'model file: Köpfe\nichts' 'arg-info: Köpfe\nichts: cannot open: No such file or directory' \
+    'code page 850'
+on_console found.txt arg-info 頭
+check "arg-info.exe's report shows 頭 on a console" shows found.txt 'model file: 頭/head7.arg' 'code page 850'
+on_console converted.txt arg-convert 'in\box\BoxTextured.gltf 格子'
+shows_start() {
+    START=$2 awk 'index($0, ENVIRON["START"]) == 1 { found = 1 } END { exit !found }' "$work/$1" \
+        || { echo "no line starting '$2' on the screen:"; cat "$work/$1"; return 1; }
+}
+check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子/head7.arg: '
+
 # Two writers of one folder at once: one waits for the other's lock, and
 # the folder is the one a single writer makes.
 two_writers() {
@@ -292,6 +353,82 @@ check "the ZIP holds the programs at its top level, the README and the copyright
 check "the installer holds the programs, the README, the copyright file and an uninstaller" \
     holds_files "$packages/headview-$version-win64.exe" at-least Uninstall.exe
 check "the programs unpacked from the ZIP run" from_the_zip
+
+# The copyright file, in both packages and on the installer's licence page:
+# who, then the whole MIT text of LICENSE, in Windows line ends.
+nsis_script=$packages/_CPack_Packages/win64/NSIS/project.nsi
+{ cat "$root/COPYRIGHT"; echo; cat "$root/LICENSE"; } >"$work/copyright.expected"
+same_copyright() {
+    [ -s "$1" ] || { echo "no $1"; return 1; }
+    [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ] || { echo "$(basename "$1") has lines without CR LF"; return 1; }
+    tr -d '\r' <"$1" | diff "$work/copyright.expected" - || { echo "(< COPYRIGHT and LICENSE, > $1)"; return 1; }
+}
+copyright_in() {
+    rm -rf "$work/copyright-from"
+    7z x -o"$work/copyright-from" "$1" copyright.txt >/dev/null || return 1
+    same_copyright "$work/copyright-from/copyright.txt"
+}
+licence_page() {
+    local page
+    page=$(sed -nE 's/^ *!insertmacro MUI_PAGE_LICENSE "(.*)"\r?$/\1/p' "$nsis_script")
+    [ -n "$page" ] || { echo "no licence page in $nsis_script"; return 1; }
+    same_copyright "$page"
+}
+check "the ZIP's copyright.txt holds the licence's text" copyright_in "$packages/headview-$version-win64.zip"
+check "the installer's copyright.txt holds the licence's text" copyright_in "$packages/headview-$version-win64.exe"
+check "the installer's licence page shows the licence's text" licence_page
+
+# The installer's entries, read from its script (its stub is a 32-bit program,
+# which this Wine cannot run): each shortcut opens a program it installs, the
+# viewer's in the demo folder it makes; PATH gets the folder the programs are
+# in; uninstalling removes every file it put there and the keys it wrote.
+files_in "$packages/headview-$version-win64.exe" >"$work/installed"
+installs() { grep -qxF "$1" "$work/installed" || { echo "the installer holds no $1"; return 1; }; }
+script_says() { grep -qE "$1" "$nsis_script" || { echo "no line matching '$1' in $nsis_script"; return 1; }; }
+shortcuts_open_installed_files() {
+    local targets target
+    targets=$(sed -nE 's/^ *CreateShortCut "[^"]*" "\$INSTDIR\\([^"]*)".*/\1/p' "$nsis_script" | tr '\\' /)
+    [ "$(wc -l <<<"$targets")" -ge 4 ] || { echo "shortcuts to: $targets"; return 1; }
+    for target in $targets; do installs "$target" || return 1; done
+    ! grep -nE 'INSTDIR\\bin' "$nsis_script"
+}
+viewer_shortcuts_start_in_demo() {
+    # The working folder of a shortcut is the output folder set before it.
+    awk '/^ *SetOutPath / { out = $2 }
+         /^ *CreateShortCut "\$(SMPROGRAMS\\\$STARTMENU_FOLDER|DESKTOP)\\headview\.lnk"/ {
+             n++; if (out != "\"$INSTDIR\\demo\"") { print "starts in " out; bad = 1 } }
+         END { exit bad || n != 2 }' "$nsis_script" || { echo "not two viewer shortcuts in the demo folder"; return 1; }
+    installs make-demo-head.exe || return 1
+    script_says '^ *nsExec::Exec ."\$INSTDIR\\make-demo-head\.exe" "\$INSTDIR\\demo"'
+}
+desktop_shortcut_when_asked() {
+    grep -B1 -E '^ *CreateShortCut "\$DESKTOP\\headview\.lnk"' "$nsis_script" | grep -qE 'StrCmp "\$INSTALL_DESKTOP" "1" 0 \+2' \
+        || { echo "no desktop shortcut made when its box is ticked"; return 1; }
+    grep -B1 -E '^ *Delete "\$DESKTOP\\headview\.lnk"' "$nsis_script" | grep -qE 'StrCmp "\$INSTALL_DESKTOP" "1" 0 \+2' \
+        || { echo "the desktop shortcut stays on uninstalling"; return 1; }
+}
+path_is_the_programs_folder() {
+    local pushed
+    pushed=$(awk '/^ *Push / { last = $2 } /^ *Call (AddToPath|un\.RemoveFromPath)$/ { print last }' "$nsis_script")
+    [ "$pushed" = $'$INSTDIR\n$INSTDIR' ] || { echo "PATH gets: $pushed"; return 1; }
+    installs arg-info.exe
+}
+uninstall_leaves_nothing() {
+    local file made
+    for file in $(cat "$work/installed"); do
+        grep -qxF "  Delete \"\$INSTDIR\\${file//\//\\}\"" "$nsis_script" || { echo "$file stays"; return 1; }
+    done
+    for made in $(cd "$work/folders/demo" && ls); do
+        grep -qxF "  Delete \"\$INSTDIR\\demo\\$made\"" "$nsis_script" || { echo "demo\\$made stays"; return 1; }
+    done
+    script_says '^ *RMDir "\$INSTDIR\\demo"' && script_says '^ *RMDir "\$INSTDIR"' \
+        && script_says '^ *DeleteRegKey /ifempty SHCTX "Software\\The headview authors"$'
+}
+check "the installer's shortcuts open files it installs, none in a bin folder" shortcuts_open_installed_files
+check "the installer's viewer shortcuts start in the demo head it makes with make-demo-head.exe" viewer_shortcuts_start_in_demo
+check "the installer makes the desktop shortcut when asked, and removes it" desktop_shortcut_when_asked
+check "the installer puts the programs' own folder on PATH, and takes it off" path_is_the_programs_folder
+check "uninstalling removes every installed file, the demo head and the vendor's key" uninstall_leaves_nothing
 
 echo "Windows stage: $((SECONDS - started)) s"
 finish_checks "Windows"

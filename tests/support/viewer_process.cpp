@@ -37,9 +37,10 @@ ChildSetup onDisplay(const std::string& display, const std::string& cwd = "", bo
 }  // namespace
 
 ViewerProcess::ViewerProcess(const XServer& server, const std::string& folder, const std::string& binary,
-                             const std::vector<std::string>& args)
+                             const std::vector<std::string>& args, bool keepErrors)
     : display_(server.display()),
-      process_(binary.empty() ? std::string(HEADVIEW_BINARY) : binary, args, onDisplay(display_, folder, true)) {}
+      process_(binary.empty() ? std::string(HEADVIEW_BINARY) : binary, args,
+               onDisplay(display_, folder, !keepErrors)) {}
 
 bool ViewerProcess::waitForWindow(int timeoutMs) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);

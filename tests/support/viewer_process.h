@@ -28,9 +28,10 @@ struct WindowInfo {
 class ViewerProcess {
 public:
     // Starts `binary` (the viewer by default) on the server with its working
-    // directory in `folder`; standard output goes to a file read by output().
+    // directory in `folder`; standard output goes to a file read by output(),
+    // standard error to the test's own or, if `keepErrors`, to one read by errors().
     ViewerProcess(const XServer& server, const std::string& folder, const std::string& binary = "",
-                  const std::vector<std::string>& args = {});
+                  const std::vector<std::string>& args = {}, bool keepErrors = false);
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
@@ -48,6 +49,7 @@ public:
     int waitExit(int timeoutMs = 10000) { return process_.wait(timeoutMs); }
     bool running() { return process_.running(); }
     std::string output() const { return process_.out(); }
+    std::string errors() const { return process_.err(); }
     long peakResidentKb() const { return process_.peakResidentKb(); }
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "io/platform.h"
 #include "tools/arg_convert/conversion.h"
 
 ProgressLine::~ProgressLine() {
@@ -18,7 +19,7 @@ void ProgressLine::show(int percent) {
     std::fflush(stderr);
 }
 
-bool progressShown() { return isatty(STDERR_FILENO); }
+bool progressShown() { return platform::isTerminal(STDERR_FILENO); }
 
 FaceProgress::FaceProgress(int64_t total, const char* what)
     : total_(total),

@@ -1,5 +1,6 @@
 #include "tools/common/cli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -43,6 +44,9 @@ ToolCommandLine::ToolCommandLine(std::string program, std::string introduction, 
     // Unknown options are collected rather than refused, so that the error
     // names them in the tools' own words.
     app.allow_extras();
+    // Options begin with - on every system: /x is a path on Windows too
+    // (the root of the current drive), not an option.
+    app.allow_windows_style_options(false);
     // An option given twice takes its last value, as a later word on the
     // command line overrides an earlier one.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -74,7 +78,10 @@ std::optional<int> ToolCommandLine::parse(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& error) {
         return usageError(error.what());
     }
-    const std::vector<std::string> unknown = app.remaining();
+    // "--" ends the options (what follows is a path, even one that begins
+    // with -); the parser keeps the marker itself with the extras.
+    std::vector<std::string> unknown = app.remaining();
+    unknown.erase(std::remove(unknown.begin(), unknown.end(), "--"), unknown.end());
     if (!unknown.empty()) return usageError("unknown option '" + unknown.front() + "'");
     return std::nullopt;
 }
