@@ -65,6 +65,23 @@ std::string drawnExpression(int yaw, int pitch, const Canvas& canvas) {
            std::to_string(canvas.width) + "x" + std::to_string(canvas.height) + "'";
 }
 
+// The window most of the controls' tests take, smaller than the default.
+BrowserSetup smallWindow() {
+    BrowserSetup setup;
+    setup.width = 640;
+    setup.height = 540;
+    return setup;
+}
+
+// Opens `url` and waits until the page has drawn the pose (yaw, pitch);
+// `canvas` is where the view lies.
+testing::AssertionResult openDrawn(Browser& browser, const std::string& url, int yaw, int pitch, Canvas& canvas) {
+    if (!browser.open(url)) return testing::AssertionFailure() << browser.problem();
+    canvas = canvasOf(browser);
+    if (!browser.waitUntil(drawnExpression(yaw, pitch, canvas))) return testing::AssertionFailure() << browser.problem();
+    return testing::AssertionSuccess();
+}
+
 struct Comparison {
     long headPixels = 0;  // not the background in either picture
     long differing = 0;
@@ -284,13 +301,9 @@ std::string headAtRestDiffers(Browser& browser, const PageFolder& folder, const 
 TEST(WebPageControls, ALostContextIsSaidAndTheHeadComesBack) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    BrowserSetup setup;
-    setup.width = 640;
-    setup.height = 540;
-    Browser browser(setup);
-    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
-    const Canvas canvas = canvasOf(browser);
-    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    Browser browser(smallWindow());
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
     ASSERT_EQ(browser.evaluate("(window.loser = document.getElementById('head').getContext('webgl')"
                                ".getExtension('WEBGL_lose_context')) !== null"),
               true);
@@ -314,13 +327,9 @@ TEST(WebPageControls, ALostContextIsSaidAndTheHeadComesBack) {
 TEST(WebPageControls, ALongDragWritesTheAddressOnlyWhenThePoseChanges) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    BrowserSetup setup;
-    setup.width = 640;
-    setup.height = 540;
-    Browser browser(setup);
-    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
-    const Canvas canvas = canvasOf(browser);
-    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    Browser browser(smallWindow());
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
     browser.evaluate("window.writes = 0; const write = history.replaceState.bind(history);"
                      " history.replaceState = (...args) => { ++writes; write(...args); }");
     const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
@@ -422,13 +431,9 @@ TEST(WebPageControls, TheAddressIsReadAsDecimalDegreesRoundedAwayFromZero) {
 TEST(WebPageControls, OnlyThePrimaryPointerTurnsTheHead) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    BrowserSetup setup;
-    setup.width = 640;
-    setup.height = 540;
-    Browser browser(setup);
-    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
-    const Canvas canvas = canvasOf(browser);
-    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    Browser browser(smallWindow());
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
     const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
     const auto finger = [](int id, double px, double py) { return nlohmann::json{{"x", px}, {"y", py}, {"id", id}}; };
     const auto touch = [&](const char* type, const nlohmann::json& points) {
@@ -606,13 +611,9 @@ TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
 TEST(WebPageControls, FollowModeTurnsTowardThePointer) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    BrowserSetup setup;
-    setup.width = 640;
-    setup.height = 540;
-    Browser browser(setup);
-    ASSERT_TRUE(browser.open(folder.url + "#follow=1")) << browser.problem();
-    const Canvas canvas = canvasOf(browser);
-    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    Browser browser(smallWindow());
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#follow=1", 0, 0, canvas));
     EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0&follow=1");
     const auto point = [&](double x, double y) {
         browser.call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}, {"buttons", 0}});
@@ -711,13 +712,9 @@ TEST(WebPageControls, AHandMadeFolderLooksTheSameAndKeepsItsName) {
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_TRUE(contains(exported.err, "untextured")) << exported.err;
 
-    BrowserSetup setup;
-    setup.width = 640;
-    setup.height = 540;
-    Browser browser(setup);
-    ASSERT_TRUE(browser.open("file://" + page + "#yaw=10&pitch=5")) << browser.problem();
-    const Canvas canvas = canvasOf(browser);
-    ASSERT_TRUE(browser.waitUntil(drawnExpression(10, 5, canvas))) << browser.problem();
+    Browser browser(smallWindow());
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, "file://" + page + "#yaw=10&pitch=5", 10, 5, canvas));
     EXPECT_EQ(browser.evaluate("document.title"), name);
     EXPECT_EQ(browser.evaluate("document.querySelector('h1').textContent"), name);
     const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
