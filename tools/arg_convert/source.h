@@ -4,6 +4,7 @@
 // texture coordinates, one material each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct SourceMesh {
     bool hasUvs = false;
     bool storedNormals = false;  // the source's own, not made from the winding
     std::vector<SourceVertex> vertices;
+    // The source's own vertex colours (red, green, blue, alpha from 0 to 1),
+    // one per vertex; empty where it has none.
+    std::vector<std::array<float, 4>> colors;
     std::vector<uint32_t> indices;  // three per triangle
 };
 
