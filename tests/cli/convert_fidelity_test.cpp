@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include "model/vec3.h"
 #include "tests/cli/convert_support.h"
 #include "textures/tga_image.h"
 
@@ -60,6 +61,38 @@ std::string cubeOff(bool outward) {
     for (int s = 0; s < 6; ++s) {
         const auto q = side(s, outward);
         out << "4 " << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << "\n";
+    }
+    return out.str();
+}
+
+// A head without its bottom: a sphere of radius 1 about the origin, open
+// where a neck would join, wound outward or inward, with normals pointing
+// out of it or into it.
+constexpr int kOpenHeadRings = 8, kOpenHeadSlices = 12;
+constexpr int kOpenHeadFaces = kOpenHeadSlices + 2 * kOpenHeadSlices * (kOpenHeadRings - 2);
+std::string openHeadObj(bool woundOutward, bool normalsOutward) {
+    std::ostringstream out;
+    const double sign = normalsOutward ? 1 : -1;
+    out << "v 0 1 0\nvn 0 " << sign << " 0\n";
+    for (int i = 1; i < kOpenHeadRings; ++i)
+        for (int j = 0; j < kOpenHeadSlices; ++j) {
+            const double theta = kPi * 0.85 * i / (kOpenHeadRings - 1), phi = 2 * kPi * j / kOpenHeadSlices;
+            const Vec p = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            out << "v " << p[0] << " " << p[1] << " " << p[2] << "\nvn " << sign * p[0] << " " << sign * p[1] << " "
+                << sign * p[2] << "\n";
+        }
+    auto at = [](int ring, int j) { return 2 + (ring - 1) * kOpenHeadSlices + j % kOpenHeadSlices; };
+    // Wound outward seen from outside: counter-clockwise about the outward direction.
+    auto face = [&](int a, int b, int c) {
+        if (!woundOutward) std::swap(b, c);
+        out << "f " << a << "//" << a << " " << b << "//" << b << " " << c << "//" << c << "\n";
+    };
+    for (int j = 0; j < kOpenHeadSlices; ++j) {
+        face(1, at(1, j + 1), at(1, j));
+        for (int ring = 1; ring + 1 < kOpenHeadRings; ++ring) {
+            face(at(ring, j), at(ring + 1, j + 1), at(ring + 1, j));
+            face(at(ring, j), at(ring, j + 1), at(ring + 1, j + 1));
+        }
     }
     return out.str();
 }
@@ -171,32 +204,51 @@ struct OrientationCase {
     std::string text;
     std::vector<std::string> options;
     const char* warning;  // "" for none
-    bool closed;          // judged about the centre (a cube), else against +z (a square)
+    int faces;
+    bool aboutCentre;  // judged about the centre (a cube, an open head), else against +z (a square)
     bool windingOut, normalsOut;
 };
 
 TEST(ConvertFidelity, WindingAndNormalsAreRepairedAndSaidSo) {
     const std::vector<OrientationCase> cases = {
         {"inside-out cube", "cube.off", cubeOff(false), {},
-         "the mesh is closed and wound inside out: faces reversed, normals turned outward", true, true, true},
+         "the mesh is closed and wound inside out: faces reversed, normals turned outward", 12, true, true, true},
         {"inside-out cube kept", "cube.off", cubeOff(false), {"--keep-normals"},
-         "the mesh is closed and wound inside out; kept as they are (--keep-normals)", true, false, false},
+         "the mesh is closed and wound inside out; kept as they are (--keep-normals)", 12, true, false, false},
         {"cube with inward normals", "cube.stl", cubeStl(false), {},
-         "the mesh is closed, with normals pointing inward: normals flipped", true, true, true},
+         "the mesh is closed, with normals pointing inward: normals flipped", 12, true, true, true},
         {"cube with inward normals kept", "cube.stl", cubeStl(false), {"--keep-normals"},
-         "the mesh is closed, with normals pointing inward; kept as they are (--keep-normals)", true, true, false},
-        {"right cube", "cube.stl", cubeStl(true), {}, "", true, true, true},
-        {"right cube of smooth normals", "cube.off", cubeOff(true), {}, "", true, true, true},
-        {"open square, normals agree", "quad.obj", quadObj(true, 1), {}, "", false, true, true},
-        {"open square, normals against", "quad.obj", quadObj(true, -1), {},
-         "the mesh is open and wound against the normals: faces reversed to follow the normals", false, false, false},
+         "the mesh is closed, with normals pointing inward; kept as they are (--keep-normals)", 12, true, true, false},
+        {"right cube", "cube.stl", cubeStl(true), {}, "", 12, true, true, true},
+        {"right cube of smooth normals", "cube.off", cubeOff(true), {}, "", 12, true, true, true},
+        // An open head: its outside is the side its volume lies behind.
+        {"open head, normals inward", "head.obj", openHeadObj(true, false), {},
+         "the mesh is open, with normals pointing inward: normals turned outward", kOpenHeadFaces, true, true, true},
+        {"open head, normals inward, kept", "head.obj", openHeadObj(true, false), {"--keep-normals"},
+         "the mesh is open, with normals pointing inward; kept as they are (--keep-normals)", kOpenHeadFaces, true,
+         true, false},
+        {"open head wound inward", "head.obj", openHeadObj(false, true), {},
+         "the mesh is open and wound inside out, with normals pointing outward: faces reversed", kOpenHeadFaces, true,
+         true, true},
+        {"open head, right", "head.obj", openHeadObj(true, true), {}, "", kOpenHeadFaces, true, true, true},
+        // An open sheet: its outside is the side the camera sees.
+        {"open square, normals agree", "quad.obj", quadObj(true, 1), {}, "", 2, false, true, true},
+        {"open square, normals away", "quad.obj", quadObj(true, -1), {},
+         "the mesh is open, with normals pointing away from the camera: normals turned towards it", 2, false, true,
+         true},
+        {"open square, normals away, kept", "quad.obj", quadObj(true, -1), {"--keep-normals"},
+         "the mesh is open, with normals pointing away from the camera; kept as they are (--keep-normals)", 2, false,
+         true, false},
+        {"open square wound away, normals towards", "quad.obj", quadObj(false, 1), {},
+         "the mesh is open and wound away from the camera, with normals towards it: faces reversed", 2, false, true,
+         true},
         // Without normals, an open surface is lit on the side the camera sees.
         {"open square wound away, no normals", "quad.obj", quadObj(false, 0), {},
-         "the mesh is open and faces away from the camera: faces reversed, normals turned towards it", false, true,
+         "the mesh is open and faces away from the camera: faces reversed, normals turned towards it", 2, false, true,
          true},
         {"open square wound away, no normals, kept", "quad.obj", quadObj(false, 0), {"--keep-normals"},
-         "the mesh is open and faces away from the camera; kept as it is (--keep-normals)", false, false, false},
-        {"open square wound towards, no normals", "quad.obj", quadObj(true, 0), {}, "", false, true, true},
+         "the mesh is open and faces away from the camera; kept as it is (--keep-normals)", 2, false, false, false},
+        {"open square wound towards, no normals", "quad.obj", quadObj(true, 0), {}, "", 2, false, true, true},
     };
     for (const OrientationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,13 +267,13 @@ TEST(ConvertFidelity, WindingAndNormalsAreRepairedAndSaidSo) {
             EXPECT_EQ(converted.run.err, "");
         }
         const Model& model = converted.model;
-        ASSERT_EQ(model.mesh.geometry.numFaces, c.closed ? 12 : 2);
+        ASSERT_EQ(model.mesh.geometry.numFaces, c.faces);
         for (int32_t f = 0; f < model.mesh.geometry.numFaces; ++f) {
             const Face& face = model.mesh.geometry.faces[f];
             const Vec a = position(model, face.vertexIndices[0]), b = position(model, face.vertexIndices[1]),
                       d = position(model, face.vertexIndices[2]);
             const Vec centre = {(a[0] + b[0] + d[0]) / 3, (a[1] + b[1] + d[1]) / 3, (a[2] + b[2] + d[2]) / 3};
-            const Vec outward = c.closed ? centre : Vec{0, 0, 1};
+            const Vec outward = c.aboutCentre ? centre : Vec{0, 0, 1};
             EXPECT_EQ(dot(cross(sub(b, a), sub(d, a)), outward) > 0, c.windingOut) << "face " << f;
             for (const auto& n : face.cornerNormals)
                 EXPECT_EQ(dot({n[0], n[1], n[2]}, outward) > 0, c.normalsOut) << "face " << f;
@@ -230,11 +282,14 @@ TEST(ConvertFidelity, WindingAndNormalsAreRepairedAndSaidSo) {
 }
 
 // The fault showed as a black model in the viewer; repaired, it is lit.
-TEST(ConvertFidelity, RepairedCubesShowLitWhereTheSourceShowedBlack) {
+TEST(ConvertFidelity, RepairedModelsShowLitWhereTheSourceShowedBlack) {
     const struct {
         const char* file;
         std::string text;
-    } sources[] = {{"inside-out.off", cubeOff(false)}, {"inward-normals.stl", cubeStl(false)}};
+    } sources[] = {{"inside-out.off", cubeOff(false)},
+                   {"inward-normals.stl", cubeStl(false)},
+                   {"open-head-inward-normals.obj", openHeadObj(true, false)},
+                   {"square-normals-away.obj", quadObj(true, -1)}};
     for (const auto& s : sources) {
         SCOPED_TRACE(s.file);
         TempDir source, before, after;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 
+#include "model/face_walk.h"
 #include "model/head_folder.h"
 #include "model/rotation.h"
 #include "model/view_pose.h"
@@ -585,6 +586,42 @@ TEST(EyeFit, TheEyesTurnInTheirSocketsAtEveryArrowLimit) {
     convertTo(source.file("head.obj"), out, converted);
     ASSERT_EQ(converted.run.status, 0) << converted.run.err;
     expectEyesInTheirSockets(out.path(), kEyeRadius * length(pivot(1) - pivot(0)) / (2 * kEyeX));
+}
+
+// The viewer sets its alpha cut on the first face that is not an eye's, so
+// the converter writes a face of the head first: the eyes of a source that
+// begins with them go after the head's faces; a source that begins with the
+// head keeps its order. Either way both eyes show at rest.
+TEST(EyeFit, TheHeadsFacesAreWrittenBeforeTheEyes) {
+    const struct {
+        const char* what;
+        std::vector<int> order;     // headParts: skin, nose, two brows, then the two eyes
+        std::vector<bool> eyeRuns;  // the model's faces in runs: eye or not
+    } kCases[] = {
+        {"eyes first", {4, 5, 0, 1, 2, 3}, {false, true}},
+        {"one eye first", {5, 0, 1, 4, 2, 3}, {false, true}},
+        {"head first", {0, 1, 2, 3, 4, 5}, {false, true}},
+        {"eyes between the head's parts", {0, 4, 1, 5, 2, 3}, {false, true, false, true, false}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Part> parts = headParts({"Eye.L", "Eye.R"}, 180);
+        std::vector<Part> ordered;
+        for (int i : c.order) ordered.push_back(parts[size_t(i)]);
+        TempDir source, out;
+        writeObj(ordered, kYUp, source.file("head.obj"));
+        Converted converted;
+        convertTo(source.file("head.obj"), out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        const MeshGeometry& geometry = converted.model.mesh.geometry;
+        std::vector<bool> runs;
+        walkFaces(geometry, geometry.numFaces, [&](const FaceVisit& face) {
+            if (runs.empty() || runs.back() != (face.eye >= 0)) runs.push_back(face.eye >= 0);
+        });
+        EXPECT_EQ(runs, c.eyeRuns);
+        expectEyesInTheirSockets(out.path(), kEyeRadius * length(pivot(1) - pivot(0)) / (2 * kEyeX));
+    }
 }
 
 // Without eyes the model is centred and scaled to 200 units as before, turned

@@ -7,6 +7,7 @@
 
 #include "model/model.h"
 #include "model/model_writer.h"
+#include "model/view_pose.h"
 #include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/stages.h"
@@ -42,7 +43,7 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
     allocateTable(model.mesh.geometry.numFaces, model.mesh.geometry.faces, int32_t(faceTotal));
     FaceProgress progress(faceTotal, "building faces");
     int64_t f = 0;
-    for (const SourceMesh& mesh : source.meshes) {
+    auto copyFaces = [&](const SourceMesh& mesh) {
         const MaterialPlacement& place = placement[size_t(mesh.material)];
         for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3, ++f) {
             progress.step(f);
@@ -63,7 +64,23 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
                 placeCorner(place, corner.uv, shift, face.cornerTexCoords[k]);
             }
         }
-    }
+    };
+    // The viewer sets its alpha cut on the first face that is not an eye's
+    // and keeps it, so eye faces before it keep their transparent texels in
+    // the first frame. A source whose eyes come first has its other faces
+    // written before them; one whose first face is not an eye's keeps its
+    // order.
+    auto isEye = [&](const SourceMesh& mesh) {
+        return eyePivotFor(textureNameFor(int16_t(placement[size_t(mesh.material)].slot))) != nullptr;
+    };
+    auto first = std::find_if(source.meshes.begin(), source.meshes.end(),
+                              [](const SourceMesh& mesh) { return mesh.indices.size() >= 3; });
+    const bool eyesFirst = first != source.meshes.end() && isEye(*first);
+    for (const SourceMesh& mesh : source.meshes)
+        if (!eyesFirst || !isEye(mesh)) copyFaces(mesh);
+    if (eyesFirst)
+        for (const SourceMesh& mesh : source.meshes)
+            if (isEye(mesh)) copyFaces(mesh);
 
     const std::vector<const float*>& uniquePositions = distinct.positions();
     allocateTable(model.mesh.geometry.numVertices, model.mesh.geometry.vertices, int32_t(uniquePositions.size()));

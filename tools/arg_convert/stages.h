@@ -54,10 +54,12 @@ ConvertOptions optionsFor(const SourceModel& source, const ConvertOptions& optio
 // ---- 2. repair winding (winding.cpp)
 // Reads the positions, faces and the source's own normals. Changes the
 // order of the corners of faces of closed parts wound inside out (and of
-// parts without normals closed but for a few holes) and of open parts wound
-// against their normals, flips normals that point against
-// their faces (only a warning each with --keep-normals), and gives the
-// meshes without normals of their own smooth ones.
+// parts without normals closed but for a few holes) and of open bodies
+// wound inside out against their normals, flips normals that point against
+// their faces into closed parts and open bodies (only a warning each with
+// --keep-normals), leaves open sheets whose normals disagree with their
+// winding to 6b, and gives the meshes without normals of their own smooth
+// ones.
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 3. find textures (find_textures.cpp)
@@ -174,11 +176,13 @@ double placeModel(SourceModel& source, const ConvertOptions& options, ModelPlace
                   const Orientation& orientation, const EyeParts& eyes, ConvertResult& result);
 
 // ---- 6b. face camera (winding.cpp)
-// Reads the placed positions and faces. Reverses the faces, and the normals
-// made for them, of each open part without normals of its own (neither
-// closed nor closed but for a few holes) that, by the area the camera at
-// rest sees (looking along -z), mostly faces away from it; with a warning,
-// and only the warning with --keep-normals.
+// Reads the placed positions, faces and normals. Reverses the faces, and the
+// normals made for them, of each open part without normals of its own
+// (neither closed nor closed but for a few holes) that, by the area the
+// camera at rest sees (looking along -z), mostly faces away from it; of an
+// open sheet whose own normals point against its winding, reverses the
+// faces where they face away from the camera, else flips the normals. With
+// a warning each, and only the warning with --keep-normals.
 void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertResult& result);
 
 // ---- 7. check the fit (check_fit.cpp)
@@ -255,7 +259,8 @@ void makeSlotImages(const SourceModel& source, const ConvertOptions& options, Sl
 // Reads the placed source and the plan; copies its positions into the
 // vertex table (one per distinct position), its corners into faces with
 // their texture coordinates in their slot's image, and one texture entry
-// per slot. Changes nothing of the source.
+// per slot. The faces keep the source's order, but where it begins with an
+// eye the eyes' faces go after all the others. Changes nothing of the source.
 void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model);
 
 // ---- 12. untilt (eye_tilt.h), with --untilt-eyes: on the model's tables.

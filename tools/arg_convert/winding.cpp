@@ -4,14 +4,16 @@
 // volume is wound inside out: its faces are reversed. A closed part whose
 // own normals then mostly point against its faces has them flipped. A part
 // closed but for a few holes, without normals of its own, is judged by its
-// volume once its holes are closed by fans to its centre. An open surface
-// has no inside to judge by. Where its normals mostly disagree with
-// its winding, they are flipped when the closed parts' normals were wrong
-// too (one exporter, one mistake); otherwise they are what it is lit by,
-// and the faces are reversed to follow them. Meshes without normals of
-// their own then get smooth ones from the winding. Once placed, an open
-// surface without normals of its own (a mask) is turned to the side the
-// camera sees, as that is the side it is lit on.
+// volume once its holes are closed by fans to its centre. Where an open
+// surface's own normals mostly disagree with its winding, they are flipped
+// when the closed parts' normals were wrong too (one exporter, one
+// mistake); otherwise its outside decides which of the two is right: for a
+// body (an open head, its holes closed by fans) the side its volume lies
+// behind; for a sheet, once placed, the side the camera sees. Winding and
+// normals then both face it. Meshes without normals of their own get
+// smooth ones from the winding. Once placed, an open surface without
+// normals of its own (a mask) is turned to the side the camera sees, as
+// that is the side it is lit on.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -202,12 +204,20 @@ void measureCentredVolumes(Surface& surface) {
     }
 }
 
-// Open, with no normals of its own to go by, but closed but for a few holes:
-// its holes closed by fans leave a body of clear volume beside its surface
-// (a terrain or a sheet has next to none), whose sign tells its inside.
-bool nearlyClosed(const PartState& part) {
-    if (part.closed || part.cornersWith + part.cornersAgainst > 0 || !(part.area > 0)) return false;
+// Open but a body: its holes closed by fans leave a clear volume beside its
+// surface (a terrain or a sheet has next to none), whose sign tells its
+// inside.
+bool openBody(const PartState& part) {
+    if (part.closed || !(part.area > 0)) return false;
     return std::fabs(part.centredVolume) / 6 > 0.05 * part.area * part.extent;
+}
+
+// A body closed but for a few holes with no normals of its own to go by.
+bool nearlyClosed(const PartState& part) { return part.cornersWith + part.cornersAgainst == 0 && openBody(part); }
+
+// Open, with its own normals mostly against its winding.
+bool openAgainstNormals(const PartState& part) {
+    return part.faces > 0 && !part.closed && part.cornersAgainst > part.cornersWith;
 }
 
 // The faces and parts of one kind of repair, for its warning.
@@ -223,7 +233,7 @@ struct Repaired {
 // What each part needs: its faces reversed, its normals flipped.
 struct Repairs {
     std::vector<char> reverse, flip;
-    Repaired turned, turnedAlone, turnedNearly, flipped, flippedOpen, followed;
+    Repaired turned, turnedAlone, turnedNearly, flipped, flippedOpen, flippedBody, turnedBody;
 };
 
 Repairs decideRepairs(const Surface& surface) {
@@ -255,11 +265,18 @@ Repairs decideRepairs(const Surface& surface) {
         if (part.closed && part.cornersWith + part.cornersAgainst > 0) ++closedWithNormals;
     const bool normalsWrong =
         closedWithNormals > 0 && 2 * (out.flipped.parts + out.turned.parts) > closedWithNormals;
+    // An open sheet is left for faceTheCamera, once placed.
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartState& part = parts[i];
-        if (part.faces == 0 || part.closed || nearlyClosed(part) || part.cornersAgainst <= part.cornersWith) continue;
-        (normalsWrong ? out.flip : out.reverse)[i] = 1;
-        (normalsWrong ? out.flippedOpen : out.followed).add(part);
+        if (!openAgainstNormals(part)) continue;
+        if (normalsWrong) {
+            out.flip[i] = 1;
+            out.flippedOpen.add(part);
+        } else if (openBody(part)) {
+            const bool woundOut = part.centredVolume > 0;
+            (woundOut ? out.flip : out.reverse)[i] = 1;
+            (woundOut ? out.flippedBody : out.turnedBody).add(part);
+        }
     }
     return out;
 }
@@ -282,7 +299,8 @@ void warnRepairs(const Repairs& repairs, size_t allParts, bool keepNormals, Conv
     warn(repairs.turnedNearly, " closed but for a few holes and wound inside out", "faces reversed");
     warn(repairs.flipped, " closed, with normals pointing inward", "normals flipped");
     warn(repairs.flippedOpen, " open, with normals against the winding as on the closed parts", "normals flipped");
-    warn(repairs.followed, " open and wound against the normals", "faces reversed to follow the normals");
+    warn(repairs.flippedBody, " open, with normals pointing inward", "normals turned outward");
+    warn(repairs.turnedBody, " open and wound inside out, with normals pointing outward", "faces reversed");
 }
 
 void applyRepairs(SourceModel& source, Surface& surface, const Repairs& repairs) {
@@ -342,31 +360,49 @@ bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertRe
 }
 
 void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
-    bool anyMade = false;
-    for (const SourceMesh& mesh : source.meshes) anyMade = anyMade || !mesh.storedNormals;
-    if (!anyMade) return;
     Surface surface = surfaceOf(source);
     EdgeTable edges;
     measureParts(source, surface, edges);
     markOpenParts(surface, edges);
     measureCentredVolumes(surface);
+    // The sheets whose own normals repairWinding left against their winding:
+    // its decisions come out the same on the placed model, a turn and a
+    // scale of the source.
+    const Repairs decided = decideRepairs(surface);
     Repairs repairs;
     repairs.reverse.assign(surface.parts.size(), 0);
     repairs.flip.assign(surface.parts.size(), 0);
-    Repaired turned;
+    Repaired turned, sheetsTurned, sheetsFlipped;
     for (size_t i = 0; i < surface.parts.size(); ++i) {
         const PartState& part = surface.parts[i];
+        const bool facesAway = part.seenBack > part.seenFront;
+        if (openAgainstNormals(part) && !decided.flip[i] && !decided.reverse[i]) {
+            // The side the camera sees is its outside: the winding's, or its normals'.
+            (facesAway ? repairs.reverse : repairs.flip)[i] = 1;
+            (facesAway ? sheetsTurned : sheetsFlipped).add(part);
+            continue;
+        }
         if (part.faces == 0 || part.closed || part.ownNormals || nearlyClosed(part)) continue;
-        repairs.reverse[i] = part.seenBack > part.seenFront;
+        repairs.reverse[i] = facesAway;
         if (repairs.reverse[i]) turned.add(part);
     }
-    if (turned.parts == 0) return;
-    result.warnings.push_back(whichParts(turned, surface.parts.size()) + " open and faces away from the camera" +
-                              (options.keepNormals ? "; kept as it is (--keep-normals)"
-                                                   : ": faces reversed, normals turned towards it"));
-    if (options.keepNormals) return;
+    const size_t allParts = surface.parts.size();
+    const bool keep = options.keepNormals;
+    if (turned.parts > 0)
+        result.warnings.push_back(whichParts(turned, allParts) + " open and faces away from the camera" +
+                                  (keep ? "; kept as it is (--keep-normals)"
+                                        : ": faces reversed, normals turned towards it"));
+    if (sheetsFlipped.parts > 0)
+        result.warnings.push_back(whichParts(sheetsFlipped, allParts) +
+                                  " open, with normals pointing away from the camera" +
+                                  (keep ? "; kept as they are (--keep-normals)" : ": normals turned towards it"));
+    if (sheetsTurned.parts > 0)
+        result.warnings.push_back(whichParts(sheetsTurned, allParts) +
+                                  " open and wound away from the camera, with normals towards it" +
+                                  (keep ? "; kept as it is (--keep-normals)" : ": faces reversed"));
+    if (keep || turned.parts + sheetsFlipped.parts + sheetsTurned.parts == 0) return;
     applyRepairs(source, surface, repairs);
-    // Its normals were made from its winding: they turn with it.
+    // Normals made from the winding turn with it.
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         SourceMesh& mesh = source.meshes[m];
         if (mesh.storedNormals) continue;
