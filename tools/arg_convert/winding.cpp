@@ -399,7 +399,7 @@ void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertRe
     if (sheetsTurned.parts > 0)
         result.warnings.push_back(whichParts(sheetsTurned, allParts) +
                                   " open and wound away from the camera, with normals towards it" +
-                                  (keep ? "; kept as it is (--keep-normals)" : ": faces reversed"));
+                                  (keep ? "; kept as they are (--keep-normals)" : ": faces reversed"));
     if (keep || turned.parts + sheetsFlipped.parts + sheetsTurned.parts == 0) return;
     applyRepairs(source, surface, repairs);
     // Normals made from the winding turn with it.
