@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +74,38 @@ TEST(ArgConvertFindEyes, FindsTheEyesByTheirNamesOrTheOptions) {
             EXPECT_LT(std::min(toLeft, toRight), 1e-4);
         }
         EXPECT_GT(length(eyes.eye[0].centre - eyes.eye[1].centre), 5.9);
+    }
+}
+
+// A colour of its own for every position of the heads (all within 12 of the origin).
+std::array<float, 4> colourAt(const float* p) {
+    return {float(0.5 + p[0] / 24), float(0.5 + p[1] / 24), float(0.5 + p[2] / 24), 1.0f};
+}
+
+// The eyes moved into meshes of their own take their vertices' colours with them.
+TEST(ArgConvertFindEyes, EyesMovedIntoMeshesOfTheirOwnKeepTheirVertexColours) {
+    for (const FindEyesCase& row : kCases) {
+        SCOPED_TRACE(row.what);
+        SourceModel source = row.model();
+        for (SourceMesh& mesh : source.meshes)
+            for (const SourceVertex& v : mesh.vertices) mesh.colors.push_back(colourAt(v.position));
+        source.tallyMaterials();
+        const int64_t sourceFaces = source.triangles();
+        ConvertOptions options;
+        row.options(options);
+        ConvertResult result;
+        EyeParts eyes;
+        ASSERT_TRUE(repairWinding(source, options, result) && findTextures(source, options, result));
+        ASSERT_TRUE(findEyes(source, options, eyes, result)) << result.error;
+        int64_t faces = 0;
+        for (const SourceMesh& mesh : source.meshes) {
+            ASSERT_EQ(mesh.colors.size(), mesh.vertices.size());
+            for (size_t v = 0; v < mesh.vertices.size(); ++v)
+                EXPECT_EQ(mesh.colors[v], colourAt(mesh.vertices[v].position)) << "vertex " << v;
+            faces += int64_t(mesh.indices.size() / 3);
+        }
+        EXPECT_EQ(faces, sourceFaces);
+        for (const SourceMaterial& material : source.materials) EXPECT_EQ(material.hasColors, material.faces > 0);
     }
 }
 

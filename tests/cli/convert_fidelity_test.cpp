@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include "model/head_folder.h"
 #include "model/vec3.h"
 #include "tests/cli/convert_support.h"
 #include "textures/tga_image.h"
@@ -158,12 +159,16 @@ std::string texturedQuadObj(const std::string& material, float u0, float v0, flo
     return out.str();
 }
 
-// One triangle per material, each at its own place: the m-th from x = m.
-std::string trianglesObj(const std::vector<std::string>& materials) {
+// One triangle per material, each at its own place: the m-th from x = m;
+// coloured, its corners red, green and blue by their vertex colours.
+std::string trianglesObj(const std::vector<std::string>& materials, bool coloured = false) {
     std::ostringstream out;
     out << "mtllib scene.mtl\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    const char* colours[3] = {"", "", ""};
+    if (coloured) colours[0] = " 1 0 0", colours[1] = " 0 1 0", colours[2] = " 0 0 1";
     for (size_t m = 0; m < materials.size(); ++m)
-        out << "v " << m << " 0 0\nv " << m + 1 << " 0 0\nv " << m << " 1 0\n";
+        out << "v " << m << " 0 0" << colours[0] << "\nv " << m + 1 << " 0 0" << colours[1] << "\nv " << m << " 1 0"
+            << colours[2] << "\n";
     for (size_t m = 0; m < materials.size(); ++m)
         out << "usemtl " << materials[m] << "\nf " << 3 * m + 1 << "/1 " << 3 * m + 2 << "/2 " << 3 * m + 3 << "/3\n";
     return out.str();
@@ -436,6 +441,89 @@ TEST(ConvertFidelity, RefusalsCountTheMaterialsThatDrawDifferently) {
         int lines = 0;
         for (size_t at = run.err.find("\n  \""); at != std::string::npos; at = run.err.find("\n  \"", at + 1)) ++lines;
         EXPECT_EQ(lines, c.colours) << run.err;
+    }
+}
+
+// ---- Vertex colours ----
+
+// Materials without a texture of their own are drawn from their vertex
+// colours, each in its own slot (never drawn alike with another); a warning
+// names each whose colours cannot be drawn.
+TEST(ConvertFidelity, VertexColoursAreBakedOrNamedWhereTheyCannotBe) {
+    const struct {
+        const char* what;
+        std::vector<std::string> materials;
+        std::string mtl;
+        std::vector<std::string> options;
+        std::vector<std::string> baked;     // the materials drawn from their colours
+        std::vector<std::string> warnings;  // the materials named, and why
+    } kCases[] = {
+        {"two of one colour", {"a", "b"}, "newmtl a\nKd 1 1 1\nnewmtl b\nKd 1 1 1\n", {}, {"a", "b"}, {}},
+        {"one with a texture", {"tex", "plain"}, "newmtl tex\nKd 1 1 1\nmap_Kd skin.png\nnewmtl plain\nKd 1 1 1\n", {},
+         {"plain"}, {"\"tex\": its vertex colours are not drawn, as it has a texture of its own"}},
+        {"merged into the last slot", {"m0", "m1", "m2", "m3", "m4", "m5", "m6"}, "", {"--merge-materials"},
+         {"m0", "m1", "m2", "m3", "m4"},
+         {"\"m5\": its vertex colours are not drawn, as it shares the last texture slot with other materials "
+          "(--merge-materials)",
+          "\"m6\": its vertex colours are not drawn, as it shares the last texture slot with other materials "
+          "(--merge-materials)"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir source, out;
+        writeGradientPng(source.file("skin.png"), 4, 4);
+        writeText(source.file("scene.obj"), trianglesObj(c.materials, true));
+        writeText(source.file("scene.mtl"), c.mtl);
+        std::vector<std::string> args = {source.file("scene.obj"), out.path(), "--scale", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Converted converted;
+        convert(args, converted, out.path());
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        EXPECT_EQ(warningCount(converted.run.err), int(c.warnings.size())) << converted.run.err;
+        for (const std::string& warning : c.warnings)
+            EXPECT_TRUE(contains(converted.run.err, "warning: material " + warning)) << converted.run.err;
+        // Each baked material's triangle: its corners at the centres of the
+        // texels that hold red, green and blue, in a 2 x 2 image.
+        const Model& model = converted.model;
+        for (const std::string& baked : c.baked) {
+            SCOPED_TRACE(baked);
+            int slot = 0;
+            while (slot < model.mesh.numTextureEntries && entryName(model, slot) != baked) ++slot;
+            ASSERT_LT(slot, model.mesh.numTextureEntries);
+            EXPECT_TRUE(contains(converted.run.out, "material \"" + baked +
+                                                        "\", its vertex colours, 2x2 texels for each of its 1 faces"))
+                << converted.run.out;
+            const TgaImage image = readTexture(out.file(textureFileNames[slot]));
+            ASSERT_EQ(image.header.width, 2);
+            ASSERT_EQ(image.header.height, 2);
+            ASSERT_EQ(image.header.depth, 24);
+            int faces = 0;
+            for (int32_t f = 0; f < model.mesh.geometry.numFaces; ++f) {
+                const Face& face = model.mesh.geometry.faces[f];
+                if (face.materialIndex != slot) continue;
+                ++faces;
+                Vec corners[3];
+                for (int corner = 0; corner < 3; ++corner) corners[corner] = position(model, face.vertexIndices[corner]);
+                for (int corner = 0; corner < 3; ++corner) {
+                    // The source's corner: red at its left, green at its right, blue at its top.
+                    const Vec& at = corners[corner];
+                    const Vec& other = corners[(corner + 1) % 3];
+                    const Vec& third = corners[(corner + 2) % 3];
+                    const bool top = at[1] > other[1] && at[1] > third[1];
+                    const bool left = at[0] < other[0] || at[0] < third[0];
+                    const int colour = top ? 2 : left ? 0 : 1;
+                    const float* uv = face.cornerTexCoords[corner];
+                    const double x = uv[0] * 2 - 0.5, y = uv[1] * 2 - 0.5;
+                    ASSERT_NEAR(x, std::round(x), 1e-4);
+                    ASSERT_NEAR(y, std::round(y), 1e-4);
+                    const uint8_t* rgb = &image.pixels[(size_t(std::lround(y)) * 2 + size_t(std::lround(x))) * 3];
+                    for (int channel = 0; channel < 3; ++channel)
+                        EXPECT_EQ(rgb[channel], channel == colour ? 255 : 0) << "corner " << corner;
+                }
+            }
+            EXPECT_EQ(faces, 1);
+        }
     }
 }
 

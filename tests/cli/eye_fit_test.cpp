@@ -41,6 +41,7 @@ struct Part {
     std::string material, mesh, node;
     std::string texture;  // an image in the source's folder, mapped flat across the part's x and y
     std::vector<Vec3> positions;
+    std::vector<Vec3> colours;  // the source's vertex colours, one per position; empty for none
     std::vector<std::array<int, 3>> triangles;
 };
 
@@ -150,10 +151,16 @@ void writeObj(const std::vector<Part>& parts, const Placement& placement, const 
                    (part.texture.empty() ? colourOf(part.material) : "1 1 1\nmap_Kd " + part.texture) + "\n";
         obj += "usemtl " + part.material + "\n";
         double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
-        for (const Vec3& p : part.positions) {
-            const Vec3 q = placement(p);
-            std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", q.x, q.y, q.z);
+        for (size_t i = 0; i < part.positions.size(); ++i) {
+            const Vec3 p = part.positions[i], q = placement(p);
+            std::snprintf(line, sizeof line, "v %.9g %.9g %.9g", q.x, q.y, q.z);
             obj += line;
+            if (!part.colours.empty()) {
+                const Vec3 c = part.colours[i];
+                std::snprintf(line, sizeof line, " %.6g %.6g %.6g", c.x, c.y, c.z);
+                obj += line;
+            }
+            obj += "\n";
             low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
             high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
         }
@@ -238,9 +245,20 @@ void writeGltf(const std::vector<Part>& parts, const Placement& placement, const
                                     {"type", "VEC3"}, {"min", low}, {"max", high}});
         doc["accessors"].push_back({{"bufferView", accessor + 1}, {"componentType", 5125},
                                     {"count", part.triangles.size() * 3}, {"type", "SCALAR"}});
+        json attributes = {{"POSITION", accessor}};
+        if (!part.colours.empty()) {
+            const size_t coloursAt = buffer.size();
+            for (const Vec3& c : part.colours)
+                for (double channel : {c.x, c.y, c.z}) append(buffer, float(channel));
+            doc["bufferViews"].push_back(
+                {{"buffer", 0}, {"byteOffset", coloursAt}, {"byteLength", buffer.size() - coloursAt}});
+            doc["accessors"].push_back({{"bufferView", accessor + 2}, {"componentType", 5126},
+                                        {"count", part.colours.size()}, {"type", "VEC3"}});
+            attributes["COLOR_0"] = accessor + 2;
+        }
         const int mesh = int(doc["meshes"].size());
         doc["meshes"].push_back({{"name", part.mesh.empty() ? "part" + std::to_string(mesh) : part.mesh},
-                                 {"primitives", {{{"attributes", {{"POSITION", accessor}}},
+                                 {"primitives", {{{"attributes", attributes},
                                                   {"indices", accessor + 1},
                                                   {"material", materials[part.material]}}}}});
         doc["nodes"].push_back({{"name", part.node.empty() ? "node" + std::to_string(mesh) : part.node}, {"mesh", mesh}});
@@ -249,6 +267,34 @@ void writeGltf(const std::vector<Part>& parts, const Placement& placement, const
     doc["scenes"] = {{{"nodes", sceneNodes}}};
     doc["buffers"] = {{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}}};
     writeText(path, doc.dump());
+}
+
+// An ASCII PLY file of the parts as one mesh, with their vertex colours as
+// bytes (white for a part without).
+void writePly(const std::vector<Part>& parts, const Placement& placement, const std::string& path) {
+    size_t vertices = 0, faces = 0;
+    for (const Part& part : parts) vertices += part.positions.size(), faces += part.triangles.size();
+    std::string vertexLines, faceLines;
+    char line[160];
+    int base = 0;
+    for (const Part& part : parts) {
+        for (size_t i = 0; i < part.positions.size(); ++i) {
+            const Vec3 q = placement(part.positions[i]);
+            const Vec3 c = part.colours.empty() ? Vec3{1, 1, 1} : part.colours[i];
+            std::snprintf(line, sizeof line, "%.9g %.9g %.9g %d %d %d\n", q.x, q.y, q.z, int(std::lround(255 * c.x)),
+                          int(std::lround(255 * c.y)), int(std::lround(255 * c.z)));
+            vertexLines += line;
+        }
+        for (const auto& t : part.triangles) {
+            std::snprintf(line, sizeof line, "3 %d %d %d\n", base + t[0], base + t[1], base + t[2]);
+            faceLines += line;
+        }
+        base += int(part.positions.size());
+    }
+    writeText(path, "ply\nformat ascii 1.0\nelement vertex " + std::to_string(vertices) +
+                        "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+                        "property uchar green\nproperty uchar blue\nelement face " + std::to_string(faces) +
+                        "\nproperty list uchar int vertex_indices\nend_header\n" + vertexLines + faceLines);
 }
 
 // ---- The converted folder ----
@@ -621,6 +667,118 @@ TEST(EyeFit, TheHeadsFacesAreWrittenBeforeTheEyes) {
         });
         EXPECT_EQ(runs, c.eyeRuns);
         expectEyesInTheirSockets(out.path(), kEyeRadius * length(pivot(1) - pivot(0)) / (2 * kEyeX));
+    }
+}
+
+// A head coloured by its vertex colours alone, in each format that carries
+// them: its skin red above its middle and yellow below, over a skin material
+// of another colour, its eyes green, its nose and brows yellow (every vertex
+// has a colour: the OBJ reader takes them by the vertex's number). Each
+// face's corners sample texels of their own positions' colours, and the
+// picture at rest shows them.
+TEST(EyeFit, AHeadColouredByItsVerticesIsDrawnInItsColours) {
+    enum Format { obj, gltf, ply };
+    const struct {
+        const char* what;
+        Format format;
+        Placement placement;
+        bool eyes;  // PLY has no materials to name them by: its skin alone
+    } kCases[] = {
+        {"OBJ, v x y z r g b", obj, kYUp, true},
+        {"glTF, COLOR_0", gltf, scaled(kYUp, kMetre, {0, 1.6, 0}), true},
+        {"PLY, red green blue, without eyes", ply, kZUp, false},
+    };
+    const Vec3 kRed = {0.9, 0.1, 0.1}, kYellow = {0.8, 0.8, 0.1}, kGreen = {0, 1, 0};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Part> parts = headParts({"Eye.L", "Eye.R"}, 180);
+        if (!c.eyes) parts.resize(1);
+        for (Part& part : parts) {
+            const bool eye = part.material.rfind("Eye.", 0) == 0;
+            for (const Vec3& p : part.positions)
+                part.colours.push_back(part.material == "skin" && p.y > 0 ? kRed : eye ? kGreen : kYellow);
+        }
+        TempDir source, out;
+        const std::string path = source.file(c.format == obj ? "head.obj" : c.format == gltf ? "head.gltf" : "head.ply");
+        if (c.format == obj) writeObj(parts, c.placement, path);
+        if (c.format == gltf) writeGltf(parts, c.placement, path);
+        if (c.format == ply) writePly(parts, c.placement, path);
+        Converted converted;
+        convertTo(path, out, converted);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+        ASSERT_EQ(converted.loadResult, 0);
+        EXPECT_FALSE(contains(converted.run.err, "vertex colours")) << converted.run.err;
+        for (const Part& part : parts) {
+            const std::string faces = std::to_string(part.triangles.size());
+            EXPECT_TRUE(contains(converted.run.out, "its vertex colours, 2x2 texels for each of its " + faces + " faces"))
+                << converted.run.out;
+        }
+
+        // Every corner samples, at its texel's centre, its own position's
+        // colour: one colour per position, red for as many as the source has.
+        const Model& model = converted.model;
+        const MeshGeometry& geometry = model.mesh.geometry;
+        std::map<int, std::vector<uint8_t>> texels;  // per slot, red first, bottom row first
+        std::map<int, std::array<int, 2>> sides;
+        std::map<uint16_t, int> colourOfVertex;  // 0 red, 1 yellow, 2 green
+        walkFaces(geometry, geometry.numFaces, [&](const FaceVisit& face) {
+            if (!texels.count(face.slot)) {
+                TgaImage image;
+                ASSERT_EQ(readTgaImage(out.file(textureFileNames[face.slot]), image), 0);
+                ASSERT_EQ(image.header.depth, 24);
+                ASSERT_EQ(image.header.descriptor & kTgaTopToBottom, 0);
+                texels[face.slot] = image.pixels;
+                sides[face.slot] = {image.header.width, image.header.height};
+            }
+            for (int k = 0; k < 3; ++k) {
+                const FaceCorner corner = face.corner(k);
+                const auto [width, height] = sides[face.slot];
+                const double x = corner.texCoord[0] * width - 0.5, y = corner.texCoord[1] * height - 0.5;
+                ASSERT_NEAR(x, std::round(x), 1e-3) << "not at a texel's centre";
+                ASSERT_NEAR(y, std::round(y), 1e-3) << "not at a texel's centre";
+                const uint8_t* rgb = &texels[face.slot][(size_t(std::lround(y)) * size_t(width) + size_t(std::lround(x))) * 3];
+                auto holds = [rgb](Vec3 colour) {
+                    return std::abs(rgb[0] - 255 * colour.x) < 1 && std::abs(rgb[1] - 255 * colour.y) < 1 &&
+                           std::abs(rgb[2] - 255 * colour.z) < 1;
+                };
+                const int colour = holds(kRed) ? 0 : holds(kYellow) ? 1 : holds(kGreen) ? 2 : -1;
+                ASSERT_GE(colour, 0) << int(rgb[0]) << " " << int(rgb[1]) << " " << int(rgb[2]);
+                const int colourTaken = colourOfVertex.emplace(corner.vertexIndex, colour).first->second;
+                EXPECT_EQ(colourTaken, colour) << "vertex " << corner.vertexIndex << " takes two colours";
+                EXPECT_EQ(colour == 2, face.eye >= 0) << "green on the skin, or an eye's corner not green";
+            }
+        });
+        size_t red = 0, sourceRed = 0;
+        for (const auto& [vertex, colour] : colourOfVertex) red += colour == 0 ? 1 : 0;
+        for (const Vec3& p : parts[0].positions) sourceRed += p.y > 0 ? 1 : 0;
+        EXPECT_EQ(red, sourceRed);
+
+        // At rest, the top of the head is drawn red and its bottom yellow.
+        const Picture picture = shoot(out.path(), "640x512");
+        int top = picture.height, bottom = -1;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (!picture.isBackground(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+        ASSERT_LT(top, bottom);
+        const int band = (bottom - top) / 10;
+        auto meanOfRows = [&](int from, int to) {
+            double sum[3] = {0, 0, 0};
+            size_t count = 0;
+            for (int y = from; y <= to; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    if (!picture.isBackground(x, y)) {
+                        for (int k = 0; k < 3; ++k) sum[k] += picture.at(x, y)[k];
+                        ++count;
+                    }
+            return Vec3{sum[0] / double(count), sum[1] / double(count), sum[2] / double(count)};
+        };
+        const Vec3 high = meanOfRows(top, top + band), low = meanOfRows(bottom - band, bottom);
+        EXPECT_GT(high.x, 2 * high.y) << "the top is not red";
+        EXPECT_GT(high.x, 2 * high.z) << "the top is not red";
+        EXPECT_GT(low.y, 3 * low.z) << "the bottom is not yellow";
+        EXPECT_GT(low.y, 3 * high.y) << "the bottom is not yellow";
+        EXPECT_GT(high.x, 40) << "the top is not lit";
+        if (c.eyes) expectEyesInTheirSockets(out.path(), kEyeRadius * length(pivot(1) - pivot(0)) / (2 * kEyeX));
     }
 }
 

@@ -355,6 +355,7 @@ void splitMeshes(SourceModel& source, const Fates& fate, const EyeAtlas (&atlas)
                     if (to == UINT32_MAX) {
                         to = uint32_t(part.vertices.size());
                         part.vertices.push_back(mesh.vertices[mesh.indices[3 * t + c]]);
+                        if (!mesh.colors.empty()) part.colors.push_back(mesh.colors[mesh.indices[3 * t + c]]);
                         if (inAtlas) intoAtlasCell(atlas[k], mesh.material, part.vertices.back().uv);
                     }
                     part.indices.push_back(to);

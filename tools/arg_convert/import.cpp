@@ -402,6 +402,7 @@ public:
             field(material.embeddedHeight);
             field(material.faces);
             field(material.hasUvs);
+            field(material.hasColors);
             field(material.wrap);
         }
         field(meshes);
@@ -420,7 +421,10 @@ public:
             field(mesh.hasUvs);
             field(mesh.storedNormals);
             bytes(mesh.vertices);
+            bytes(mesh.colors);
             bytes(mesh.indices);
+            // Colours are one per vertex, or none.
+            if (!write && !mesh.colors.empty() && mesh.colors.size() != mesh.vertices.size()) ok_ = false;
         }
     }
 
@@ -525,6 +529,17 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
         if (mesh.hasUvs) {
             out.uv[0] = source.mTextureCoords[0][v].x;
             out.uv[1] = source.mTextureCoords[0][v].y;
+        }
+    }
+    // Vertex colours as a texture can hold them: within 0..1, and white
+    // where the file's number is not one.
+    if (source.HasVertexColors(0)) {
+        mesh.colors.resize(source.mNumVertices);
+        for (unsigned v = 0; v < source.mNumVertices; ++v) {
+            const aiColor4D& c = source.mColors[0][v];
+            const float channels[4] = {c.r, c.g, c.b, c.a};
+            for (int k = 0; k < 4; ++k)
+                mesh.colors[v][size_t(k)] = std::isfinite(channels[k]) ? std::clamp(channels[k], 0.0f, 1.0f) : 1.0f;
         }
     }
     for (unsigned f = 0; f < source.mNumFaces; ++f) {

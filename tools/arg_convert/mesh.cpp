@@ -43,9 +43,13 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
     allocateTable(model.mesh.geometry.numFaces, model.mesh.geometry.faces, int32_t(faceTotal));
     FaceProgress progress(faceTotal, "building faces");
     int64_t f = 0;
+    // Each material's faces counted in the source's order, for the cells of
+    // vertex colours.
+    std::vector<int64_t> materialFaces(source.materials.size(), 0);
     auto copyFaces = [&](const SourceMesh& mesh) {
         const MaterialPlacement& place = placement[size_t(mesh.material)];
-        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3, ++f) {
+        int64_t& ofMaterial = materialFaces[size_t(mesh.material)];
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3, ++f, ++ofMaterial) {
             progress.step(f);
             Face& face = model.mesh.geometry.faces[f];
             face.materialIndex = int16_t(place.slot);
@@ -61,7 +65,8 @@ void buildMesh(const SourceModel& source, const SlotPlan& plan, Model& model) {
                 const SourceVertex& corner = mesh.vertices[mesh.indices[t + size_t(k)]];
                 face.vertexIndices[k] = uint16_t(distinct.add(corner.position));
                 for (int c = 0; c < 3; ++c) face.cornerNormals[k][c] = corner.normal[c];
-                placeCorner(place, corner.uv, shift, face.cornerTexCoords[k]);
+                if (place.cellSide > 0) colourCellCorner(place, ofMaterial, k, face.cornerTexCoords[k]);
+                else placeCorner(place, corner.uv, shift, face.cornerTexCoords[k]);
             }
         }
     };

@@ -85,6 +85,11 @@ std::shared_ptr<const Image> withRepeats(const SourceModel& source, const SlotPl
     return std::make_shared<const Image>(std::move(out));
 }
 
+// The warning for a material whose vertex colours are not drawn, as `why`.
+void colourLeftOut(const SourceMaterial& m, const std::string& why, std::vector<std::string>& warnings) {
+    warnings.push_back("material " + inQuotes(m.name) + ": its vertex colours are not drawn, as " + why);
+}
+
 // The shared slot: one cell per material, in a grid of power-of-two side.
 Image buildAtlas(const SourceModel& source, ImageCache& images, SlotPlan& plan, const std::vector<int>& materials,
                  std::vector<std::string>& warnings) {
@@ -98,6 +103,9 @@ Image buildAtlas(const SourceModel& source, ImageCache& images, SlotPlan& plan, 
         bool solid = false;
         std::string described;
         MaterialPlacement& place = plan.placement[size_t(materials[i])];
+        if (source.materials[size_t(materials[i])].hasColors)
+            colourLeftOut(source.materials[size_t(materials[i])],
+                          "it shares the last texture slot with other materials (--merge-materials)", warnings);
         std::shared_ptr<const Image> image = materialImage(source, images, materials[i], solid, described, warnings);
         if (!solid) image = withRepeats(source, plan, materials[i], image, place.repeats, described, warnings);
         if (image != lastImage) {
@@ -116,7 +124,93 @@ Image buildAtlas(const SourceModel& source, ImageCache& images, SlotPlan& plan, 
     return atlas;
 }
 
+// Where each face's cell of vertex colours goes: the smallest image of
+// power-of-two sides, about square, that holds a cell of `side` texels a
+// side for each of `faces`; false where none of the largest side does.
+bool planColourCells(int64_t faces, int side, MaterialPlacement& place) {
+    int width = side;
+    while (width < kMaxTextureSide && int64_t(width / side) * (width / side) < faces) width *= 2;
+    const int64_t columns = width / side;
+    const int64_t rows = (faces + columns - 1) / columns;
+    int height = side;
+    while (height < kMaxTextureSide && height / side < rows) height *= 2;
+    if (columns * (height / side) < faces) return false;
+    place.cellSide = side;
+    place.cellColumns = int(columns);
+    place.imageSide[0] = width;
+    place.imageSide[1] = height;
+    return true;
+}
+
+// A material without a texture whose faces have vertex colours, drawn from
+// them: each face's corners' colours (the material's diffuse colour for a
+// face without any) in its own cell. For a cell of 2 x 2 texels, the first
+// three hold the corners' colours and the fourth the second's and third's
+// less the first's, so that the filtering between the texels' centres
+// gives, over the face, just the blend of its corners' colours. False, with
+// a warning, where the faces are too many for a texel each.
+bool bakeVertexColours(const SourceModel& source, int index, MaterialPlacement& place, Image& image,
+                       std::string& described, std::vector<std::string>& warnings) {
+    const SourceMaterial& m = source.materials[size_t(index)];
+    int64_t faces = 0;
+    for (const SourceMesh& mesh : source.meshes)
+        if (mesh.material == index) faces += int64_t(mesh.indices.size() / 3);
+    const std::string largest = std::to_string(kMaxTextureSide) + "x" + std::to_string(kMaxTextureSide);
+    if (!planColourCells(faces, 2, place)) {
+        if (!planColourCells(faces, 1, place)) {
+            warnings.push_back("material " + inQuotes(m.name) + ": its " + std::to_string(faces) +
+                               " faces are too many for a texel each in a texture of " + largest +
+                               ": its vertex colours are not drawn");
+            return false;
+        }
+        warnings.push_back("material " + inQuotes(m.name) + ": its " + std::to_string(faces) +
+                           " faces are too many for 2x2 texels each in a texture of " + largest +
+                           ": each is drawn in the mean of its corners' vertex colours");
+    }
+    image = Image{};
+    image.width = place.imageSide[0];
+    image.height = place.imageSide[1];
+    image.channels = 3;
+    image.pixels.assign(size_t(image.width) * size_t(image.height) * 3, 255);
+    auto texel = [&](int64_t x, int64_t yUp, const float* rgb) {
+        uint8_t* to = &image.pixels[(size_t(image.height - 1 - yUp) * size_t(image.width) + size_t(x)) * 3];
+        for (int c = 0; c < 3; ++c) to[c] = colourByte(std::clamp(rgb[c], 0.0f, 1.0f));
+    };
+    int64_t f = 0;
+    for (const SourceMesh& mesh : source.meshes) {
+        if (mesh.material != index) continue;
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3, ++f) {
+            const float* corner[3];
+            for (int k = 0; k < 3; ++k)
+                corner[k] = mesh.colors.empty() ? m.diffuse : mesh.colors[mesh.indices[t + size_t(k)]].data();
+            const int64_t x = (f % place.cellColumns) * place.cellSide, y = (f / place.cellColumns) * place.cellSide;
+            if (place.cellSide == 1) {
+                float mean[3];
+                for (int c = 0; c < 3; ++c) mean[c] = (corner[0][c] + corner[1][c] + corner[2][c]) / 3;
+                texel(x, y, mean);
+                continue;
+            }
+            float fourth[3];
+            for (int c = 0; c < 3; ++c) fourth[c] = corner[1][c] + corner[2][c] - corner[0][c];
+            texel(x, y, corner[0]);
+            texel(x + 1, y, corner[1]);
+            texel(x, y + 1, corner[2]);
+            texel(x + 1, y + 1, fourth);
+        }
+    }
+    described = "its vertex colours, " + std::to_string(place.cellSide) + "x" + std::to_string(place.cellSide) +
+                " texels for each of its " + std::to_string(faces) + " faces";
+    return true;
+}
+
 }  // namespace
+
+void colourCellCorner(const MaterialPlacement& place, int64_t face, int corner, float out[2]) {
+    const int64_t x = (face % place.cellColumns) * place.cellSide + (place.cellSide == 2 && corner == 1 ? 1 : 0);
+    const int64_t y = (face / place.cellColumns) * place.cellSide + (place.cellSide == 2 && corner == 2 ? 1 : 0);
+    out[0] = float((double(x) + 0.5) / place.imageSide[0]);
+    out[1] = float((double(y) + 0.5) / place.imageSide[1]);
+}
 
 
 void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
@@ -137,12 +231,18 @@ void makeSlotImages(const SourceModel& source, const ConvertOptions& options, Sl
             for (int index : slot.materials) described += " " + inQuotes(source.materials[size_t(index)].name);
         } else {
             const int index = slot.materials[0];
+            const SourceMaterial& m = source.materials[size_t(index)];
             MaterialPlacement& place = placement[size_t(index)];
-            std::shared_ptr<const Image> drawn = materialImage(source, images, index, place.solid, described, result.warnings);
-            if (!place.solid) drawn = withRepeats(source, plan, index, drawn, place.repeats, described, result.warnings);
-            image = toPowerOfTwo(*drawn);
-            described = "material " + inQuotes(source.materials[size_t(index)].name) + alikeNames(source, plan.drawnAs, index) +
-                        ", " + described;
+            if (m.hasColors && m.useTexture) colourLeftOut(m, "it has a texture of its own", result.warnings);
+            if (!(m.hasColors && !m.useTexture &&
+                  bakeVertexColours(source, index, place, image, described, result.warnings))) {
+                std::shared_ptr<const Image> drawn =
+                    materialImage(source, images, index, place.solid, described, result.warnings);
+                if (!place.solid)
+                    drawn = withRepeats(source, plan, index, drawn, place.repeats, described, result.warnings);
+                image = toPowerOfTwo(*drawn);
+            }
+            described = "material " + inQuotes(m.name) + alikeNames(source, plan.drawnAs, index) + ", " + described;
         }
         textures.push_back({textureFileNames[s], tgaBytes(image)});
         result.summary.push_back("slot " + std::to_string(s) + " " + textureFileNames[s] + " " +

@@ -18,6 +18,8 @@ namespace {
 // (one file, or the same embedded image) repeated the same way, or none,
 // and the same colour as a texture holds it.
 bool drawAlike(const SourceMaterial& a, const SourceMaterial& b) {
+    // Vertex colours are baked per face into the material's own image.
+    if (a.hasColors || b.hasColors) return false;
     for (int c = 0; c < 4; ++c)
         if (colourByte(a.diffuse[c]) != colourByte(b.diffuse[c])) return false;
     if (a.useTexture != b.useTexture) return false;

@@ -12,10 +12,12 @@ void SourceModel::tallyMaterials() {
     for (SourceMaterial& material : materials) {
         material.faces = 0;
         material.hasUvs = false;
+        material.hasColors = false;
     }
     for (const SourceMesh& mesh : meshes) {
         SourceMaterial& material = materials[size_t(mesh.material)];
         material.faces += int64_t(mesh.indices.size() / 3);
         material.hasUvs = material.hasUvs || mesh.hasUvs;
+        material.hasColors = material.hasColors || (!mesh.colors.empty() && !mesh.indices.empty());
     }
 }

@@ -48,6 +48,7 @@ struct SourceMaterial {
     // Tallied from the meshes (tallyMaterials).
     int64_t faces = 0;
     bool hasUvs = false;  // some triangle of it has texture coordinates
+    bool hasColors = false;  // some triangle of it has vertex colours
     // Found by the converter: whether the texture is drawn, and the file on
     // disk it comes from (empty for an embedded one).
     bool useTexture = false;

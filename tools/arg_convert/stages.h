@@ -207,6 +207,12 @@ struct MaterialPlacement {
     AtlasCell cell;
     int grid = 1;
     int repeats[2] = {1, 1};  // copies of the texture in its image, along u and v
+    // Drawn from its vertex colours (slot_images.cpp): its faces, in the
+    // source's order, each a cell of `cellSide` texels a side in its image of
+    // `imageSide`, `cellColumns` cells across from the bottom left; 0 where not.
+    int cellSide = 0;
+    int cellColumns = 0;
+    int imageSide[2] = {0, 0};
 };
 
 struct Slot {
@@ -245,7 +251,13 @@ struct TextureFile {
     std::vector<uint8_t> bytes;
 };
 
-// Reads the materials, their textures and their faces' texture coordinates.
+// Reads the materials, their textures, their faces' texture coordinates and
+// vertex colours. A material without a texture of its own whose faces have
+// vertex colours is drawn from them: each face gets a cell of its image
+// holding its corners' colours (2 x 2 texels, whose filtering between their
+// centres blends the three across the face as the corners do; one texel,
+// the corners' mean, where the faces are too many for that), and a warning
+// names any other whose colours are not drawn.
 // Makes one TGA image per slot, named as its slot's file; changes the plan:
 // a texture that cannot be had makes its material solid, which changes its
 // corners' coordinates, so this comes before the mesh. Each image is
@@ -254,6 +266,9 @@ struct TextureFile {
 // Changes nothing of the source.
 void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
                     std::vector<TextureFile>& textures, ConvertResult& result);
+// The texture coordinates of corner `corner` of the `face`-th face of a
+// material drawn from its vertex colours (cellSide > 0).
+void colourCellCorner(const MaterialPlacement& place, int64_t face, int corner, float out[2]);
 
 // ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
