@@ -344,6 +344,24 @@ void smoothNormals(SourceModel& source, const Surface& surface) {
     }
 }
 
+// Whether some corner's own normal points against its face: without one,
+// no part has its normals against its winding.
+bool someNormalAgainstItsFace(const SourceModel& source) {
+    for (const SourceMesh& mesh : source.meshes) {
+        if (!mesh.storedNormals) continue;
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            double n[3];
+            faceNormal(mesh.vertices[mesh.indices[t]].position, mesh.vertices[mesh.indices[t + 1]].position,
+                       mesh.vertices[mesh.indices[t + 2]].position, n);
+            for (int k = 0; k < 3; ++k) {
+                const float* corner = mesh.vertices[mesh.indices[t + size_t(k)]].normal;
+                if (n[0] * corner[0] + n[1] * corner[1] + n[2] * corner[2] < 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
@@ -360,6 +378,9 @@ bool repairWinding(SourceModel& source, const ConvertOptions& options, ConvertRe
 }
 
 void faceTheCamera(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
+    bool anyMade = false;
+    for (const SourceMesh& mesh : source.meshes) anyMade = anyMade || !mesh.storedNormals;
+    if (!anyMade && !someNormalAgainstItsFace(source)) return;
     Surface surface = surfaceOf(source);
     EdgeTable edges;
     measureParts(source, surface, edges);
