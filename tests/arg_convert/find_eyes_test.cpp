@@ -26,6 +26,25 @@ struct FindEyesCase {
 
 void noOptions(ConvertOptions&) {}
 
+// One eye material for both eyes, with a transparent shell of `shell` a
+// little wider over each eye, as character tools add an occlusion layer.
+SourceModel headWithShells(const std::string& shell) {
+    SourceModel model = headWithOneEyeMaterial("Eye");
+    const int over = addMaterial(model, shell, 0.9f, 0.9f, 1.0f, 0.1f);
+    addSphere(model, over, kLeftEye, 1.1 * kEyeRadius);
+    addSphere(model, over, kRightEye, 1.1 * kEyeRadius);
+    return model;
+}
+
+// Eyes named on their meshes, beside glasses whose material says eye: two
+// lenses in front of the eyes.
+SourceModel headWithGlasses(const std::string& glasses, float alpha = 1) {
+    SourceModel model = head({"Eye.L", "Eye.R", true});
+    const int lens = addMaterial(model, glasses, 0.1f, 0.1f, 0.1f, alpha);
+    for (Vec3 eye : {kLeftEye, kRightEye}) addSphere(model, lens, eye + Vec3{0, 0, 2.5}, 0.6 * kEyeRadius);
+    return model;
+}
+
 const FindEyesCase kCases[] = {
     {"materials named as eyes with sides", [] { return head(); }, noOptions, true, {"Eye_L", "Eye_R"},
      "material \"Eye_L\"", ""},
@@ -40,6 +59,20 @@ const FindEyesCase kCases[] = {
          o.eyes[1] = "ball_b";
      },
      true, {"ball_a", "ball_b"}, "material \"ball_a\"", ""},
+    {"an occlusion shell beside a shared eye material", [] { return headWithShells("EyeOcclusion"); }, noOptions,
+     true, {"Eye", "Eye"}, "material \"Eye\" (one eye)", "Eye"},
+    {"an eye shell beside a shared eye material", [] { return headWithShells("eye_shell"); }, noOptions, true,
+     {"Eye", "Eye"}, "material \"Eye\" (one eye)", "Eye"},
+    {"a tear line beside a shared eye material", [] { return headWithShells("Eye_Tearline"); }, noOptions, true,
+     {"Eye", "Eye"}, "material \"Eye\" (one eye)", "Eye"},
+    {"an Eyeglasses material beside eye meshes", [] { return headWithGlasses("Eyeglasses"); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"an Eyewear material beside eye meshes", [] { return headWithGlasses("Eyewear"); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    // A material that says eye but is no pair of eyeballs (transparent
+    // covers) gives way to the meshes.
+    {"transparent eye covers beside eye meshes", [] { return headWithGlasses("EyeCover", 0.2f); },
+     noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
     {"--no-eyes", [] { return head(); }, [](ConvertOptions& o) { o.noEyes = true; }, false, {}, "", ""},
     {"no part named as an eye", [] { return head({"ball_a", "ball_b"}); }, noOptions, false, {}, "", ""},
 };
