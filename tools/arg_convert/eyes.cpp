@@ -750,14 +750,15 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
                              headName(1);
     for (int h = 0; h < 2; ++h) {
         const std::string a = pickName(heads[h][0]), b = pickName(heads[h][1]);
-        if (!a.empty() && !b.empty() && a != b)
+        if (!a.empty() && !b.empty())
             return failWith(result, ConvertFault::badData,
                             what + "; name one head's eyes with --eyes, as --eyes \"" + printable(a) + "," +
                                 printable(b) + "\" does for " + headName(h));
     }
+    std::vector<Triangle> kept[kEyeCount];
     for (int k = 0; k < kEyeCount; ++k) {
         const Eyeball& ball = balls[heads[0][k]];
-        std::vector<Triangle> own;
+        std::vector<Triangle>& own = kept[k];
         for (size_t t : ball.triangles) own.push_back(parts[ball.part][t]);
         // What else lies on its sphere (an iris, a cornea) stays with it.
         for (int p = 0; p < kEyeCount; ++p)
@@ -770,10 +771,11 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
                 if (onIt)
                     for (size_t t : piece) own.push_back(parts[p][t]);
             }
-        parts[k].swap(own);
     }
     result.warnings.push_back(what + ", whose names do not tell them apart: the eyes of " + headName(0) +
-                              " are fitted, the other heads' eyes are kept as skin");
+                              " are fitted, " + (balls.size() > 4 ? "the other heads' eyes are" : "the other head's eyes are") +
+                              " kept as skin");
+    for (int k = 0; k < kEyeCount; ++k) parts[k].swap(kept[k]);
     return true;
 }
 
@@ -794,6 +796,42 @@ bool looksLikeEyes(const SourceModel& source, const std::vector<Triangle> (&part
         radius[k] = sphereThrough(cornersOf(source, parts[k], each)).radius;
     }
     return shared || (radius[0] <= 2 * radius[1] && radius[1] <= 2 * radius[0]);
+}
+
+// Transparent layers around an eye that are no part of it (an occlusion
+// shell, a tear line) join it, to be left out as its transparent layers
+// are: drawn opaque they would hide it.
+void takeInShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount]) {
+    std::vector<std::vector<char>> taken(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
+    for (const std::vector<Triangle>& eye : eyes)
+        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
+    std::vector<Triangle> clear;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        if (source.materials[size_t(source.meshes[m].material)].diffuse[3] < kOpaqueAlpha)
+            for (size_t t = 0; t < taken[m].size(); ++t)
+                if (!taken[m][t]) clear.push_back({m, 3 * t});
+    if (clear.empty()) return;
+    EyePart balls[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<size_t> all(eyes[k].size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        if (!eyeballOf(source, eyes[k], connectedPieces(source, eyes[k]), balls[k]))
+            balls[k] = sphereThrough(cornersOf(source, eyes[k], all));
+    }
+    for (const std::vector<size_t>& piece : connectedPieces(source, clear)) {
+        const std::vector<Vec3> corners = cornersOf(source, clear, piece);
+        for (int k = 0; k < kEyeCount; ++k) {
+            const EyePart& ball = balls[k];
+            if (!ball.spherical || !std::all_of(corners.begin(), corners.end(), [&](const Vec3& c) {
+                    const double d = length(c - ball.centre);
+                    return d >= 0.7 * ball.radius && d <= 2 * ball.radius;
+                }))
+                continue;
+            for (size_t t : piece) eyes[k].push_back(clear[t]);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -897,11 +935,10 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     }
     if (!options.haveEyes && !oneHeadsEyes(source, parts, label, result)) return false;
     takeInLayers(source, parts, found, result);
+    for (int k = 0; k < kEyeCount; ++k) keepOnTheSphere(source, parts[k], found[k], result);
+    takeInShells(source, parts);
     EyeTriangles gathered[kEyeCount];
-    for (int k = 0; k < kEyeCount; ++k) {
-        keepOnTheSphere(source, parts[k], found[k], result);
-        gathered[k] = {parts[k], found[k]};
-    }
+    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
     gatherEyes(source, gathered, eyes, result);
     for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);

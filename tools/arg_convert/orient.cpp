@@ -208,46 +208,67 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
         const double angle = 2 * kPi * r / kRays;
         rays[r] = side * std::cos(angle) + other * std::sin(angle);
     }
+    // Where the ray from `from` meets the face, if it does.
+    auto hit = [](const Vec3 (&corner)[3], Vec3 from, Vec3 ray, double& distance) {
+        const Vec3 e1 = corner[1] - corner[0], e2 = corner[2] - corner[0];
+        const Vec3 s = from - corner[0], q = cross(s, e1), p = cross(ray, e2);
+        const double det = dot(e1, p);
+        if (std::fabs(det) < 1e-30) return false;
+        const double u = dot(s, p) / det, v = dot(ray, q) / det;
+        if (u < 0 || v < 0 || u + v > 1) return false;
+        distance = dot(e2, q) / det;
+        return true;
+    };
+    auto blocks = [&](const EyePart& eye, double distance) {
+        return distance > 1.05 * eye.radius && distance < 4 * apart;
+    };
     bool blocked[kEyeCount][kRays] = {};
     forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
-        const Vec3 e1 = corner[1] - corner[0], e2 = corner[2] - corner[0];
-        for (int k = 0; k < kEyeCount; ++k) {
-            const EyePart& eye = eyes.eye[k];
-            const Vec3 s = eye.centre - corner[0];
-            const Vec3 q = cross(s, e1);
+        for (int k = 0; k < kEyeCount; ++k)
             for (int r = 0; r < kRays; ++r) {
-                if (blocked[k][r]) continue;
-                const Vec3 p = cross(rays[r], e2);
-                const double det = dot(e1, p);
-                if (std::fabs(det) < 1e-30) continue;
-                const double u = dot(s, p) / det, v = dot(rays[r], q) / det;
-                if (u < 0 || v < 0 || u + v > 1) continue;
-                const double distance = dot(e2, q) / det;
-                if (distance > 1.05 * eye.radius && distance < 4 * apart) blocked[k][r] = true;
+                double distance = 0;
+                if (!blocked[k][r] && hit(corner, eyes.eye[k].centre, rays[r], distance) &&
+                    blocks(eyes.eye[k], distance))
+                    blocked[k][r] = true;
             }
-        }
     });
-    // A face without a skull (a mask, a scanned face) lets out every ray
-    // behind the eyes as well as those through its eye openings: where
-    // the open rays run in more than one arc, one of them nearly half the
-    // circle or more, that arc is the missing back of the head.
+    // A face without a skull (a mask, a scanned face) lets out the rays
+    // behind the eyes as well as those through its eye openings. Where the
+    // open rays run in several arcs and the widest spans a third of the
+    // circle or more, that one is the missing back of the head unless its
+    // edges are the nearest to the eye (the lids about a wide opening).
     for (int k = 0; k < kEyeCount; ++k) {
         int start = -1;
         for (int r = 0; r < kRays; ++r)
             if (blocked[k][r]) start = r;
         if (start < 0) continue;
-        int arcs = 0, widest = 0, widestFrom = 0;
-        for (int i = 1, run = 0; i <= kRays; ++i) {
+        struct Arc {
+            int from, length;
+        };
+        std::vector<Arc> arcs;
+        for (int i = 1; i <= kRays; ++i) {
             const int r = (start + i) % kRays;
-            if (!blocked[k][r]) {
-                if (run++ == 0) ++arcs;
-                if (run > widest) widest = run, widestFrom = (r - run + 1 + kRays) % kRays;
-            } else {
-                run = 0;
-            }
+            if (blocked[k][r]) continue;
+            if (blocked[k][(r + kRays - 1) % kRays]) arcs.push_back({r, 0});
+            ++arcs.back().length;
         }
-        if (arcs > 1 && widest >= kRays * 5 / 12)
-            for (int i = 0; i < widest; ++i) blocked[k][(widestFrom + i) % kRays] = true;
+        if (arcs.size() < 2) continue;
+        size_t widest = 0;
+        for (size_t i = 1; i < arcs.size(); ++i)
+            if (arcs[i].length > arcs[widest].length) widest = i;
+        if (arcs[widest].length < kRays / 3) continue;
+        // The nearest face that each arc's bounding rays meet.
+        std::vector<double> edge(arcs.size(), HUGE_VAL);
+        forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+            for (size_t i = 0; i < arcs.size(); ++i)
+                for (int r : {(arcs[i].from + kRays - 1) % kRays, (arcs[i].from + arcs[i].length) % kRays}) {
+                    double distance = 0;
+                    if (hit(corner, eyes.eye[k].centre, rays[r], distance) && blocks(eyes.eye[k], distance))
+                        edge[i] = std::fmin(edge[i], distance);
+                }
+        });
+        if (*std::min_element(edge.begin(), edge.end()) < edge[widest])
+            for (int i = 0; i < arcs[widest].length; ++i) blocked[k][(arcs[widest].from + i) % kRays] = true;
     }
     Vec3 sum;
     int open = 0;
