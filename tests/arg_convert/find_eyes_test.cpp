@@ -109,6 +109,68 @@ TEST(ArgConvertFindEyes, FindsTheEyesByTheirNamesOrTheOptions) {
     }
 }
 
+// The head and a second one 30 units to its left, its materials named
+// apart (numbered) or the same as the first head's.
+SourceModel twoHeads(bool numbered) {
+    SourceModel model = head();
+    const size_t first = model.meshes.size();
+    const size_t materials = model.materials.size();
+    if (numbered)
+        for (size_t m = 0; m < materials; ++m) {
+            SourceMaterial copy = model.materials[m];
+            copy.name += ".001";
+            model.materials.push_back(copy);
+        }
+    for (size_t m = 0; m < first; ++m) {
+        SourceMesh copy = model.meshes[m];
+        for (SourceVertex& v : copy.vertices) v.position[0] += 30;
+        if (numbered) copy.material += int(materials);
+        model.meshes.push_back(copy);
+    }
+    model.tallyMaterials();
+    return model;
+}
+
+TEST(ArgConvertFindEyes, TheEyesOfTwoHeadsAreRefusedOrOneHeadIsFitted) {
+    const struct {
+        const char* what;
+        bool numbered;
+        bool found;
+        const char* said;  // the error, or a warning
+    } kRows[] = {
+        {"named apart", true, false,
+         "the eyes found (material \"Eye_L\" and \"Eye_L.001\" and material \"Eye_R\" and \"Eye_R.001\") are "
+         "those of two heads, the one with its eyes about (0, 2, 8) and the one with its eyes "
+         "about (30, 2, 8); name one head's eyes with --eyes, as --eyes \"Eye_L,Eye_R\" does for the one with its "
+         "eyes about (0, 2, 8)"},
+        {"named alike", false, true,
+         "the eyes found (material \"Eye_L\" and material \"Eye_R\") are those of two heads, the one with its "
+         "eyes about (0, 2, 8) and the one with its eyes about (30, 2, 8), whose names do not tell them apart: the "
+         "eyes of the one with its eyes about (0, 2, 8) are fitted, the other head's eyes are kept as skin"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        SourceModel source = twoHeads(row.numbered);
+        ConvertOptions options;
+        ConvertResult result;
+        EyeParts eyes;
+        EXPECT_EQ(findEyes(source, options, eyes, result), row.found) << result.error;
+        if (!row.found) {
+            EXPECT_EQ(result.fault, ConvertFault::badData);
+            EXPECT_EQ(result.error, row.said);
+            continue;
+        }
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_EQ(result.warnings[0], row.said);
+        ASSERT_TRUE(eyes.found);
+        // The first head's eyes, each its own sphere.
+        for (const EyePart& eye : eyes.eye) {
+            EXPECT_EQ(source.materials[size_t(eye.material)].faces, kSphereFaces);
+            EXPECT_LT(std::min(length(eye.centre - kLeftEye), length(eye.centre - kRightEye)), 1e-4);
+        }
+    }
+}
+
 TEST(ArgConvertFindEyes, RefusesAnEyeNameTheSourceLacks) {
     SourceModel source = head();
     ConvertOptions options;

@@ -3,6 +3,7 @@
 // convention, or kept as the source stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,21 @@ AxisDirection axis(int which, int sign) {
 }
 
 void noOptions(ConvertOptions&) {}
+
+// The head with its skin flattened in front into a face below the eyes and
+// a nose below and in front of them, and what it wears: a cap's brim above
+// the eyes reaching farther forward than the nose, or a glasses frame in
+// front of the eyes, its top leaning out.
+enum class Wears { nothing, capBrim, glassesFrame };
+SourceModel headWearing(Wears wears) {
+    SourceModel model = head();
+    for (SourceVertex& v : model.meshes[0].vertices) v.position[2] = std::min(v.position[2], 7.0f);
+    addSphere(model, addMaterial(model, "nose"), {0, -2, 7.5}, 1.5);
+    const int accessory = addMaterial(model, "accessory", 0.2f, 0.2f, 0.8f);
+    if (wears == Wears::capBrim) addPlate(model, accessory, {-9, 5.3, 15}, {18, 0, 0}, {0, 0, -10}, 16);
+    if (wears == Wears::glassesFrame) addPlate(model, accessory, {-8, -1, 10.5}, {16, 0, 0}, {0, 6, 1.5}, 16);
+    return model;
+}
 
 struct OrientCase {
     const char* what;
@@ -101,6 +117,50 @@ TEST(ArgConvertOrient, DecidesUpAndFrontAndTheSlotOrder) {
             // Slot 0 is the eye on the viewer's right once upright.
             EXPECT_GT(orientation.toUpright(eyes.eye[0].centre).x, orientation.toUpright(eyes.eye[1].centre).x);
         }
+    }
+}
+
+// Up and front of the head as it is found, with `options`; no warnings.
+Orientation orientationOf(SourceModel source, const ConvertOptions& options = {}) {
+    ConvertResult result;
+    EyeParts eyes;
+    Orientation orientation;
+    EXPECT_TRUE(repairWinding(source, options, result) && findTextures(source, options, result) &&
+                findEyes(source, options, eyes, result) &&
+                orientModel(source, options, choosePlacement(options, eyes), eyes, orientation, result))
+        << result.error;
+    // The eyes' names agree with the face: no warning of a mirrored source.
+    for (const std::string& warning : result.warnings) ADD_FAILURE() << warning;
+    return orientation;
+}
+
+TEST(ArgConvertOrient, WhatTheHeadWearsHasNoSayInUpAndFront) {
+    const struct {
+        const char* what;
+        Wears wears;
+        bool lying;  // on its back, Z-up
+        bool namedEyes;
+    } kRows[] = {
+        {"a cap's brim", Wears::capBrim, false, false},
+        {"a cap's brim, lying on its back", Wears::capBrim, true, false},
+        {"a glasses frame", Wears::glassesFrame, false, false},
+        {"a glasses frame, --eyes", Wears::glassesFrame, false, true},
+        {"a glasses frame, lying on its back", Wears::glassesFrame, true, false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        ConvertOptions options;
+        if (row.namedEyes) {
+            options.haveEyes = true;
+            options.eyes[0] = "Eye_L";
+            options.eyes[1] = "Eye_R";
+        }
+        auto posed = [&](Wears wears) { return row.lying ? zUp(headWearing(wears)) : headWearing(wears); };
+        const Orientation bare = orientationOf(posed(Wears::nothing), options);
+        const Orientation worn = orientationOf(posed(row.wears), options);
+        expectNear(worn.up, bare.up);
+        expectNear(worn.front, bare.front);
+        expectNear(bare.up, row.lying ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
     }
 }
 

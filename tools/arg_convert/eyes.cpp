@@ -654,8 +654,8 @@ struct Eyeball {
     EyePart sphere;
 };
 
-// The eyeballs in the parts: their sphere pieces of like radius, a layer on
-// one (an iris cap on its sphere) counted once.
+// The eyeballs in the parts, in the source's order: their sphere pieces of
+// like radius, a layer on one (an iris cap on its sphere) counted once.
 std::vector<Eyeball> eyeballsIn(const SourceModel& source, const std::vector<Triangle> (&parts)[kEyeCount]) {
     std::vector<Eyeball> spheres;
     double widest = 0;
@@ -666,8 +666,8 @@ std::vector<Eyeball> eyeballsIn(const SourceModel& source, const std::vector<Tri
             spheres.push_back({k, std::move(piece), fit});
             widest = std::max(widest, fit.radius);
         }
-    std::sort(spheres.begin(), spheres.end(),
-              [](const Eyeball& a, const Eyeball& b) { return a.sphere.radius > b.sphere.radius; });
+    std::stable_sort(spheres.begin(), spheres.end(),
+                     [](const Eyeball& a, const Eyeball& b) { return a.sphere.radius > b.sphere.radius; });
     std::vector<Eyeball> balls;
     for (Eyeball& sphere : spheres) {
         if (sphere.sphere.radius < 0.6 * widest) continue;
@@ -676,6 +676,10 @@ std::vector<Eyeball> eyeballsIn(const SourceModel& source, const std::vector<Tri
         });
         if (!layer) balls.push_back(std::move(sphere));
     }
+    // In the order of the source.
+    std::sort(balls.begin(), balls.end(), [](const Eyeball& a, const Eyeball& b) {
+        return a.part != b.part ? a.part < b.part : a.triangles[0] < b.triangles[0];
+    });
     return balls;
 }
 

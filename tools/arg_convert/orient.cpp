@@ -76,9 +76,10 @@ void forEachSkinFace(const SourceModel& source, const EyeParts& eyes, const Use&
 // connected piece with the most area near them) and narrow pieces on the
 // face's middle plane (a nose, lips made apart) for its nose and its plane;
 // other pieces narrower than the eyes lie apart (brows) for its plane
-// alone. What stands off the face (a cap's brim, glasses' frames, a visor,
-// a fringe) is a piece of its own wider than that, and has no say.
-enum Vote : char { kNoVote, kPlaneVote, kNoseVote };
+// alone; faces far from the eyes only for the way the eyes look out. What
+// stands off the face (a cap's brim, glasses' frames, a visor, a fringe)
+// is a piece of its own near the eyes wider than that, and has no say.
+enum Vote : char { kStandsOff, kFar, kPlaneVote, kNoseVote };
 using FaceVotes = std::vector<std::vector<char>>;
 
 FaceVotes faceVotes(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart) {
@@ -100,6 +101,7 @@ FaceVotes faceVotes(const SourceModel& source, const EyeParts& eyes, Vec3 line, 
                 close = close || length(Vec3{p[0], p[1], p[2]} - middle) < 2.5 * apart;
             }
             if (close || length(centre - middle) < 2.5 * apart) near.push_back({m, t});
+            else votes[m][t / 3] = kFar;
         }
     }
     DisjointSets joined(near.size());
@@ -141,7 +143,7 @@ FaceVotes faceVotes(const SourceModel& source, const EyeParts& eyes, Vec3 line, 
         const Piece& piece = pieces[root];
         const bool narrow = piece.high - piece.low < apart;
         const bool onMiddle = narrow && std::fabs(piece.high + piece.low) < 0.3 * apart;
-        votes[near[i].mesh][near[i].first / 3] = root == skin || onMiddle ? kNoseVote : narrow ? kPlaneVote : kNoVote;
+        votes[near[i].mesh][near[i].first / 3] = root == skin || onMiddle ? kNoseVote : narrow ? kPlaneVote : kStandsOff;
     }
     return votes;
 }
@@ -199,7 +201,8 @@ Vec3 cornerMean(const SourceModel& source, int material) {
 // rays from its centre that meet no face (but the eyes) beyond its own
 // sphere, nor within a few eye distances. Their mean is the front; false
 // when no ray or nearly every ray gets out (no head around the eyes).
-bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, double apart, Vec3& front) {
+bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes& votes, Vec3 line, double apart,
+               Vec3& front) {
     constexpr int kRays = 72;
     const Vec3 side = normalize(cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}));
     const Vec3 other = cross(line, side);
@@ -223,7 +226,7 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
         return distance > 1.05 * eye.radius && distance < 4 * apart;
     };
     bool blocked[kEyeCount][kRays] = {};
-    forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+    forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
         for (int k = 0; k < kEyeCount; ++k)
             for (int r = 0; r < kRays; ++r) {
                 double distance = 0;
@@ -259,7 +262,7 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
         if (arcs[widest].length < kRays / 3) continue;
         // The nearest face that each arc's bounding rays meet.
         std::vector<double> edge(arcs.size(), HUGE_VAL);
-        forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+        forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
             for (size_t i = 0; i < arcs.size(); ++i)
                 for (int r : {(arcs[i].from + kRays - 1) % kRays, (arcs[i].from + arcs[i].length) % kRays}) {
                     double distance = 0;
@@ -316,9 +319,10 @@ Convention conventionOf(const SourceModel& source) {
 // The front with two eyes: where they look out of the head, else away from
 // the head's surface around them, else the way their caps face, else the
 // source's setting or +z.
-Choice eyeFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart) {
+Choice eyeFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes& votes, Vec3 line, Vec3 middle,
+               double apart) {
     Vec3 open;
-    if (openFront(source, eyes, line, apart, open)) return {open, kLooksOut};
+    if (openFront(source, eyes, votes, line, apart, open)) return {open, kLooksOut};
     Vec3 around;
     if (surfaceCentre(source, eyes, middle, 1.5 * apart, around)) {
         const Vec3 behind = across(around - middle, line);
@@ -460,8 +464,8 @@ bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
                                 "leave " + option + " out");
     // The way the face looks, where the head around the eyes shows it: an
     // option that makes it up, or the back of the head, is refused.
-    const Choice looks = eyeFront(source, eyes, line, middle, apart);
     const FaceVotes votes = faceVotes(source, eyes, line, middle, apart);
+    const Choice looks = eyeFront(source, eyes, votes, line, middle, apart);
     const bool faceShows = looks.why == kLooksOut || looks.why == kSitsOn;
     if (faceShows && options.up.known() && std::fabs(dot(looks.direction, up.direction)) > std::cos(kPi / 4))
         return failWith(result, ConvertFault::badUsage,
