@@ -36,6 +36,31 @@ AxisDirection axis(int which, int sign) {
 
 void noOptions(ConvertOptions&) {}
 
+// A face without a skull: the front of a skin sphere alone, open about
+// each eye, as a mask or a scanned face.
+SourceModel faceAlone() {
+    SourceModel model;
+    model.path = "face.obj";
+    addSphere(model, addMaterial(model, "skin", 0.9f, 0.7f, 0.6f), {0, 0, 0}, 10, "", 24, 32);
+    SourceMesh& skin = model.meshes[0];
+    std::vector<uint32_t> kept;
+    for (size_t t = 0; t + 2 < skin.indices.size(); t += 3) {
+        Vec3 centre;
+        for (size_t k = 0; k < 3; ++k) {
+            const float* p = skin.vertices[skin.indices[t + k]].position;
+            centre = centre + Vec3{p[0], p[1], p[2]} * (1.0 / 3);
+        }
+        if (centre.z > 2 && length(centre - kLeftEye) > 2.2 && length(centre - kRightEye) > 2.2)
+            kept.insert(kept.end(), skin.indices.begin() + long(t), skin.indices.begin() + long(t) + 3);
+    }
+    skin.indices.swap(kept);
+    addSphere(model, addMaterial(model, "Eye_L", 0.2f, 0.3f, 0.8f), kLeftEye, kEyeRadius);
+    addSphere(model, addMaterial(model, "Eye_R", 0.2f, 0.3f, 0.8f), kRightEye, kEyeRadius);
+    addSphere(model, addMaterial(model, "nose"), {0, -2, 9.5}, 1.5);
+    model.tallyMaterials();
+    return model;
+}
+
 // The head with its skin flattened in front into a face below the eyes and
 // a nose below and in front of them, and what it wears: a cap's brim above
 // the eyes reaching farther forward than the nose, or a glasses frame in
@@ -72,6 +97,11 @@ const OrientCase kCases[] = {
      {0, 1, 0}, {0, 0, 1}, "Eye_L"},
     {"one eye material: the copies named by their slots", [] { return headWithOneEyeMaterial("eyes"); },
      noOptions, {0, 1, 0}, {0, 0, 1}, "eyes 0"},
+    {"a face without a skull", faceAlone, noOptions, {0, 1, 0}, {0, 0, 1}, "Eye_L"},
+    {"a face without a skull, --front +z", faceAlone, [](ConvertOptions& o) { o.front = axis(2, 1); }, {0, 1, 0},
+     {0, 0, 1}, "Eye_L"},
+    {"a face without a skull, lying on its back", [] { return zUp(faceAlone()); }, noOptions, {0, 0, 1},
+     {0, -1, 0}, "Eye_L"},
     {"no eyes, a format without a convention", [] { return ballIn("ball.obj"); }, noOptions, {0, 1, 0}, {0, 0, 1}, ""},
     {"no eyes, STL's convention", [] { return ballIn("ball.stl"); }, noOptions, {0, 0, 1}, {0, -1, 0}, ""},
     {"no eyes, --up and --front", [] { return ballIn("ball.obj"); },

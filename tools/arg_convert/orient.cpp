@@ -237,9 +237,9 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes&
     });
     // A face without a skull (a mask, a scanned face) lets out the rays
     // behind the eyes as well as those through its eye openings. Where the
-    // open rays run in several arcs and the widest spans a third of the
-    // circle or more, that one is the missing back of the head unless its
-    // edges are the nearest to the eye (the lids about a wide opening).
+    // open rays run in several arcs, those that the lids bound, the nearest
+    // faces, are where the eye looks out; arcs bounded only by faces much
+    // farther (the open back, a neck cut off) are not.
     for (int k = 0; k < kEyeCount; ++k) {
         int start = -1;
         for (int r = 0; r < kRays; ++r)
@@ -256,10 +256,6 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes&
             ++arcs.back().length;
         }
         if (arcs.size() < 2) continue;
-        size_t widest = 0;
-        for (size_t i = 1; i < arcs.size(); ++i)
-            if (arcs[i].length > arcs[widest].length) widest = i;
-        if (arcs[widest].length < kRays / 3) continue;
         // The nearest face that each arc's bounding rays meet.
         std::vector<double> edge(arcs.size(), HUGE_VAL);
         forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
@@ -270,8 +266,10 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes&
                         edge[i] = std::fmin(edge[i], distance);
                 }
         });
-        if (*std::min_element(edge.begin(), edge.end()) < edge[widest])
-            for (int i = 0; i < arcs[widest].length; ++i) blocked[k][(arcs[widest].from + i) % kRays] = true;
+        const double nearest = *std::min_element(edge.begin(), edge.end());
+        for (size_t i = 0; i < arcs.size(); ++i)
+            if (edge[i] > 2 * nearest)
+                for (int j = 0; j < arcs[i].length; ++j) blocked[k][(arcs[i].from + j) % kRays] = true;
     }
     Vec3 sum;
     int open = 0;
