@@ -73,6 +73,13 @@ const FindEyesCase kCases[] = {
     // covers) gives way to the meshes.
     {"transparent eye covers beside eye meshes", [] { return headWithGlasses("EyeCover", 0.2f); },
      noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"one eye material holding the eyeballs and lenses in front of them",
+     [] {
+         SourceModel model = headWithOneEyeMaterial("eyes");
+         for (Vec3 eye : {kLeftEye, kRightEye}) addSphere(model, 1, eye + Vec3{0, 0, 2.5}, 0.8 * kEyeRadius);
+         return model;
+     },
+     noOptions, true, {"eyes", "eyes"}, "material \"eyes\" (one eye)", "eyes"},
     {"--no-eyes", [] { return head(); }, [](ConvertOptions& o) { o.noEyes = true; }, false, {}, "", ""},
     {"no part named as an eye", [] { return head({"ball_a", "ball_b"}); }, noOptions, false, {}, "", ""},
 };

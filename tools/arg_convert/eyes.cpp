@@ -718,6 +718,18 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
         used[second] = 1;
         heads[h][0] = first, heads[h][1] = second;
     }
+    // Two heads: each pair's eyes well apart for their size, and the pairs
+    // farther apart than their eyes (an eyeball and the lens in front of it
+    // are no pair, nor two such the eyes of two heads).
+    double widest = 0, most = 0;
+    for (const Eyeball& ball : balls) widest = std::max(widest, ball.sphere.radius);
+    for (const auto& head : heads) {
+        const double apart = length(balls[head[1]].sphere.centre - balls[head[0]].sphere.centre);
+        if (apart < 3 * widest) return true;
+        most = std::max(most, apart);
+    }
+    auto middleOf = [&](int h) { return (balls[heads[h][0]].sphere.centre + balls[heads[h][1]].sphere.centre) * 0.5; };
+    if (length(middleOf(1) - middleOf(0)) < 2 * most) return true;
     auto meshOf = [&](size_t b) { return parts[balls[b].part][balls[b].triangles[0]].mesh; };
     const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
                                           namesAt(source, kNodes)};
@@ -746,8 +758,7 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
         const std::vector<std::string>& other = source.meshes[meshOf(heads[1 - h][0])].nodes;
         for (auto node = own.rbegin(); node != own.rend(); ++node)
             if (std::find(other.begin(), other.end(), *node) == other.end()) return "node " + inQuotes(*node);
-        return "the one with its eyes about " +
-               point((balls[heads[h][0]].sphere.centre + balls[heads[h][1]].sphere.centre) * 0.5);
+        return "the one with its eyes about " + point(middleOf(h));
     };
     const std::string what = "the eyes found (" + label + ") are those of " +
                              (balls.size() > 4 ? "several heads" : "two heads") + ", " + headName(0) + " and " +
