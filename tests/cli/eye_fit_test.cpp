@@ -714,11 +714,15 @@ double levelPitch();
 // The eyes of a converted figure on their pivots, its face towards the
 // camera (the nose tip in front, below and between the eyes) and, for the
 // whole figure, the feet far below.
-void expectAFittedFigure(const Converted& converted, bool whole, bool level = true) {
+void expectAFittedFigure(const Converted& converted, bool whole, bool level = true, const std::string& found = "") {
     const Model& model = converted.model;
-    // A re-saved figure's materials may carry a number: Eye_brown_1.
-    EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown")) << converted.run.out;
-    EXPECT_TRUE(contains(converted.run.out, ", split in two")) << converted.run.out;
+    if (found.empty()) {
+        // A re-saved figure's materials may carry a number: Eye_brown_1.
+        EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown")) << converted.run.out;
+        EXPECT_TRUE(contains(converted.run.out, ", split in two")) << converted.run.out;
+    } else {
+        EXPECT_TRUE(contains(converted.run.out, found)) << converted.run.out;
+    }
     const double apart = length(pivot(1) - pivot(0));
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE("eye " + std::to_string(k));
@@ -1021,7 +1025,7 @@ Part plate(const std::string& material, Vec3 corner, Vec3 along, Vec3 across, in
 }
 
 // What a row puts on or around the figure's head.
-enum class Worn { occlusionShells, glassesFrame, capBrim, maskOnly, itsCopy, anotherHead };
+enum class Worn { occlusionShells, glassesFrame, eyeMeshesBesideGlasses, capBrim, maskOnly, itsCopy, anotherHead };
 
 std::vector<Part> wearing(Worn worn) {
     std::vector<Part> parts = partsOf(Figure::head);
@@ -1031,6 +1035,33 @@ std::vector<Part> wearing(Worn worn) {
     case Worn::occlusionShells:
         for (Vec3 centre : {eyes.left, eyes.right}) parts.push_back(sphere(centre, 1.1 * eyes.radius, "EyeOcclusion"));
         break;
+    case Worn::eyeMeshesBesideGlasses: {
+        // Each eye a mesh of its own named by its side, their material no
+        // eye word: the glasses' material is the only one that says eye.
+        for (auto part = parts.begin(); part != parts.end(); ++part) {
+            if (part->material.rfind("Eye_brown", 0) != 0) continue;
+            Part sides[2];
+            for (int k = 0; k < 2; ++k) {
+                sides[k].material = "Brown";
+                sides[k].mesh = k == 0 ? "Eye.L" : "Eye.R";
+                std::map<int, int> index;
+                for (const auto& t : part->triangles) {
+                    if ((part->positions[size_t(t[0])].x > 0) != (k == 0)) continue;
+                    std::array<int, 3> at;
+                    for (size_t c = 0; c < 3; ++c) {
+                        auto [it, added] = index.emplace(t[c], int(sides[k].positions.size()));
+                        if (added) sides[k].positions.push_back(part->positions[size_t(t[c])]);
+                        at[c] = it->second;
+                    }
+                    sides[k].triangles.push_back(at);
+                }
+            }
+            *part = sides[0];
+            parts.push_back(sides[1]);
+            break;
+        }
+    }
+        [[fallthrough]];
     case Worn::glassesFrame: {
         // A broad frame in front of the eyes, its top leaning out, with an
         // opening for each eye.
@@ -1096,12 +1127,16 @@ struct WornHeadRow : TableRow {
     const char* said;  // in the summary, or the error
     bool level;        // its face's pitch measured against the whole head's
     bool alone = true;  // no other head's eyes in the picture
+    bool gltf = false;  // else OBJ
+    const char* found = "";  // the summary's eyes line, where not the figure's own eye material
 };
 const WornHeadRow kWornHeads[] = {
     {"occlusion shells over the eyes", Worn::occlusionShells, {}, 0, "eyes: material \"Eye_brown\", split", true},
     {"a glasses frame", Worn::glassesFrame, {}, 0, "(the face's front surface about the eyes)", true},
     {"a glasses frame, --eyes", Worn::glassesFrame, {"--eyes", "Eye_brown,Eye_brown"}, 0,
      "(the face's front surface about the eyes)", true},
+    {"eye meshes beside a glasses material, glTF", Worn::eyeMeshesBesideGlasses, {}, 0,
+     "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
     {"a cap's brim", Worn::capBrim, {}, 0, "up is the file's +y (the nose lies below the eyes)", true},
     {"a face without a skull", Worn::maskOnly, {}, 0, "front its +z", false},
     {"a face without a skull, --front +z", Worn::maskOnly, {"--front", "+z"}, 0, "front its +z (--front)", false},
@@ -1116,9 +1151,10 @@ TEST_P(HeadsAsPeopleWearThem, ComeOutAsTheHeadAloneOrAreRefused) {
     ASSERT_EQ(partsOf(Figure::head).size(), 2u);
     const WornHeadRow& c = GetParam();
     TempDir source, out;
-    writeObj(wearing(c.worn), kYUp, source.file("head.obj"));
+    const std::string path = source.file(c.gltf ? "head.gltf" : "head.obj");
+    c.gltf ? writeGltf(wearing(c.worn), kYUp, path) : writeObj(wearing(c.worn), kYUp, path);
     Converted converted;
-    convertTo(source.file("head.obj"), out, converted, c.options);
+    convertTo(path, out, converted, c.options);
     ASSERT_EQ(converted.run.status, c.status) << converted.run.err << converted.run.out;
     if (c.status != 0) {
         EXPECT_TRUE(contains(converted.run.err, c.said)) << converted.run.err;
@@ -1130,7 +1166,7 @@ TEST_P(HeadsAsPeopleWearThem, ComeOutAsTheHeadAloneOrAreRefused) {
     EXPECT_TRUE(contains(converted.run.out + converted.run.err, c.said)) << converted.run.out << converted.run.err;
     EXPECT_FALSE(contains(converted.run.err, "mirrored")) << converted.run.err;
     EXPECT_FALSE(contains(converted.run.err, "lashes or lids")) << converted.run.err;
-    expectAFittedFigure(converted, false, c.level);
+    expectAFittedFigure(converted, false, c.level, c.found);
     expectLitSkin(out.path());
     if (!c.alone) return;
     const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
