@@ -27,6 +27,25 @@ struct FindEyesCase {
 
 void noOptions(ConvertOptions&) {}
 
+// One eye material for both eyes, with a transparent shell of `shell` a
+// little wider over each eye, as character tools add an occlusion layer.
+SourceModel headWithShells(const std::string& shell) {
+    SourceModel model = headWithOneEyeMaterial("Eye");
+    const int over = addMaterial(model, shell, 0.9f, 0.9f, 1.0f, 0.1f);
+    addSphere(model, over, kLeftEye, 1.1 * kEyeRadius);
+    addSphere(model, over, kRightEye, 1.1 * kEyeRadius);
+    return model;
+}
+
+// Eyes named on their meshes, beside glasses whose material says eye: two
+// lenses in front of the eyes.
+SourceModel headWithGlasses(const std::string& glasses, float alpha = 1) {
+    SourceModel model = head({"Eye.L", "Eye.R", true});
+    const int lens = addMaterial(model, glasses, 0.1f, 0.1f, 0.1f, alpha);
+    for (Vec3 eye : {kLeftEye, kRightEye}) addSphere(model, lens, eye + Vec3{0, 0, 2.5}, 0.6 * kEyeRadius);
+    return model;
+}
+
 const FindEyesCase kCases[] = {
     {"materials named as eyes with sides", [] { return head(); }, noOptions, true, {"Eye_L", "Eye_R"},
      "material \"Eye_L\"", ""},
@@ -41,6 +60,27 @@ const FindEyesCase kCases[] = {
          o.eyes[1] = "ball_b";
      },
      true, {"ball_a", "ball_b"}, "material \"ball_a\"", ""},
+    {"an occlusion shell beside a shared eye material", [] { return headWithShells("EyeOcclusion"); }, noOptions,
+     true, {"Eye", "Eye"}, "material \"Eye\" (one eye)", "Eye"},
+    {"an eye shell beside a shared eye material", [] { return headWithShells("eye_shell"); }, noOptions, true,
+     {"Eye", "Eye"}, "material \"Eye\" (one eye)", "Eye"},
+    {"a tear line beside a shared eye material", [] { return headWithShells("Eye_Tearline"); }, noOptions, true,
+     {"Eye", "Eye"}, "material \"Eye\" (one eye)", "Eye"},
+    {"an Eyeglasses material beside eye meshes", [] { return headWithGlasses("Eyeglasses"); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"an Eyewear material beside eye meshes", [] { return headWithGlasses("Eyewear"); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    // A material that says eye but is no pair of eyeballs (transparent
+    // covers) gives way to the meshes.
+    {"transparent eye covers beside eye meshes", [] { return headWithGlasses("EyeCover", 0.2f); },
+     noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"one eye material holding the eyeballs and lenses in front of them",
+     [] {
+         SourceModel model = headWithOneEyeMaterial("eyes");
+         for (Vec3 eye : {kLeftEye, kRightEye}) addSphere(model, 1, eye + Vec3{0, 0, 2.5}, 0.8 * kEyeRadius);
+         return model;
+     },
+     noOptions, true, {"eyes", "eyes"}, "material \"eyes\" (one eye)", "eyes"},
     {"--no-eyes", [] { return head(); }, [](ConvertOptions& o) { o.noEyes = true; }, false, {}, "", ""},
     {"no part named as an eye", [] { return head({"ball_a", "ball_b"}); }, noOptions, false, {}, "", ""},
 };
@@ -104,8 +144,71 @@ TEST(ArgConvertFindEyes, EyesMovedIntoMeshesOfTheirOwnKeepTheirVertexColours) {
                 EXPECT_EQ(mesh.colors[v], colourAt(mesh.vertices[v].position)) << "vertex " << v;
             faces += int64_t(mesh.indices.size() / 3);
         }
-        EXPECT_EQ(faces, sourceFaces);
+        // Transparent layers over an eye are left out; nothing else is.
+        EXPECT_LE(faces, sourceFaces);
         for (const SourceMaterial& material : source.materials) EXPECT_EQ(material.hasColors, material.faces > 0);
+    }
+}
+
+// The head and a second one 30 units to its left, its materials named
+// apart (numbered) or the same as the first head's.
+SourceModel twoHeads(bool numbered) {
+    SourceModel model = head();
+    const size_t first = model.meshes.size();
+    const size_t materials = model.materials.size();
+    if (numbered)
+        for (size_t m = 0; m < materials; ++m) {
+            SourceMaterial copy = model.materials[m];
+            copy.name += ".001";
+            model.materials.push_back(copy);
+        }
+    for (size_t m = 0; m < first; ++m) {
+        SourceMesh copy = model.meshes[m];
+        for (SourceVertex& v : copy.vertices) v.position[0] += 30;
+        if (numbered) copy.material += int(materials);
+        model.meshes.push_back(copy);
+    }
+    model.tallyMaterials();
+    return model;
+}
+
+TEST(ArgConvertFindEyes, TheEyesOfTwoHeadsAreRefusedOrOneHeadIsFitted) {
+    const struct {
+        const char* what;
+        bool numbered;
+        bool found;
+        const char* said;  // the error, or a warning
+    } kRows[] = {
+        {"named apart", true, false,
+         "the eyes found (material \"Eye_L\" and \"Eye_L.001\" and material \"Eye_R\" and \"Eye_R.001\") are "
+         "those of two heads, the one with its eyes about (0, 2, 8) and the one with its eyes "
+         "about (30, 2, 8); name one head's eyes with --eyes, as --eyes \"Eye_L,Eye_R\" does for the one with its "
+         "eyes about (0, 2, 8)"},
+        {"named alike", false, true,
+         "the eyes found (material \"Eye_L\" and material \"Eye_R\") are those of two heads, the one with its "
+         "eyes about (0, 2, 8) and the one with its eyes about (30, 2, 8), whose names do not tell them apart: the "
+         "eyes of the one with its eyes about (0, 2, 8) are fitted, the other head's eyes are kept as skin"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        SourceModel source = twoHeads(row.numbered);
+        ConvertOptions options;
+        ConvertResult result;
+        EyeParts eyes;
+        EXPECT_EQ(findEyes(source, options, eyes, result), row.found) << result.error;
+        if (!row.found) {
+            EXPECT_EQ(result.fault, ConvertFault::badData);
+            EXPECT_EQ(result.error, row.said);
+            continue;
+        }
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_EQ(result.warnings[0], row.said);
+        ASSERT_TRUE(eyes.found);
+        // The first head's eyes, each its own sphere.
+        for (const EyePart& eye : eyes.eye) {
+            EXPECT_EQ(source.materials[size_t(eye.material)].faces, kSphereFaces);
+            EXPECT_LT(std::min(length(eye.centre - kLeftEye), length(eye.centre - kRightEye)), 1e-4);
+        }
     }
 }
 

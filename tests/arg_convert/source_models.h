@@ -73,6 +73,30 @@ inline void addSphere(SourceModel& model, int material, Vec3 centre, double radi
     model.tallyMaterials();
 }
 
+// A flat grid of `cells` by `cells` squares from `corner` along `along` and
+// `across`, its corners shared, facing along along x across.
+inline void addPlate(SourceModel& model, int material, Vec3 corner, Vec3 along, Vec3 across, int cells = 8) {
+    SourceMesh mesh;
+    mesh.material = material;
+    mesh.storedNormals = true;
+    const Vec3 normal = normalize(cross(along, across));
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) {
+            SourceVertex v;
+            const Vec3 p = corner + along * (double(i) / cells) + across * (double(j) / cells);
+            const double values[2][3] = {{p.x, p.y, p.z}, {normal.x, normal.y, normal.z}};
+            for (int c = 0; c < 3; ++c) v.position[c] = float(values[0][c]), v.normal[c] = float(values[1][c]);
+            mesh.vertices.push_back(v);
+        }
+    auto at = [&](int i, int j) { return uint32_t(j * (cells + 1) + i); };
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i)
+            mesh.indices.insert(mesh.indices.end(),
+                                {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    model.meshes.push_back(std::move(mesh));
+    model.tallyMaterials();
+}
+
 // Every position through `place`; the normals too when it is a turn about
 // the origin (`turnsNormals`).
 inline void transformAll(SourceModel& model, const std::function<Vec3(Vec3)>& place, bool turnsNormals = true) {

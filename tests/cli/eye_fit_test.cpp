@@ -137,6 +137,8 @@ std::string colourOf(const std::string& material) {
     if (material.rfind("Eyebrow", 0) == 0) return "0.3 0.2 0.1";
     if (material.rfind("Iris", 0) == 0) return "0.6 0 0.8";  // purple, to find it in pictures
     if (material.rfind("Cornea", 0) == 0) return "0.9 0.9 1\nd 0.2";  // transparent
+    if (material.rfind("EyeOcclusion", 0) == 0) return "0.9 0.9 1\nd 0.1";
+    if (material == "Eyeglasses" || material == "Cap") return "0.2 0.2 0.8";
     return "0 1 0";  // the eyes green, to find them in pictures
 }
 
@@ -907,11 +909,15 @@ double levelPitch();
 // The eyes of a converted figure on their pivots, its face towards the
 // camera (the nose tip in front, below and between the eyes) and, for the
 // whole figure, the feet far below.
-void expectAFittedFigure(const Converted& converted, bool whole) {
+void expectAFittedFigure(const Converted& converted, bool whole, bool level = true, const std::string& found = "") {
     const Model& model = converted.model;
-    // A re-saved figure's materials may carry a number: Eye_brown_1.
-    EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown")) << converted.run.out;
-    EXPECT_TRUE(contains(converted.run.out, ", split in two")) << converted.run.out;
+    if (found.empty()) {
+        // A re-saved figure's materials may carry a number: Eye_brown_1.
+        EXPECT_TRUE(contains(converted.run.out, "eyes: material \"Eye_brown")) << converted.run.out;
+        EXPECT_TRUE(contains(converted.run.out, ", split in two")) << converted.run.out;
+    } else {
+        EXPECT_TRUE(contains(converted.run.out, found)) << converted.run.out;
+    }
     const double apart = length(pivot(1) - pivot(0));
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE("eye " + std::to_string(k));
@@ -941,6 +947,7 @@ void expectAFittedFigure(const Converted& converted, bool whole) {
     if (whole) {
         EXPECT_LT(lowest.y, -15 * apart) << "the feet are not far below the head";
     }
+    if (!level) return;
     // Level: pitched neither forward nor back from the head as modelled.
     const double pitch = facePitch(model, skinSlot) - levelPitch();
     std::printf("face pitched %+.2f degrees from level\n", pitch);
@@ -1162,6 +1169,206 @@ TEST_P(HeadsAsToolsSaveThem, ComeOutRightOrAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EyeFit, HeadsAsToolsSaveThem, testing::ValuesIn(kSavedHeads), RowNamedByWhat());
+
+// ---- The figure's head as people wear it ----
+
+// The figure's eyes: the centres of the boxes of its eye material's
+// corners on either side, half their largest side, and how far apart they lie.
+struct FigureEyes {
+    Vec3 left, right, middle;  // the subject's left at +x
+    double apart = 0, radius = 0;
+};
+
+FigureEyes eyesOf(const std::vector<Part>& parts) {
+    Vec3 low[2] = {{1e9, 1e9, 1e9}, {1e9, 1e9, 1e9}}, high[2] = {-low[0], -low[1]};
+    for (const Part& part : parts)
+        if (part.material.rfind("Eye_brown", 0) == 0)
+            for (const Vec3& p : part.positions) {
+                const int side = p.x > 0 ? 0 : 1;
+                low[side] = {std::min(low[side].x, p.x), std::min(low[side].y, p.y), std::min(low[side].z, p.z)};
+                high[side] = {std::max(high[side].x, p.x), std::max(high[side].y, p.y), std::max(high[side].z, p.z)};
+            }
+    FigureEyes eyes;
+    eyes.left = (low[0] + high[0]) * 0.5;
+    eyes.right = (low[1] + high[1]) * 0.5;
+    eyes.middle = (eyes.left + eyes.right) * 0.5;
+    eyes.apart = length(eyes.left - eyes.right);
+    const Vec3 side = high[0] - low[0];
+    eyes.radius = std::max({side.x, side.y, side.z}) / 2;
+    return eyes;
+}
+
+// A flat grid of cells from `corner` along `along` and `across`, one piece
+// of shared corners; `keep` says which cells (by their centres) it has.
+Part plate(const std::string& material, Vec3 corner, Vec3 along, Vec3 across, int cells[2],
+           const std::function<bool(Vec3)>& keep) {
+    Part part;
+    part.material = material;
+    for (int j = 0; j <= cells[1]; ++j)
+        for (int i = 0; i <= cells[0]; ++i)
+            part.positions.push_back(corner + along * (double(i) / cells[0]) + across * (double(j) / cells[1]));
+    auto at = [&](int i, int j) { return j * (cells[0] + 1) + i; };
+    for (int j = 0; j < cells[1]; ++j)
+        for (int i = 0; i < cells[0]; ++i) {
+            const Vec3 centre =
+                corner + along * ((i + 0.5) / cells[0]) + across * ((j + 0.5) / cells[1]);
+            if (!keep(centre)) continue;
+            part.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            part.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return part;
+}
+
+// What a row puts on or around the figure's head.
+enum class Worn { occlusionShells, glassesFrame, eyeMeshesBesideGlasses, capBrim, maskOnly, itsCopy, anotherHead };
+
+std::vector<Part> wearing(Worn worn) {
+    std::vector<Part> parts = partsOf(Figure::head);
+    const FigureEyes eyes = eyesOf(parts);
+    const double a = eyes.apart;
+    switch (worn) {
+    case Worn::occlusionShells:
+        for (Vec3 centre : {eyes.left, eyes.right}) parts.push_back(sphere(centre, 1.1 * eyes.radius, "EyeOcclusion"));
+        break;
+    case Worn::eyeMeshesBesideGlasses: {
+        // Each eye a mesh of its own named by its side, their material no
+        // eye word: the glasses' material is the only one that says eye.
+        for (auto part = parts.begin(); part != parts.end(); ++part) {
+            if (part->material.rfind("Eye_brown", 0) != 0) continue;
+            Part sides[2];
+            for (int k = 0; k < 2; ++k) {
+                sides[k].material = "Brown";
+                sides[k].mesh = k == 0 ? "Eye.L" : "Eye.R";
+                std::map<int, int> index;
+                for (const auto& t : part->triangles) {
+                    if ((part->positions[size_t(t[0])].x > 0) != (k == 0)) continue;
+                    std::array<int, 3> at;
+                    for (size_t c = 0; c < 3; ++c) {
+                        auto [it, added] = index.emplace(t[c], int(sides[k].positions.size()));
+                        if (added) sides[k].positions.push_back(part->positions[size_t(t[c])]);
+                        at[c] = it->second;
+                    }
+                    sides[k].triangles.push_back(at);
+                }
+            }
+            *part = sides[0];
+            parts.push_back(sides[1]);
+            break;
+        }
+    }
+        [[fallthrough]];
+    case Worn::glassesFrame: {
+        // A broad frame in front of the eyes, its top leaning out, with an
+        // opening for each eye.
+        int cells[2] = {28, 20};
+        parts.push_back(plate("Eyeglasses", eyes.middle + Vec3{-1.4 * a, -0.5 * a, 0.35 * a}, {2.8 * a, 0, 0},
+                              {0, a, 0.3 * a}, cells, [&](Vec3 c) {
+                                  const double x = std::fabs(c.x - eyes.middle.x) - 0.5 * a,
+                                               y = c.y - eyes.middle.y;
+                                  return !(std::fabs(x) < 0.3 * a && std::fabs(y) < 0.22 * a);
+                              }));
+        break;
+    }
+    case Worn::capBrim: {
+        // A brim above the eyes, reaching farther forward than the nose.
+        int cells[2] = {32, 16};
+        parts.push_back(plate("Cap", eyes.middle + Vec3{-1.6 * a, 0.55 * a, 1.3 * a}, {3.2 * a, 0, 0},
+                              {0, 0, -1.6 * a}, cells, [](Vec3) { return true; }));
+        break;
+    }
+    case Worn::maskOnly:
+        // The face alone, cut off behind the eyes: no skull.
+        for (Part& part : parts) {
+            if (part.material.rfind("Eye_brown", 0) == 0) continue;
+            std::vector<std::array<int, 3>> front;
+            for (const auto& t : part.triangles)
+                if (std::all_of(t.begin(), t.end(), [&](int i) { return part.positions[size_t(i)].z > eyes.middle.z - 0.5 * a; }))
+                    front.push_back(t);
+            part.triangles.swap(front);
+        }
+        break;
+    case Worn::itsCopy:
+    case Worn::anotherHead: {
+        // A second head beside it, its parts named alike or numbered.
+        const std::vector<Part> first = parts;
+        for (Part copy : first) {
+            for (Vec3& p : copy.positions) p = p + Vec3{8 * a, 0, 0};
+            if (worn == Worn::anotherHead) copy.material += ".001";
+            parts.push_back(copy);
+        }
+        break;
+    }
+    }
+    return parts;
+}
+
+// Whether the converted head at rest shows lit skin: the pixels of the
+// skin's colour (1, 0.8, 0.7) lit from the front, not its unlit back.
+void expectLitSkin(const std::string& folder) {
+    const Picture picture = shoot(folder, "320x256");
+    size_t lit = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* c = picture.at(x, y);
+            lit += c[0] > 120 && c[0] >= c[1] && c[1] >= c[2] && c[0] > c[2] + 20 ? 1 : 0;
+        }
+    EXPECT_GT(lit, size_t(picture.width * picture.height / 40)) << "the skin is not lit at rest";
+}
+
+struct WornHeadRow : TableRow {
+    Worn worn;
+    std::vector<std::string> options;
+    int status;
+    const char* said;  // in the summary, or the error
+    bool level;        // its face's pitch measured against the whole head's
+    bool alone = true;  // no other head's eyes in the picture
+    bool gltf = false;  // else OBJ
+    const char* found = "";  // the summary's eyes line, where not the figure's own eye material
+};
+const WornHeadRow kWornHeads[] = {
+    {"occlusion shells over the eyes", Worn::occlusionShells, {}, 0, "eyes: material \"Eye_brown\", split", true},
+    {"a glasses frame", Worn::glassesFrame, {}, 0, "(the face's front surface about the eyes)", true},
+    {"a glasses frame, --eyes", Worn::glassesFrame, {"--eyes", "Eye_brown,Eye_brown"}, 0,
+     "(the face's front surface about the eyes)", true},
+    {"eye meshes beside a glasses material, glTF", Worn::eyeMeshesBesideGlasses, {}, 0,
+     "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
+    {"a cap's brim", Worn::capBrim, {}, 0, "up is the file's +y (the nose lies below the eyes)", true},
+    {"a face without a skull", Worn::maskOnly, {}, 0, "front its +z", false},
+    {"a face without a skull, --front +z", Worn::maskOnly, {"--front", "+z"}, 0, "front its +z (--front)", false},
+    {"the head beside its copy", Worn::itsCopy, {}, 0, "are those of two heads", true, false},
+    {"two heads, their parts numbered", Worn::anotherHead, {}, 1,
+     "are those of two heads, the one with its eyes about", true},
+};
+
+class HeadsAsPeopleWearThem : public FigureTable<WornHeadRow> {};
+
+TEST_P(HeadsAsPeopleWearThem, ComeOutAsTheHeadAloneOrAreRefused) {
+    ASSERT_EQ(partsOf(Figure::head).size(), 2u);
+    const WornHeadRow& c = GetParam();
+    TempDir source, out;
+    const std::string path = source.file(c.gltf ? "head.gltf" : "head.obj");
+    c.gltf ? writeGltf(wearing(c.worn), kYUp, path) : writeObj(wearing(c.worn), kYUp, path);
+    Converted converted;
+    convertTo(path, out, converted, c.options);
+    ASSERT_EQ(converted.run.status, c.status) << converted.run.err << converted.run.out;
+    if (c.status != 0) {
+        EXPECT_TRUE(contains(converted.run.err, c.said)) << converted.run.err;
+        EXPECT_TRUE(contains(converted.run.err, "--eyes \"Eye_brown")) << converted.run.err;
+        EXPECT_FALSE(std::filesystem::exists(out.file("head7.arg")));
+        return;
+    }
+    ASSERT_EQ(converted.loadResult, 0);
+    EXPECT_TRUE(contains(converted.run.out + converted.run.err, c.said)) << converted.run.out << converted.run.err;
+    EXPECT_FALSE(contains(converted.run.err, "mirrored")) << converted.run.err;
+    EXPECT_FALSE(contains(converted.run.err, "lashes or lids")) << converted.run.err;
+    expectAFittedFigure(converted, false, c.level, c.found);
+    expectLitSkin(out.path());
+    if (!c.alone) return;
+    const auto [nearest, farthest] = distancesFrom(pointsOf(converted.model, 0), pivot(0));
+    expectEyesInTheirSockets(out.path(), (nearest + farthest) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EyeFit, HeadsAsPeopleWearThem, testing::ValuesIn(kWornHeads), RowNamedByWhat());
 
 // A fit that cannot be right is refused, never written: two tiny parts
 // named as eyes in a large model would scale it past anything the camera

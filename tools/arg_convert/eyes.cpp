@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/topology.h"
 #include "tools/arg_convert/union_find.h"
+#include "tools/common/printable.h"
 
 namespace {
 
@@ -50,14 +52,22 @@ constexpr const char* kEyeWords[] = {"eye", "iris", "pupil", "cornea", "sclera"}
 // whole words (so that "brown" is no brow).
 constexpr const char* kNearEyeParts[] = {"eyebrow", "lash", "eyelid", "socket", "shadow", "liner"};
 constexpr const char* kNearEyeWords[] = {"brow", "brows", "lid", "lids"};
+// What lies over or around an eye and is never one: occlusion layers,
+// shells, tear lines, glasses and their rims and lenses.
+constexpr const char* kOverEyeParts[] = {"occlu", "glass", "wear", "tearline", "spectacle", "goggle", "shell"};
+constexpr const char* kOverEyeWords[] = {"tear", "tears", "rim", "rims", "frame", "frames", "lens", "lenses"};
 
 bool namesAnEye(const std::string& name) {
     bool eye = false;
     for (const std::string& word : wordsOf(name)) {
         for (const char* near : kNearEyeParts)
             if (contains(word, near)) return false;
+        for (const char* over : kOverEyeParts)
+            if (contains(word, over)) return false;
         for (const char* near : kNearEyeWords)
             if (word == near) return false;
+        for (const char* over : kOverEyeWords)
+            if (word == over) return false;
         for (const char* part : kEyeWords)
             if (contains(word, part)) eye = true;
     }
@@ -638,6 +648,208 @@ void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
     }
 }
 
+// An eyeball among the eye parts: a piece that is a sphere by itself.
+struct Eyeball {
+    int part;
+    std::vector<size_t> triangles;  // into that part's
+    EyePart sphere;
+};
+
+// The eyeballs in the parts, in the source's order: their sphere pieces of
+// like radius, a layer on one (an iris cap on its sphere) counted once.
+std::vector<Eyeball> eyeballsIn(const SourceModel& source, const std::vector<Triangle> (&parts)[kEyeCount]) {
+    std::vector<Eyeball> spheres;
+    double widest = 0;
+    for (int k = 0; k < kEyeCount; ++k)
+        for (std::vector<size_t>& piece : connectedPieces(source, parts[k])) {
+            const EyePart fit = sphereThrough(cornersOf(source, parts[k], piece));
+            if (!fit.spherical) continue;
+            spheres.push_back({k, std::move(piece), fit});
+            widest = std::max(widest, fit.radius);
+        }
+    std::stable_sort(spheres.begin(), spheres.end(),
+                     [](const Eyeball& a, const Eyeball& b) { return a.sphere.radius > b.sphere.radius; });
+    std::vector<Eyeball> balls;
+    for (Eyeball& sphere : spheres) {
+        if (sphere.sphere.radius < 0.6 * widest) continue;
+        const bool layer = std::any_of(balls.begin(), balls.end(), [&](const Eyeball& ball) {
+            return length(ball.sphere.centre - sphere.sphere.centre) < ball.sphere.radius;
+        });
+        if (!layer) balls.push_back(std::move(sphere));
+    }
+    // In the order of the source.
+    std::sort(balls.begin(), balls.end(), [](const Eyeball& a, const Eyeball& b) {
+        return a.part != b.part ? a.part < b.part : a.triangles[0] < b.triangles[0];
+    });
+    return balls;
+}
+
+std::string point(Vec3 p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4g, %.4g, %.4g)", p.x, p.y, p.z);
+    return text;
+}
+
+// The eyes of more than one head (a pair of characters, a head and its
+// copy): refused with the names that pick one head's eyes with --eyes, or,
+// where no name tells them apart, the first head's eyes kept with a
+// warning and the others' left as skin. False on the refusal.
+bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEyeCount], const std::string& label,
+                  ConvertResult& result) {
+    std::vector<Eyeball> balls = eyeballsIn(source, parts);
+    if (balls.size() <= size_t(kEyeCount)) return true;
+    // Each head: an eyeball and the nearest other one.
+    auto nearestTo = [&](size_t a, const std::vector<char>& used) {
+        size_t best = balls.size();
+        for (size_t b = 0; b < balls.size(); ++b)
+            if (b != a && !used[b] &&
+                (best == balls.size() || length(balls[b].sphere.centre - balls[a].sphere.centre) <
+                                             length(balls[best].sphere.centre - balls[a].sphere.centre)))
+                best = b;
+        return best;
+    };
+    std::vector<char> used(balls.size(), 0);
+    size_t heads[2][kEyeCount];
+    for (int h = 0; h < 2; ++h) {
+        size_t first = 0;
+        while (used[first]) ++first;
+        used[first] = 1;
+        const size_t second = nearestTo(first, used);
+        if (second == balls.size()) return true;
+        used[second] = 1;
+        heads[h][0] = first, heads[h][1] = second;
+    }
+    // Two heads: each pair's eyes well apart for their size, and the pairs
+    // farther apart than their eyes (an eyeball and the lens in front of it
+    // are no pair, nor two such the eyes of two heads).
+    double widest = 0, most = 0;
+    for (const Eyeball& ball : balls) widest = std::max(widest, ball.sphere.radius);
+    for (const auto& head : heads) {
+        const double apart = length(balls[head[1]].sphere.centre - balls[head[0]].sphere.centre);
+        if (apart < 3 * widest) return true;
+        most = std::max(most, apart);
+    }
+    auto middleOf = [&](int h) { return (balls[heads[h][0]].sphere.centre + balls[heads[h][1]].sphere.centre) * 0.5; };
+    if (length(middleOf(1) - middleOf(0)) < 2 * most) return true;
+    auto meshOf = [&](size_t b) { return parts[balls[b].part][balls[b].triangles[0]].mesh; };
+    const std::vector<Named> levels[3] = {namesAt(source, kMaterials), namesAt(source, kMeshes),
+                                          namesAt(source, kNodes)};
+    // A name that --eyes looks up as this eyeball's part alone among the eyeballs.
+    auto pickName = [&](size_t b) {
+        const SourceMesh& mesh = source.meshes[meshOf(b)];
+        std::vector<std::string> names = {source.materials[size_t(mesh.material)].name, mesh.name};
+        names.insert(names.end(), mesh.nodes.begin(), mesh.nodes.end());
+        for (const std::string& name : names) {
+            Level level = kMaterials;
+            const Named* named = name.empty() ? nullptr : lookUp(levels, name, level);
+            if (!named || std::find(named->meshes.begin(), named->meshes.end(), meshOf(b)) == named->meshes.end())
+                continue;
+            bool alone = true;
+            for (size_t other = 0; other < balls.size(); ++other)
+                alone = alone && (other == b || meshOf(other) == meshOf(b) ||
+                                  std::find(named->meshes.begin(), named->meshes.end(), meshOf(other)) ==
+                                      named->meshes.end());
+            if (alone && name.find(',') == std::string::npos) return name;
+        }
+        return std::string();
+    };
+    // A head by the outermost node of its eye that the other head's eye lacks.
+    auto headName = [&](int h) {
+        const std::vector<std::string>& own = source.meshes[meshOf(heads[h][0])].nodes;
+        const std::vector<std::string>& other = source.meshes[meshOf(heads[1 - h][0])].nodes;
+        for (auto node = own.rbegin(); node != own.rend(); ++node)
+            if (std::find(other.begin(), other.end(), *node) == other.end()) return "node " + inQuotes(*node);
+        return "the one with its eyes about " + point(middleOf(h));
+    };
+    const std::string what = "the eyes found (" + label + ") are those of " +
+                             (balls.size() > 4 ? "several heads" : "two heads") + ", " + headName(0) + " and " +
+                             headName(1);
+    for (int h = 0; h < 2; ++h) {
+        const std::string a = pickName(heads[h][0]), b = pickName(heads[h][1]);
+        if (!a.empty() && !b.empty())
+            return failWith(result, ConvertFault::badData,
+                            what + "; name one head's eyes with --eyes, as --eyes \"" + printable(a) + "," +
+                                printable(b) + "\" does for " + headName(h));
+    }
+    std::vector<Triangle> kept[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) {
+        const Eyeball& ball = balls[heads[0][k]];
+        std::vector<Triangle>& own = kept[k];
+        for (size_t t : ball.triangles) own.push_back(parts[ball.part][t]);
+        // What else lies on its sphere (an iris, a cornea) stays with it.
+        for (int p = 0; p < kEyeCount; ++p)
+            for (const std::vector<size_t>& piece : connectedPieces(source, parts[p])) {
+                if (p == ball.part && piece == ball.triangles) continue;
+                const std::vector<Vec3> corners = cornersOf(source, parts[p], piece);
+                const bool onIt = std::all_of(corners.begin(), corners.end(), [&](const Vec3& c) {
+                    return std::fabs(length(c - ball.sphere.centre) - ball.sphere.radius) <= 0.2 * ball.sphere.radius;
+                });
+                if (onIt)
+                    for (size_t t : piece) own.push_back(parts[p][t]);
+            }
+    }
+    result.warnings.push_back(what + ", whose names do not tell them apart: the eyes of " + headName(0) +
+                              " are fitted, " + (balls.size() > 4 ? "the other heads' eyes are" : "the other head's eyes are") +
+                              " kept as skin");
+    for (int k = 0; k < kEyeCount; ++k) parts[k].swap(kept[k]);
+    return true;
+}
+
+// Whether the parts look like two eyeballs: mostly opaque, and (two parts)
+// of like size.
+bool looksLikeEyes(const SourceModel& source, const std::vector<Triangle> (&parts)[kEyeCount], bool shared) {
+    double radius[kEyeCount] = {0, 0};
+    for (int k = 0; k < (shared ? 1 : kEyeCount); ++k) {
+        double opaque = 0, all = 0;
+        for (const Triangle& t : parts[k]) {
+            const double area = areaOf(source, t);
+            all += area;
+            if (source.materials[size_t(source.meshes[t.mesh].material)].diffuse[3] >= kOpaqueAlpha) opaque += area;
+        }
+        if (!(opaque * 2 >= all)) return false;
+        std::vector<size_t> each(parts[k].size());
+        std::iota(each.begin(), each.end(), size_t(0));
+        radius[k] = sphereThrough(cornersOf(source, parts[k], each)).radius;
+    }
+    return shared || (radius[0] <= 2 * radius[1] && radius[1] <= 2 * radius[0]);
+}
+
+// Transparent layers around an eye that are no part of it (an occlusion
+// shell, a tear line) join it, to be left out as its transparent layers
+// are: drawn opaque they would hide it.
+void takeInShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount]) {
+    std::vector<std::vector<char>> taken(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
+    for (const std::vector<Triangle>& eye : eyes)
+        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
+    std::vector<Triangle> clear;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        if (source.materials[size_t(source.meshes[m].material)].diffuse[3] < kOpaqueAlpha)
+            for (size_t t = 0; t < taken[m].size(); ++t)
+                if (!taken[m][t]) clear.push_back({m, 3 * t});
+    if (clear.empty()) return;
+    EyePart balls[kEyeCount];
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<size_t> all(eyes[k].size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        if (!eyeballOf(source, eyes[k], connectedPieces(source, eyes[k]), balls[k]))
+            balls[k] = sphereThrough(cornersOf(source, eyes[k], all));
+    }
+    for (const std::vector<size_t>& piece : connectedPieces(source, clear)) {
+        const std::vector<Vec3> corners = cornersOf(source, clear, piece);
+        for (int k = 0; k < kEyeCount; ++k) {
+            const EyePart& ball = balls[k];
+            if (!ball.spherical || !std::all_of(corners.begin(), corners.end(), [&](const Vec3& c) {
+                    const double d = length(c - ball.centre);
+                    return d >= 0.7 * ball.radius && d <= 2 * ball.radius;
+                }))
+                continue;
+            for (size_t t : piece) eyes[k].push_back(clear[t]);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
@@ -688,9 +900,27 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
             for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
+        // The first level whose eye parts look like a pair of eyeballs, else
+        // the first with any: a glasses material must not hide eye meshes.
         bool any = false;
-        for (Level level : {kMaterials, kMeshes, kNodes})
-            if ((any = eyesAt(source, level, parts, found, shared, label, side))) break;
+        for (Level level : {kMaterials, kMeshes, kNodes}) {
+            std::vector<Triangle> levelParts[kEyeCount];
+            std::string levelFound[kEyeCount], levelLabel;
+            bool levelShared = false;
+            int levelSide[kEyeCount] = {0, 0};
+            if (!eyesAt(source, level, levelParts, levelFound, levelShared, levelLabel, levelSide)) continue;
+            const bool pair = looksLikeEyes(source, levelParts, levelShared);
+            if (any && !pair) continue;
+            any = true;
+            for (int k = 0; k < kEyeCount; ++k) {
+                parts[k].swap(levelParts[k]);
+                found[k] = levelFound[k];
+                side[k] = levelSide[k];
+            }
+            shared = levelShared;
+            label = levelLabel;
+            if (pair) break;
+        }
         if (!any) {
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
             return true;
@@ -719,12 +949,12 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         found[1] = label + " (the other eye)";
         label += ", split in two " + how;
     }
+    if (!options.haveEyes && !oneHeadsEyes(source, parts, label, result)) return false;
     takeInLayers(source, parts, found, result);
+    for (int k = 0; k < kEyeCount; ++k) keepOnTheSphere(source, parts[k], found[k], result);
+    takeInShells(source, parts);
     EyeTriangles gathered[kEyeCount];
-    for (int k = 0; k < kEyeCount; ++k) {
-        keepOnTheSphere(source, parts[k], found[k], result);
-        gathered[k] = {parts[k], found[k]};
-    }
+    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
     gatherEyes(source, gathered, eyes, result);
     for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);

@@ -16,6 +16,8 @@
 
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
+#include "tools/arg_convert/union_find.h"
 
 namespace {
 
@@ -70,6 +72,99 @@ void forEachSkinFace(const SourceModel& source, const EyeParts& eyes, const Use&
     }
 }
 
+// Per mesh and face, what it speaks for: the skin around the eyes (the
+// connected piece with the most area near them) and narrow pieces on the
+// face's middle plane (a nose, lips made apart) for its nose and its plane;
+// other pieces narrower than the eyes lie apart (brows) for its plane
+// alone; faces far from the eyes only for the way the eyes look out. What
+// stands off the face (a cap's brim, glasses' frames, a visor, a fringe)
+// is a piece of its own near the eyes wider than that, and has no say.
+enum Vote : char { kStandsOff, kFar, kPlaneVote, kNoseVote };
+using FaceVotes = std::vector<std::vector<char>>;
+
+FaceVotes faceVotes(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart) {
+    FaceVotes votes(source.meshes.size());
+    struct Near {
+        size_t mesh, first;
+    };
+    std::vector<Near> near;
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        const SourceMesh& mesh = source.meshes[m];
+        votes[m].assign(mesh.indices.size() / 3, 0);
+        if (eyes.found && (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material)) continue;
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            Vec3 centre;
+            bool close = false;
+            for (size_t k = 0; k < 3; ++k) {
+                const float* p = mesh.vertices[mesh.indices[t + k]].position;
+                centre = centre + Vec3{p[0], p[1], p[2]} * (1.0 / 3);
+                close = close || length(Vec3{p[0], p[1], p[2]} - middle) < 2.5 * apart;
+            }
+            if (close || length(centre - middle) < 2.5 * apart) near.push_back({m, t});
+            else votes[m][t / 3] = kFar;
+        }
+    }
+    DisjointSets joined(near.size());
+    DistinctPositions distinct;
+    std::vector<size_t> owner;  // per position, the first face that has it
+    for (size_t i = 0; i < near.size(); ++i) {
+        const SourceMesh& mesh = source.meshes[near[i].mesh];
+        for (size_t k = 0; k < 3; ++k) {
+            bool added = false;
+            const uint32_t at = distinct.add(mesh.vertices[mesh.indices[near[i].first + k]].position, &added);
+            if (added) owner.push_back(i);
+            else joined.join(i, owner[at]);
+        }
+    }
+    struct Piece {
+        double nearArea = 0, low = HUGE_VAL, high = -HUGE_VAL;
+    };
+    std::vector<Piece> pieces(near.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        const SourceMesh& mesh = source.meshes[near[i].mesh];
+        Vec3 corner[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const float* p = mesh.vertices[mesh.indices[near[i].first + k]].position;
+            corner[k] = {p[0], p[1], p[2]};
+        }
+        Piece& piece = pieces[joined.root(i)];
+        for (const Vec3& c : corner) {
+            piece.low = std::fmin(piece.low, dot(c - middle, line));
+            piece.high = std::fmax(piece.high, dot(c - middle, line));
+        }
+        if (length((corner[0] + corner[1] + corner[2]) * (1.0 / 3) - middle) < 1.5 * apart)
+            piece.nearArea += length(cross(corner[1] - corner[0], corner[2] - corner[0])) / 2;
+    }
+    size_t skin = 0;
+    for (size_t i = 0; i < near.size(); ++i)
+        if (pieces[i].nearArea > pieces[skin].nearArea) skin = i;
+    for (size_t i = 0; i < near.size(); ++i) {
+        const size_t root = joined.root(i);
+        const Piece& piece = pieces[root];
+        const bool narrow = piece.high - piece.low < apart;
+        const bool onMiddle = narrow && std::fabs(piece.high + piece.low) < 0.3 * apart;
+        votes[near[i].mesh][near[i].first / 3] = root == skin || onMiddle ? kNoseVote : narrow ? kPlaneVote : kStandsOff;
+    }
+    return votes;
+}
+
+// Calls `use` with the corners of every face that has at least that vote.
+template <typename Use>
+void forEachVotingFace(const SourceModel& source, const FaceVotes& votes, Vote least, const Use& use) {
+    for (size_t m = 0; m < source.meshes.size(); ++m) {
+        const SourceMesh& mesh = source.meshes[m];
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            if (votes[m][t / 3] < least) continue;
+            Vec3 corner[3];
+            for (int k = 0; k < 3; ++k) {
+                const float* p = mesh.vertices[mesh.indices[t + size_t(k)]].position;
+                corner[k] = {p[0], p[1], p[2]};
+            }
+            use(corner);
+        }
+    }
+}
+
 // The area-weighted centre of the faces that are not the eyes, those
 // within `radius` of `around` only; false when there are none.
 bool surfaceCentre(const SourceModel& source, const EyeParts& eyes, Vec3 around, double radius, Vec3& out) {
@@ -106,7 +201,8 @@ Vec3 cornerMean(const SourceModel& source, int material) {
 // rays from its centre that meet no face (but the eyes) beyond its own
 // sphere, nor within a few eye distances. Their mean is the front; false
 // when no ray or nearly every ray gets out (no head around the eyes).
-bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, double apart, Vec3& front) {
+bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes& votes, Vec3 line, double apart,
+               Vec3& front) {
     constexpr int kRays = 72;
     const Vec3 side = normalize(cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0}));
     const Vec3 other = cross(line, side);
@@ -115,25 +211,66 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, doubl
         const double angle = 2 * kPi * r / kRays;
         rays[r] = side * std::cos(angle) + other * std::sin(angle);
     }
-    bool blocked[kEyeCount][kRays] = {};
-    forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+    // Where the ray from `from` meets the face, if it does.
+    auto hit = [](const Vec3 (&corner)[3], Vec3 from, Vec3 ray, double& distance) {
         const Vec3 e1 = corner[1] - corner[0], e2 = corner[2] - corner[0];
-        for (int k = 0; k < kEyeCount; ++k) {
-            const EyePart& eye = eyes.eye[k];
-            const Vec3 s = eye.centre - corner[0];
-            const Vec3 q = cross(s, e1);
+        const Vec3 s = from - corner[0], q = cross(s, e1), p = cross(ray, e2);
+        const double det = dot(e1, p);
+        if (std::fabs(det) < 1e-30) return false;
+        const double u = dot(s, p) / det, v = dot(ray, q) / det;
+        if (u < 0 || v < 0 || u + v > 1) return false;
+        distance = dot(e2, q) / det;
+        return true;
+    };
+    auto blocks = [&](const EyePart& eye, double distance) {
+        return distance > 1.05 * eye.radius && distance < 4 * apart;
+    };
+    bool blocked[kEyeCount][kRays] = {};
+    forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
+        for (int k = 0; k < kEyeCount; ++k)
             for (int r = 0; r < kRays; ++r) {
-                if (blocked[k][r]) continue;
-                const Vec3 p = cross(rays[r], e2);
-                const double det = dot(e1, p);
-                if (std::fabs(det) < 1e-30) continue;
-                const double u = dot(s, p) / det, v = dot(rays[r], q) / det;
-                if (u < 0 || v < 0 || u + v > 1) continue;
-                const double distance = dot(e2, q) / det;
-                if (distance > 1.05 * eye.radius && distance < 4 * apart) blocked[k][r] = true;
+                double distance = 0;
+                if (!blocked[k][r] && hit(corner, eyes.eye[k].centre, rays[r], distance) &&
+                    blocks(eyes.eye[k], distance))
+                    blocked[k][r] = true;
             }
-        }
     });
+    // A face without a skull (a mask, a scanned face) lets out the rays
+    // behind the eyes as well as those through its eye openings. Where the
+    // open rays run in several arcs, those that the lids bound, the nearest
+    // faces, are where the eye looks out; arcs bounded only by faces much
+    // farther (the open back, a neck cut off) are not.
+    for (int k = 0; k < kEyeCount; ++k) {
+        int start = -1;
+        for (int r = 0; r < kRays; ++r)
+            if (blocked[k][r]) start = r;
+        if (start < 0) continue;
+        struct Arc {
+            int from, length;
+        };
+        std::vector<Arc> arcs;
+        for (int i = 1; i <= kRays; ++i) {
+            const int r = (start + i) % kRays;
+            if (blocked[k][r]) continue;
+            if (blocked[k][(r + kRays - 1) % kRays]) arcs.push_back({r, 0});
+            ++arcs.back().length;
+        }
+        if (arcs.size() < 2) continue;
+        // The nearest face that each arc's bounding rays meet.
+        std::vector<double> edge(arcs.size(), HUGE_VAL);
+        forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
+            for (size_t i = 0; i < arcs.size(); ++i)
+                for (int r : {(arcs[i].from + kRays - 1) % kRays, (arcs[i].from + arcs[i].length) % kRays}) {
+                    double distance = 0;
+                    if (hit(corner, eyes.eye[k].centre, rays[r], distance) && blocks(eyes.eye[k], distance))
+                        edge[i] = std::fmin(edge[i], distance);
+                }
+        });
+        const double nearest = *std::min_element(edge.begin(), edge.end());
+        for (size_t i = 0; i < arcs.size(); ++i)
+            if (edge[i] > 2 * nearest)
+                for (int j = 0; j < arcs[i].length; ++j) blocked[k][(arcs[i].from + j) % kRays] = true;
+    }
     Vec3 sum;
     int open = 0;
     for (int k = 0; k < kEyeCount; ++k)
@@ -180,9 +317,10 @@ Convention conventionOf(const SourceModel& source) {
 // The front with two eyes: where they look out of the head, else away from
 // the head's surface around them, else the way their caps face, else the
 // source's setting or +z.
-Choice eyeFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart) {
+Choice eyeFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes& votes, Vec3 line, Vec3 middle,
+               double apart) {
     Vec3 open;
-    if (openFront(source, eyes, line, apart, open)) return {open, kLooksOut};
+    if (openFront(source, eyes, votes, line, apart, open)) return {open, kLooksOut};
     Vec3 around;
     if (surfaceCentre(source, eyes, middle, 1.5 * apart, around)) {
         const Vec3 behind = across(around - middle, line);
@@ -200,7 +338,7 @@ Choice eyeFront(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3
 // forward, the nose and lips, which stand off it, trimmed away; its normal
 // on the side of `looks`. False where the faces there are no plane (a
 // round head without a face), so that the eyes' gaze stands.
-bool facePlane(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart, Vec3 looks,
+bool facePlane(const SourceModel& source, const FaceVotes& votes, Vec3 line, Vec3 middle, double apart, Vec3 looks,
                Vec3 up, Vec3& front) {
     looks = normalize(across(looks, line));
     up = normalize(across(across(up, line), looks));
@@ -208,7 +346,7 @@ bool facePlane(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 
         double u, v, weight;  // along `up` and `looks` from the eyes' middle
     };
     std::vector<Sample> samples;
-    forEachSkinFace(source, eyes, [&](const Vec3 (&corner)[3]) {
+    forEachVotingFace(source, votes, kPlaneVote, [&](const Vec3 (&corner)[3]) {
         const Vec3 normal = cross(corner[1] - corner[0], corner[2] - corner[0]);
         const double area = length(normal) / 2;
         if (!(area > 0) || dot(normal, looks) < 0.3 * 2 * area) return;
@@ -250,14 +388,13 @@ bool facePlane(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 
 // The tip of the nose: of the faces' corners between the eyes and near
 // them (but the eyes'), the one farthest in front; false when none stands
 // in front of the eyes' centres.
-bool noseTip(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 front, Vec3 middle, double apart,
+bool noseTip(const SourceModel& source, const FaceVotes& votes, Vec3 line, Vec3 front, Vec3 middle, double apart,
              Vec3& tip) {
     double best = 0.2 * apart;
     bool found = false;
-    for (const SourceMesh& mesh : source.meshes) {
-        if (mesh.material == eyes.eye[0].material || mesh.material == eyes.eye[1].material) continue;
-        for (const SourceVertex& v : mesh.vertices) {
-            const Vec3 p = Vec3{v.position[0], v.position[1], v.position[2]} - middle;
+    forEachVotingFace(source, votes, kNoseVote, [&](const Vec3 (&corner)[3]) {
+        for (const Vec3& c : corner) {
+            const Vec3 p = c - middle;
             if (std::fabs(dot(p, line)) > 0.35 * apart || length(p) > 1.5 * apart) continue;
             if (dot(p, front) > best) {
                 best = dot(p, front);
@@ -265,7 +402,7 @@ bool noseTip(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 fr
                 found = true;
             }
         }
-    }
+    });
     return found;
 }
 
@@ -274,12 +411,12 @@ bool noseTip(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 fr
 // the nose says otherwise (a mirrored source names its sides the wrong way
 // round); else the nose lies below the eyes; else a body below them; else
 // the source's convention, else its nearest axis taken positive.
-Choice eyeUp(const SourceModel& source, const EyeParts& eyes, Vec3 candidate, Vec3 front, Vec3 middle, double apart,
-             ConvertResult& result) {
+Choice eyeUp(const SourceModel& source, const EyeParts& eyes, const FaceVotes& votes, Vec3 candidate, Vec3 front,
+             Vec3 middle, double apart, ConvertResult& result) {
     const Vec3 line = normalize(eyes.eye[1].centre - eyes.eye[0].centre);
     int byNose = 0;
     Vec3 tip;
-    if (noseTip(source, eyes, line, front, middle, apart, tip) && std::fabs(dot(tip, candidate)) > 0.1 * apart)
+    if (noseTip(source, votes, line, front, middle, apart, tip) && std::fabs(dot(tip, candidate)) > 0.1 * apart)
         byNose = dot(tip, candidate) < 0 ? 1 : -1;
     if (eyes.eye[0].side * eyes.eye[1].side < 0) {
         // The subject's left eye is on the viewer's right: up = front x (right eye to left eye).
@@ -325,7 +462,8 @@ bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
                                 "leave " + option + " out");
     // The way the face looks, where the head around the eyes shows it: an
     // option that makes it up, or the back of the head, is refused.
-    const Choice looks = eyeFront(source, eyes, line, middle, apart);
+    const FaceVotes votes = faceVotes(source, eyes, line, middle, apart);
+    const Choice looks = eyeFront(source, eyes, votes, line, middle, apart);
     const bool faceShows = looks.why == kLooksOut || looks.why == kSitsOn;
     if (faceShows && options.up.known() && std::fabs(dot(looks.direction, up.direction)) > std::cos(kPi / 4))
         return failWith(result, ConvertFault::badUsage,
@@ -351,9 +489,9 @@ bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
                 const Vec3 gaze = snapped(looks.direction, line, kSnapDegrees);
                 const Vec3 candidate = cross(gaze, line);
                 if (length(candidate) > 1e-6)
-                    rough = eyeUp(source, eyes, normalize(candidate), gaze, middle, apart, scratch).direction;
+                    rough = eyeUp(source, eyes, votes, normalize(candidate), gaze, middle, apart, scratch).direction;
             }
-            if (facePlane(source, eyes, line, middle, apart, looks.direction, rough, plane)) {
+            if (facePlane(source, votes, line, middle, apart, looks.direction, rough, plane)) {
                 front = {plane, kFacePlane};
                 snap = kFaceSnapDegrees;
             }
@@ -364,7 +502,7 @@ bool axesByEyes(const SourceModel& source, const ConvertOptions& options, const 
     if (!options.up.known()) {
         Vec3 candidate = cross(front.direction, line);
         if (!(length(candidate) > 1e-6)) candidate = cross(line, std::fabs(line.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0});
-        up = eyeUp(source, eyes, normalize(candidate), normalize(front.direction), middle, apart, result);
+        up = eyeUp(source, eyes, votes, normalize(candidate), normalize(front.direction), middle, apart, result);
         // Eyes are seldom quite level; an up within a few degrees of an
         // axis across the front is that axis, so an upright source is not
         // rolled at all (a pitch stays as the front found it).

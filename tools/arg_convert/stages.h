@@ -91,17 +91,22 @@ struct EyeParts {
     EyePart eye[kEyeCount];
 };
 
-// Reads the names of materials, meshes and nodes, and the positions. Moves
+// Reads the names of materials, meshes and nodes, and the positions: the
+// first level whose eye parts look like a pair of eyeballs (never shells,
+// occlusion layers, tear lines or glasses), else the first with any. Moves
 // the eyes' faces into meshes of their own, each eye's material its own (a
 // copy where others share it, named by its slot once the eyes are in slot
 // order: 5b), and tallies the materials again. An eye's part that is a layer on
 // a wider sphere (an iris alone) takes in the pieces of other parts on that
 // sphere, its eyeball first. Connected pieces of an eye's part
 // that do not lie on its eyeball's sphere (lashes, lids) stay where they
-// were, with a warning; transparent layers over an opaque eye are left out;
+// were, with a warning; transparent layers over an opaque eye, and
+// transparent pieces around it (an occlusion shell), are left out;
 // an eye of several opaque layers gets an atlas (below) and its faces'
 // texture coordinates move into its cells. False on a name that --eyes
-// gives and the source lacks.
+// gives and the source lacks, and (bad data) on the eyeballs of two heads
+// that names tell apart: the error names the --eyes that picks one; where
+// none do, the first head's eyes, with a warning.
 bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes, ConvertResult& result);
 // An eye drawn from several materials (sclera, iris, pupil: eye_layers.cpp)
 // gets one of its own whose texture is an atlas of their images or colours,
@@ -152,7 +157,8 @@ struct Orientation {
 
 // Reads the options (the file's own axes, turned as the importer turned the
 // file: importTurn), the eyes, the positions (the front from the plane of
-// the face's front surface about them, else their gaze), the source's axis settings and
+// the face's front surface about them, else their gaze; the nose and that
+// plane from the skin about the eyes, never from pieces that stand off it), the source's axis settings and
 // its format's convention (formats.h); with the model kept in place, its
 // own axes unless --up or --front. Puts the eye on the viewer's right
 // first; changes nothing of the source. False (bad usage) on --up or
