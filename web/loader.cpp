@@ -29,6 +29,8 @@ using nlohmann::json;
 // textures' pixels, which the page copies out.
 std::string answer;
 std::vector<std::vector<uint8_t>> pixels;
+// The last page written, kept until the next.
+std::string page;
 
 // arg-info's problems of the folder, each "FILE: what".
 json problemsOf(const std::string& folder) {
@@ -80,6 +82,22 @@ EMSCRIPTEN_KEEPALIVE const char* headviewOpen(const char* folder) {
     answer = opened(folder).dump(-1, ' ', false, json::error_handler_t::replace);
     return answer.c_str();
 }
+
+// The one-file page arg-export writes of FOLDER (its textures as PNG), or
+// none when the folder does not show; its bytes live until the next call.
+EMSCRIPTEN_KEEPALIVE const char* headviewPage(const char* folder) {
+    page.clear();
+    Model model;
+    const std::string path = std::string(folder) + "/" + kModelFileName;
+    InputFileStream in(path.c_str());
+    if (!in.isOpen() || model.load(in) != 0) return page.c_str();
+    ExportRequest request;
+    request.folder = folder;
+    ExportResult result;
+    page = webPage(model, model.mesh.geometry.numFaces, request, result);
+    return page.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int headviewPageSize() { return int(page.size()); }
 
 // Whether NAME is a file of a model folder that the page hands over: the
 // model, the texture slots' files and a writer's journal; the rest of a

@@ -204,4 +204,41 @@ TEST_F(BrowserPageRefusals, ABrokenFolderIsSaidInArgInfosWordsAndTheNextDropIsSh
     expectOnlyThePageAskedFor(browser);
 }
 
+using BrowserPageSaving = PageBuilt;
+
+// The file the browser has downloaded into `folder` as `name`, once whole.
+std::vector<uint8_t> downloaded(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    for (int tries = 0; tries < 300; ++tries) {
+        if (std::filesystem::exists(path) && !std::filesystem::exists(path + ".crdownload")) {
+            std::vector<uint8_t> bytes = readWholeFile(path);
+            if (!bytes.empty()) return bytes;
+        }
+        runCommand("sleep 0.1");
+    }
+    return {};
+}
+
+TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
+    ASSERT_EQ(folders().problem, "");
+    const TempDir out;
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {folders().demo, out.file("exported.html")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.getElementById('save-page').hidden"), true);
+    choose(browser, Route::folderPicker, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    browser.evaluate("document.getElementById('save-page').click()");
+    const std::vector<uint8_t> saved = downloaded(downloads, "demo.html");
+    ASSERT_FALSE(saved.empty()) << "nothing downloaded";
+    const std::vector<uint8_t> expected = readWholeFile(out.file("exported.html"));
+    EXPECT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(saved == expected) << "the saved page differs from arg-export's";
+}
+
 }  // namespace

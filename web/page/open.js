@@ -10,6 +10,7 @@
   const root = document.documentElement;
   const invite = document.getElementById('invite');
   const notes = document.getElementById('notes');
+  const savePage = document.getElementById('save-page');
   // Where the chosen folder goes in the loader's files: its name alone under
   // this one, which is the working folder, so that messages name the files
   // as the user chose them.
@@ -91,6 +92,7 @@
   }
 
   let ending = null;  // ends the head shown
+  let shown = null;  // the folder of the head shown, in the loader's files
   let opening = Promise.resolve();
   function open(chosen) {
     opening = opening.then(() => openNow(chosen)).catch((error) => {
@@ -123,6 +125,8 @@
     wanted.forEach((item, i) => FS.writeFile(`${drops}/${folder}/${item.name}`, new Uint8Array(bytes[i])));
 
     const answer = JSON.parse(loader.ccall('headviewOpen', 'string', ['string'], [folder]));
+    shown = answer.data ? folder : null;
+    savePage.hidden = !answer.data;
     if (ending) ending.abort();
     ending = null;
     // Each head gets a canvas of its own, so that nothing of the last stays.
@@ -151,6 +155,20 @@
     root.dataset.openedAt = started.toFixed(1);
     drawHead(answer.data, ending.signal);
   }
+
+  // The page arg-export would write of the folder shown, saved as a file
+  // the browser downloads from this page's own memory.
+  savePage.addEventListener('click', () => {
+    if (!loader || shown === null) return;
+    const at = loader.ccall('headviewPage', 'number', ['string'], [shown]);
+    const size = loader.ccall('headviewPageSize', 'number', [], []);
+    if (!size) return showMessage('The page cannot be written: the folder no longer shows.');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([loader.HEAPU8.slice(at, at + size)], { type: 'text/html' }));
+    link.download = `${shown === '.' ? 'head' : shown}.html`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
 
   document.getElementById('pick-folder').addEventListener('change', (event) => {
     open(fromInput(event.target.files));
