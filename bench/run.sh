@@ -54,6 +54,10 @@ else
     convert_args=(5 6)
 fi
 
+# The browser page, where the web build made it (test.sh's web stage, or the
+# README's steps).
+[ -s build/web/headview.html ] && page_args+=(--browser-page "$PWD/build/web/headview.html")
+
 results=$work/results.tsv
 export LIBGL_ALWAYS_SOFTWARE=1
 started=$(date -u +"%Y-%m-%d %H:%M UTC")

@@ -68,20 +68,12 @@ std::vector<std::string> filesOf(const std::string& folder) {
 // Chooses the folder by `route`: the folder itself in the folder picker or
 // dropped, its files in the file picker.
 void choose(Browser& browser, Route route, const std::string& folder) {
-    if (route == Route::drop) {
-        const json data = {{"items", json::array()}, {"files", {folder}}, {"dragOperationsMask", 1}};
-        for (const char* type : {"dragEnter", "dragOver", "drop"})
-            browser.call("Input.dispatchDragEvent", {{"type", type}, {"x", 300}, {"y", 300}, {"data", data}});
-        return;
-    }
-    const json document = browser.call("DOM.getDocument");
-    ASSERT_TRUE(document.is_object()) << browser.problem();
-    const char* selector = route == Route::folderPicker ? "#pick-folder" : "#pick-files";
-    const json node =
-        browser.call("DOM.querySelector", {{"nodeId", document["root"]["nodeId"]}, {"selector", selector}});
-    ASSERT_TRUE(node.is_object()) << browser.problem();
-    const std::vector<std::string> files = route == Route::folderPicker ? std::vector<std::string>{folder} : filesOf(folder);
-    browser.call("DOM.setFileInputFiles", {{"files", files}, {"nodeId", node["nodeId"]}});
+    if (route == Route::drop)
+        browser.dropFiles(300, 300, {folder});
+    else if (route == Route::folderPicker)
+        browser.chooseFiles("#pick-folder", {folder});
+    else
+        browser.chooseFiles("#pick-files", filesOf(folder));
     ASSERT_TRUE(browser.ok()) << browser.problem();
 }
 
