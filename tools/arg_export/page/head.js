@@ -511,7 +511,7 @@ function drawHead(data, signal) {
     readFragment();
     canvas.focus();
   }, (error) => {
-    fail(`The head's textures cannot be decoded here (${error}).`, 'error');
+    if (!(signal && signal.aborted)) fail(`The head's textures cannot be decoded here (${error}).`, 'error');
   });
 }
 
