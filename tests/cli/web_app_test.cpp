@@ -21,20 +21,22 @@ using nlohmann::json;
 const std::string kPage = std::string(HEADVIEW_BINARY_DIR) + "/web/headview.html";
 const std::string kPageUrl = "file://" + kPage;
 
-// The folders the tests choose: the demo head, and one whose model ends
-// inside its first section.
+// The folders the tests choose: the demo head, one whose model ends inside
+// its first section, and one whose second texture ends inside its header.
 struct Folders {
     TempDir dir;
     std::string demo = dir.file("demo");
     std::string broken = dir.file("broken");
+    std::string shortTexture = dir.file("short texture");
     std::string problem;
 
     Folders() {
-        for (const std::string& folder : {demo, broken}) {
+        for (const std::string& folder : {demo, broken, shortTexture}) {
             const ToolRun made = runTool(MAKE_DEMO_HEAD_BINARY, {folder});
             if (made.status != 0) problem = "make-demo-head: " + made.err;
         }
         std::filesystem::resize_file(broken + "/head7.arg", 100);
+        std::filesystem::resize_file(shortTexture + "/3ds_tez1.tga", 30);
     }
 };
 
@@ -193,6 +195,34 @@ TEST_F(BrowserPageRefusals, ABrokenFolderIsSaidInArgInfosWordsAndTheNextDropIsSh
     // The head is the new one's, and turns.
     browser.press("ArrowLeft");
     EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
+    expectOnlyThePageAskedFor(browser);
+}
+
+TEST_F(BrowserPageRefusals, AFolderThatShowsWithAProblemGetsArgExportsWarnings) {
+    ASSERT_EQ(folders().problem, "");
+    const TempDir out;
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {folders().shortTexture, out.file("head.html")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    // "arg-export: FOLDER: warning: what", one a line.
+    const std::string prefix = "arg-export: " + folders().shortTexture + ": warning: ";
+    std::vector<std::string> warnings;
+    size_t from = 0;
+    for (size_t end; (end = exported.err.find('\n', from)) != std::string::npos; from = end + 1)
+        if (exported.err.compare(from, prefix.size(), prefix) == 0)
+            warnings.push_back(exported.err.substr(from + prefix.size(), end - from - prefix.size()));
+    ASSERT_EQ(warnings.size(), size_t(1)) << exported.err;
+
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    choose(browser, Route::folderPicker, folders().shortTexture);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent"), warnings[0]);
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').hidden"), false);
+    // The next folder's head has nothing to warn of.
+    choose(browser, Route::drop, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
+                                  "document.getElementById('notes').hidden"))
+        << browser.evaluate("document.getElementById('notes').textContent");
     expectOnlyThePageAskedFor(browser);
 }
 
