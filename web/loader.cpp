@@ -15,8 +15,8 @@
 #include "io/file_stream.h"
 #include "model/head_folder.h"
 #include "model/model.h"
-#include "textures/tga_image.h"
 #include "tools/arg_export/exporter.h"
+#include "tools/arg_export/textures.h"
 #include "tools/arg_export/web_page.h"
 #include "tools/arg_info/examine.h"
 #include "tools/common/folder_writer.h"
@@ -52,10 +52,7 @@ json opened(const std::string& folder) {
         // The viewer draws only a model that loads: its face count is set on success alone.
         if (!in.isOpen() || model.load(in) != 0) return {{"problems", problemsOf(folder)}};
     }
-    std::vector<std::string> slots;
-    for (int slot = 0; slot < kTextureSlots && slot < model.mesh.numTextureEntries; ++slot)
-        slots.push_back(folder + "/" + textureFileNames[slot]);
-    if (const std::string fault = folderTexturesFault(declaredTgaPixels(slots)); !fault.empty())
+    if (const std::string fault = slotTexturesFault(model, folder); !fault.empty())
         return {{"problems", {folder + ": " + fault}}};
 
     ExportRequest request;
