@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # The stages in the order they run, whatever order --stage names them in.
-stages=(plain package blender fuzz bench windows sanitizers)
+stages=(plain package blender web fuzz bench windows sanitizers)
 usage() {
     cat <<'EOF'
 Usage: ./test.sh [--stage NAME]...
@@ -23,6 +23,8 @@ Without --stage every stage runs, in this order:
   package     the Debian package made from the plain build, checked and run
   blender     the plain build's exports read by other clients: the glTF
               validator (npm, installed into build/npm) and Blender, headless
+  web         the browser page built to WebAssembly (build/web/headview.html)
+              and its tests in headless Chromium
   fuzz        the fuzzers, briefly (build-fuzz/)
   bench       each benchmark once, briefly (build-bench/)
   windows     the Windows programs cross-built and run under Wine beside the
@@ -31,7 +33,7 @@ Without --stage every stage runs, in this order:
               UndefinedBehaviorSanitizer (build-sanitize/)
 
 --stage NAME runs only the stages named (repeat it for more), still in that
-order. package, blender and windows need the plain build: without the plain stage,
+order. package, blender, web and windows need the plain build: without the plain stage,
 they build it (without running its tests).
 The last line counts the tests and checks: "all suites: N passed, F failed".
 EOF
@@ -71,7 +73,8 @@ runs() { [ -n "${chosen[$1]:-}" ]; }
 
 source scripts/packages.sh
 source scripts/xvfb.sh
-ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+ensure_packages "${VIEWER_PACKAGES[@]}" "${TOOL_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+    "${WEB_PACKAGES[@]}"
 ensure_npm
 
 jobs=${HEADVIEW_JOBS:-$(nproc)}  # as check_windows.sh reads it
@@ -150,6 +153,15 @@ if runs blender; then
     tests/scripts/check_blender.sh build 2>&1 | tee "$blender_log" || status=1
     add_checks "$blender_log" Blender
 fi
+if runs web; then
+    need_plain_build || status=1
+    echo "== the browser page (WebAssembly, in headless Chromium)"
+    mkdir -p build
+    web_log=build/web-check.log
+    tests/scripts/check_web.sh build 2>&1 | tee "$web_log" || status=1
+    add_checks "$web_log" Web
+    web_time=$(sed -nE 's/^Web stage: //p' "$web_log")
+fi
 if runs fuzz; then
     echo "== fuzzing"
     fuzz/run.sh || { status=1; failed=$((failed + 1)); }
@@ -183,6 +195,9 @@ if runs sanitizers; then
 fi
 # Both suites and the package checks together, and the fuzzing and benchmark
 # runs as one check each.
+if runs web; then
+    echo "Web stage (WebAssembly build and browser runs): ${web_time:-not finished}"
+fi
 if runs windows; then
     echo "Windows stage (cross build and Wine runs): ${windows_time:-not finished}"
 fi

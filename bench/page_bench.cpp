@@ -7,9 +7,14 @@
 //     clock), in a browser already running;
 //   frame: a frame while the head turns every frame, with the browser's frame
 //     rate unthrottled, against a 60 Hz display's frame.
+// With --browser-page FILE (build/web/headview.html) also the browser page:
+//   browser page size: its bytes against arg-export's page of the demo head;
+//   browser page open: from choosing the demo folder in its folder picker to
+//     its first frame, against the exported page's own open.
 // With --poses DIR it also writes the page's frame at the five poses there
 // (rest, yaw 30 and -30, pitch 15 and -10) as PPM files.
 //   page-bench --page FILE --folder DIR --shot BIN [--runs 5] [--frame-seconds 3] [--poses DIR]
+//              [--browser-page FILE]
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +70,7 @@ bool writePpm(const BrowserFrame& frame, const std::string& path) {
 // A fresh browser to the head on screen, and the page's own first frame,
 // against headview-shot of the same folder, in turns after a warm-up.
 bool timeStarts(const std::string& url, const std::string& shot, const std::string& folder, const std::string& out,
-                int runs) {
+                int runs, double& openMedian) {
     std::vector<double> startMs, openMs, shots;
     for (int i = 0; i <= runs; ++i) {  // the first of each is a warm-up
         const double begin = bench::now();
@@ -86,8 +91,40 @@ bool timeStarts(const std::string& url, const std::string& shot, const std::stri
     const std::string note = "median of " + std::to_string(runs) + " runs each";
     bench::printRow({"page start", "demo head, a fresh browser to the head on screen", bench::median(startMs),
                      "headview-shot", bench::median(shots), 0, "ms", note + "; headview-shot from its fork to its PNG"});
+    openMedian = bench::median(openMs);
     bench::printRow({"page open", "demo head, opening the page to its first frame", bench::median(openMs),
                      "headview-shot", bench::median(shots), 0, "ms", note + "; the page's own clock"});
+    return true;
+}
+
+// The browser page: the demo folder chosen in its folder picker, to the
+// head's first frame, in a browser already running, after a warm-up.
+bool timeBrowserPage(const std::string& browserPage, const std::string& page, const std::string& folder, int runs,
+                     double exportedOpenMs) {
+    bench::printRow({"browser page size", "the one-file browser page against the demo head's exported page",
+                     mib(double(std::filesystem::file_size(browserPage))), "exported page",
+                     mib(double(std::filesystem::file_size(page))), 0, "MiB",
+                     "the reader in WebAssembly, inlined as base64"});
+    std::vector<double> chosenMs;
+    Browser browser;
+    const std::string url = "file://" + std::filesystem::absolute(browserPage).string();
+    for (int i = 0; i <= runs; ++i) {
+        if (!browser.open(url) || !browser.waitUntil("document.documentElement.dataset.state === 'waiting'", 60000)) {
+            std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
+            return false;
+        }
+        browser.chooseFiles("#pick-folder", {std::filesystem::absolute(folder).string()});
+        if (!browser.waitUntil(kDrawn, 60000)) {
+            std::fprintf(stderr, "page-bench: the browser page drew nothing: %s\n", browser.problem().c_str());
+            return false;
+        }
+        const double first = std::stod(browser.evaluate("document.documentElement.dataset.firstFrameMs").get<std::string>());
+        const double chosen = std::stod(browser.evaluate("document.documentElement.dataset.openedAt").get<std::string>());
+        if (i > 0) chosenMs.push_back(first - chosen);
+    }
+    bench::printRow({"browser page open", "demo folder chosen to its first frame", bench::median(chosenMs),
+                     "exported page's open", exportedOpenMs, 1.5, "ms",
+                     "median of " + std::to_string(runs) + " runs; the page's own clock"});
     return true;
 }
 
@@ -147,6 +184,7 @@ int main(int argc, char** argv) {
     const bench::Options options(argc, argv);
     const std::string page = options.text("page", ""), folder = options.text("folder", "");
     const std::string shot = options.text("shot", ""), poses = options.text("poses", "");
+    const std::string browserPage = options.text("browser-page", "");
     const int runs = options.number("runs", 5), frameSeconds = options.number("frame-seconds", 3);
     if (page.empty() || folder.empty() || shot.empty()) {
         std::fprintf(stderr, "usage: page-bench --page FILE --folder DIR --shot BIN [--runs N] [--frame-seconds S]\n");
@@ -158,7 +196,9 @@ int main(int argc, char** argv) {
     bench::printRow({"page size", "demo head, the page against its folder", mib(double(std::filesystem::file_size(page))),
                      "folder", mib(folderBytes(folder)), 1.5, "MiB", "one HTML file, textures as base64 PNG"});
 
-    if (!timeStarts(url, shot, folder, out, runs) || !timeFrames(url, frameSeconds)) return 1;
+    double openMs = 0;
+    if (!timeStarts(url, shot, folder, out, runs, openMs) || !timeFrames(url, frameSeconds)) return 1;
+    if (!browserPage.empty() && !timeBrowserPage(browserPage, page, folder, runs, openMs)) return 1;
     if (!poses.empty() && !writePoses(url, poses)) return 1;
     return 0;
 }

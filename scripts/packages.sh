@@ -23,6 +23,9 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libcl
 WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
                   libz-mingw-w64-dev nsis p7zip-full dpkg-dev imagemagick libcli11-dev nlohmann-json3-dev
                   libstb-dev libutfcpp-dev)
+# The browser page, built from the same C++ to WebAssembly (the web stage;
+# its tests run in the test packages' Chromium).
+WEB_PACKAGES=(emscripten)
 # The viewers a user might pick instead, measured beside ours by the full
 # benchmark run only (bench/run.sh).
 PEER_PACKAGES=(f3d view3dscene)

@@ -11,17 +11,13 @@
 #include <string>
 
 #include "cli_support.h"
+#include "page_compare.h"
 #include "tests/support/browser.h"
 #include "tests/support/table_rows.h"
 
 namespace {
 
 const std::string kHuman = "/usr/share/assimp/models/Collada/human.zae";
-
-// A pixel differs when one of its channels differs by more than this.
-constexpr int kColourTolerance = 8;
-// At most this share of the head's pixels may differ.
-constexpr double kMostDiffering = 0.001;
 
 struct PageFolder {
     TempDir dir;
@@ -48,23 +44,6 @@ const PageFolder& folderOf(const std::string& model) {
     return model == "demo" ? demo : human;
 }
 
-struct Canvas {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Canvas canvasOf(Browser& browser) {
-    const nlohmann::json box =
-        browser.evaluate("(() => { const r = document.getElementById('head').getBoundingClientRect();"
-                         " return [r.x, r.y, r.width, r.height]; })()");
-    if (!box.is_array()) return {};
-    return {int(box[0].get<double>()), int(box[1].get<double>()), int(box[2].get<double>()), int(box[3].get<double>())};
-}
-
-std::string drawnExpression(int yaw, int pitch, const Canvas& canvas) {
-    return "document.documentElement.dataset.drawn === '" + std::to_string(yaw) + "," + std::to_string(pitch) + "," +
-           std::to_string(canvas.width) + "x" + std::to_string(canvas.height) + "'";
-}
-
 // The window most of the controls' tests take, smaller than the default.
 BrowserSetup smallWindow() {
     BrowserSetup setup;
@@ -80,45 +59,6 @@ testing::AssertionResult openDrawn(Browser& browser, const std::string& url, int
     canvas = canvasOf(browser);
     if (!browser.waitUntil(drawnExpression(yaw, pitch, canvas))) return testing::AssertionFailure() << browser.problem();
     return testing::AssertionSuccess();
-}
-
-struct Comparison {
-    long headPixels = 0;  // not the background in either picture
-    long differing = 0;
-    long offEdges = 0;  // differing, and unlike the viewer's pixels next to it too
-    int largest = 0;  // the largest channel difference
-};
-
-bool near(const uint8_t* a, const uint8_t* b) {
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(int(a[c]) - int(b[c])) > kColourTolerance) return false;
-    return true;
-}
-
-Comparison compare(const Picture& viewer, const BrowserFrame& page) {
-    Comparison out;
-    for (int y = 0; y < viewer.height; ++y)
-        for (int x = 0; x < viewer.width; ++x) {
-            const uint8_t* a = viewer.at(x, y);
-            const uint8_t* b = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
-            const bool pageBackground = b[0] < 8 && b[1] < 8 && b[2] > 247;
-            if (!viewer.isBackground(x, y) || !pageBackground) ++out.headPixels;
-            int most = 0;
-            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
-            out.largest = std::max(out.largest, most);
-            if (most <= kColourTolerance) continue;
-            ++out.differing;
-            // An edge that the two rasterisers place a pixel apart is not a
-            // difference of colour.
-            bool shifted = false;
-            for (int dy = -1; dy <= 1 && !shifted; ++dy)
-                for (int dx = -1; dx <= 1 && !shifted; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    shifted = nx >= 0 && ny >= 0 && nx < viewer.width && ny < viewer.height && near(viewer.at(nx, ny), b);
-                }
-            if (!shifted) ++out.offEdges;
-        }
-    return out;
 }
 
 // How a pose is reached: through the fragment, by the arrow keys from the

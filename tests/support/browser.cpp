@@ -280,6 +280,21 @@ void Browser::drag(double x0, double y0, double x1, double y1, int steps, const 
          {{"type", "mouseReleased"}, {"x", x1}, {"y", y1}, {"button", button}, {"buttons", 0}, {"clickCount", 1}});
 }
 
+void Browser::chooseFiles(const std::string& selector, const std::vector<std::string>& paths) {
+    const json document = call("DOM.getDocument");
+    if (document.is_null()) return;
+    const json node = call("DOM.querySelector", {{"nodeId", document["root"]["nodeId"]}, {"selector", selector}});
+    if (node.is_null()) return;
+    if (node["nodeId"].get<int>() == 0) return fail("no element " + selector + " in the page");
+    call("DOM.setFileInputFiles", {{"files", paths}, {"nodeId", node["nodeId"]}});
+}
+
+void Browser::dropFiles(double x, double y, const std::vector<std::string>& paths) {
+    const json data = {{"items", json::array()}, {"files", paths}, {"dragOperationsMask", 1}};
+    for (const char* type : {"dragEnter", "dragOver", "drop"})
+        call("Input.dispatchDragEvent", {{"type", type}, {"x", x}, {"y", y}, {"data", data}});
+}
+
 void Browser::resize(int width, int height) {
     call("Emulation.setDeviceMetricsOverride",
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});

@@ -57,6 +57,12 @@ public:
     // A drag with a mouse button ("left", "right", "middle") from one point
     // of the viewport to another, in steps.
     void drag(double x0, double y0, double x1, double y1, int steps = 8, const std::string& button = "left");
+    // Files (or a folder, for an input that takes folders) given to the
+    // page's file input that `selector` finds, as a user chooses them.
+    void chooseFiles(const std::string& selector, const std::vector<std::string>& paths);
+    // Files or a folder dragged from the desktop and dropped at a point of
+    // the viewport.
+    void dropFiles(double x, double y, const std::vector<std::string>& paths);
     // The viewport's size, in CSS pixels, at a scale of 1.
     void resize(int width, int height);
     // What the viewport shows in the rectangle, as the screen would; at a

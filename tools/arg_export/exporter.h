@@ -48,6 +48,8 @@ struct ExportResult {
 
 // The sections of the model that no export holds, with their counts.
 std::vector<std::string> otherSections(const Model& model);
+// "1 node", "2 nodes": the count with the word for it.
+std::string counted(int64_t count, const std::string& one, const std::string& many);
 
 // `report` warns of a journal left in OUT's folder that is not done.
 ExportResult exportModel(const Model& model, int32_t faceCount, const ExportRequest& request,

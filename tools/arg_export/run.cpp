@@ -3,17 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "io/file_stream.h"
 #include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "model/model.h"
-#include "textures/tga_image.h"
 #include "tools/arg_export/exporter.h"
 #include "tools/arg_export/formats.h"
 #include "tools/arg_export/options.h"
 #include "tools/arg_export/summary.h"
+#include "tools/arg_export/textures.h"
 #include "tools/arg_export/web_page.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
@@ -50,10 +49,7 @@ int loadModel(const std::string& folder, Model& model) {
 int checkTextureBudget(const ExportRequest& request, const Model& model) {
     const ExportFormat* format = formatById(request.format);
     if (format && format->flat) return kExitOk;
-    std::vector<std::string> slots;
-    for (int slot = 0; slot < kTextureSlots && slot < model.mesh.numTextureEntries; ++slot)
-        slots.push_back(request.folder + "/" + textureFileNames[slot]);
-    const std::string fault = folderTexturesFault(declaredTgaPixels(slots));
+    const std::string fault = slotTexturesFault(model, request.folder);
     return fault.empty() ? kExitOk : FaultReporter(kProgram).fail(Fault::badData, request.folder + ": " + fault);
 }
 

@@ -40,6 +40,13 @@ SlotImage slotImageFor(const Model& model, const std::string& folder, int16_t ma
     return image;
 }
 
+std::string slotTexturesFault(const Model& model, const std::string& folder) {
+    std::vector<std::string> slots;
+    for (int slot = 0; slot < kTextureSlots && slot < model.mesh.numTextureEntries; ++slot)
+        slots.push_back(folder + "/" + textureFileNames[slot]);
+    return folderTexturesFault(declaredTgaPixels(slots));
+}
+
 std::vector<uint8_t> encodePng(const SlotImage& image) {
     if (!image.loaded) return {};
     return encodePng(image.width, image.height, image.channels, image.pixels);

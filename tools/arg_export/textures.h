@@ -25,6 +25,11 @@ SlotImage readSlotImage(const std::string& path);
 // model has a texture entry for that slot, else none, with the reason.
 SlotImage slotImageFor(const Model& model, const std::string& folder, int16_t materialIndex, int textureName);
 
+// Why the slots' files that the viewer loads for the model (one per texture
+// entry, up to the slots) declare too many pixels together to be decoded,
+// worded by the TGA rules; empty when they do not.
+std::string slotTexturesFault(const Model& model, const std::string& folder);
+
 // The image as PNG bytes, its top row the one at t = 1, as image files and
 // the export formats lay out a texture.
 std::vector<uint8_t> encodePng(const SlotImage& image);

@@ -160,11 +160,30 @@ namespace {
 // browsers take (MAX_TEXTURE_SIZE).
 constexpr int kPhoneTextureSide = 4096;
 
+// The image as the page uploads a decoded PNG of it: red, green, blue and
+// alpha (opaque for an image without alpha, grey in all three colours), its
+// top row (t = 1) first.
+std::vector<uint8_t> rgbaTopFirst(const SlotImage& image) {
+    const size_t width = size_t(image.width), height = size_t(image.height), channels = size_t(image.channels);
+    std::vector<uint8_t> out(width * height * 4);
+    for (size_t row = 0; row < height; ++row) {
+        const uint8_t* from = image.pixels.data() + (height - 1 - row) * width * channels;
+        uint8_t* to = out.data() + row * width * 4;
+        for (size_t x = 0; x < width; ++x, from += channels, to += 4) {
+            to[0] = from[0];
+            to[1] = from[channels >= 3 ? 1 : 0];
+            to[2] = from[channels >= 3 ? 2 : 0];
+            to[3] = channels == 4 ? from[3] : 255;
+        }
+    }
+    return out;
+}
+
 // The slot image of a mesh's texture name as an entry of `textures`, once
 // per name and once per image: its index there, or -1 when the slot has no image (drawn
 // untextured, as the viewer does, with a warning).
 int pageTexture(const Model& model, const std::string& folder, const DrawnMesh& mesh, json& textures,
-                std::map<int, int>& textureIndex, ExportResult& result) {
+                std::map<int, int>& textureIndex, ExportResult& result, std::vector<std::vector<uint8_t>>* raw) {
     if (auto known = textureIndex.find(mesh.textureName); known != textureIndex.end()) return known->second;
     const SlotImage image = slotImageFor(model, folder, mesh.materialIndex, mesh.textureName);
     if (!image.loaded) {
@@ -179,16 +198,30 @@ int pageTexture(const Model& model, const std::string& folder, const DrawnMesh& 
                                   std::to_string(kPhoneTextureSide) +
                                   " a side that many phones' browsers take, so they show it scaled down; "
                                   "make it smaller for a page meant for phones");
-    const std::vector<uint8_t> png = encodePng(image);
-    const std::string text = base64(png.data(), png.size());
     const std::string file = textureFileNames[mesh.textureName - 1];
+    std::string text;
+    std::vector<uint8_t> pixels;
+    if (raw) {
+        pixels = rgbaTopFirst(image);
+    } else {
+        const std::vector<uint8_t> png = encodePng(image);
+        text = base64(png.data(), png.size());
+    }
     // Slots that hold the same image (both eyes, often) share one copy.
     for (size_t i = 0; i < textures.size(); ++i)
-        if (textures[i]["png"].get_ref<const std::string&>() == text) {
+        if (raw ? (*raw)[textures[i]["rgba"].get<size_t>()] == pixels
+                : textures[i]["png"].get_ref<const std::string&>() == text) {
             textures[i]["file"] = textures[i]["file"].get<std::string>() + " and " + file;
             return textureIndex[mesh.textureName] = int(i);
         }
-    textures.push_back({{"file", file}, {"width", image.width}, {"height", image.height}, {"png", text}});
+    json entry = {{"file", file}, {"width", image.width}, {"height", image.height}};
+    if (raw) {
+        entry["rgba"] = raw->size();
+        raw->push_back(std::move(pixels));
+    } else {
+        entry["png"] = text;
+    }
+    textures.push_back(std::move(entry));
     ++result.embeddedTextures;
     return textureIndex[mesh.textureName] = int(textures.size()) - 1;
 }
@@ -231,7 +264,8 @@ std::string assembledPage(const std::string& title, const json& data) {
 
 }  // namespace
 
-std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result) {
+json pageData(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result,
+              std::vector<std::vector<uint8_t>>* rawTextures) {
     result.notExported = otherSections(model);
     const DrawnModel drawn = drawnGeometry(model, faceCount, nullptr);
     result.faces = drawn.faces;
@@ -243,7 +277,7 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
     if (drawn.meshes.empty()) {
         result.fault = Fault::badData;
         result.error = "the viewer draws no face of it";
-        return "";
+        return nullptr;
     }
     if (request.posed)
         result.warnings.push_back("the page opens at the pose its address names (#yaw=D&pitch=D), "
@@ -253,7 +287,7 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
     std::map<int, int> textureIndex;  // texture name -> index in `textures`, -1 without an image
     json meshes = json::array();
     for (const DrawnMesh& mesh : drawn.meshes) {
-        const int texture = pageTexture(model, request.folder, mesh, textures, textureIndex, result);
+        const int texture = pageTexture(model, request.folder, mesh, textures, textureIndex, result, rawTextures);
         MeshSummary summary;
         summary.materialIndex = mesh.materialIndex;
         summary.textureName = mesh.textureName;
@@ -263,7 +297,8 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
             const json& entry = textures[size_t(texture)];
             summary.texture = std::string(textureFileNames[mesh.textureName - 1]) + " " +
                               std::to_string(entry["width"].get<int>()) + "x" +
-                              std::to_string(entry["height"].get<int>()) + " as an embedded PNG";
+                              std::to_string(entry["height"].get<int>()) +
+                              (rawTextures ? " as raw pixels" : " as an embedded PNG");
         }
         summary.plain = texture < 0;
         meshes.push_back(meshJson(mesh, texture));
@@ -271,8 +306,13 @@ std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& 
         result.meshes.push_back(summary);
     }
     const std::string title = titleOf(model, request.folder);
-    return assembledPage(title, {{"name", title}, {"view", viewJson()}, {"scene", sceneJson()},
-                                 {"textures", textures}, {"meshes", meshes}});
+    return {{"name", title}, {"view", viewJson()}, {"scene", sceneJson()}, {"textures", textures}, {"meshes", meshes}};
+}
+
+std::string webPage(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result) {
+    const json data = pageData(model, faceCount, request, result, nullptr);
+    if (result.fault != Fault::none) return "";
+    return assembledPage(data["name"].get<std::string>(), data);
 }
 
 ExportResult exportPage(const Model& model, int32_t faceCount, const ExportRequest& request,

@@ -5,12 +5,23 @@
 // (page/head.js) in its template (page/head.html).
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 #include "tools/arg_export/exporter.h"
 #include "tools/arg_export/formats.h"
+
+// The data the page's script draws (page/head.js, drawHead): the view, the
+// scene, the drawn meshes and their textures. With `rawTextures` each
+// texture is handed over as its pixels instead of PNG: red, green, blue,
+// alpha, top row first, its entry's "rgba" the index in that list. On a
+// fault the data is null.
+nlohmann::json pageData(const Model& model, int32_t faceCount, const ExportRequest& request, ExportResult& result,
+                        std::vector<std::vector<uint8_t>>* rawTextures);
 
 // The page's text: the template with the title, the licence, the script and
 // the data filled in. `result` gets the summary and the warnings; on a fault

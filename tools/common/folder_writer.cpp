@@ -454,6 +454,8 @@ const char* const kUnfinishedCommitText =
     "a write of this folder stopped before all its files were in place, so they may be of two writes "
     "(the model of one, a texture of the other); writing the folder again finishes or clears it";
 
+const char* const kFolderJournalName = kJournalName;
+
 std::string unfinishedCommitJournal(const std::string& folder) {
     const std::string journal = (folder.empty() ? std::string(".") : folder) + "/" + kJournalName;
     return isPresent(journal) ? journal : std::string();

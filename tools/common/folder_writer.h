@@ -118,6 +118,8 @@ bool writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, 
 std::string unfinishedCommitJournal(const std::string& folder);
 // What the readers say of that journal, after its path.
 extern const char* const kUnfinishedCommitText;
+// The journal's name within the folder.
+extern const char* const kFolderJournalName;
 
 // Whether two paths name one existing file (links followed), so that a tool
 // can refuse to write over one of its own inputs.

@@ -1,12 +1,14 @@
 // The head of a model folder drawn as the desktop viewer draws it, from the
-// data block that arg-export writes into the page: the viewer's camera, light
-// and material state, turns and limits, and the faces it draws with the
-// textures it uploads. WebGL 1, one shader pair that computes the fixed
-// pipeline's per-vertex light; nothing is fetched.
+// data that arg-export writes into the page (or the browser page makes of a
+// folder it is given): the viewer's camera, light and material state, turns
+// and limits, and the faces it draws with the textures it uploads. WebGL 1,
+// one shader pair that computes the fixed pipeline's per-vertex light;
+// nothing is fetched. A page that draws another head later ends this one
+// through `signal` (an AbortSignal) and gives the next a canvas of its own.
 'use strict';
 
-(function () {
-  const data = JSON.parse(document.getElementById('head-data').textContent);
+function drawHead(data, signal) {
+  const listening = { signal };
   const view = data.view;
   const scene = data.scene;
   const root = document.documentElement;
@@ -238,7 +240,9 @@
   // take it again. With its border it must fit the browser's largest
   // texture; a larger one is scaled down to fit, and the page says so.
   async function decoded(entry) {
-    const blob = new Blob([bytesOf(entry.png)], { type: 'image/png' });
+    // Raw pixels (red, green, blue, alpha, top row first) need no decoding.
+    const source = entry.rgba ? new ImageData(entry.rgba, entry.width, entry.height)
+                              : new Blob([bytesOf(entry.png)], { type: 'image/png' });
     const options = { premultiplyAlpha: 'none', colorSpaceConversion: 'none' };
     const largest = gl.getParameter(gl.MAX_TEXTURE_SIZE) - 2;
     let width = entry.width, height = entry.height;
@@ -250,7 +254,7 @@
       notes.push(`${entry.file} (${entry.width} by ${entry.height}) is larger than this browser's textures ` +
                  `can be; it is shown scaled down to ${width} by ${height}.`);
     }
-    return { bitmap: await createImageBitmap(blob, options), width, height };
+    return { bitmap: await createImageBitmap(source, options), width, height };
   }
 
   // Raw bytes as the viewer uploads them: no colour conversion, no
@@ -348,7 +352,7 @@
   let drawPending = false;
   let ready = false;
   function requestDraw() {
-    if (drawPending || !ready || gl.isContextLost()) return;
+    if (drawPending || !ready || gl.isContextLost() || (signal && signal.aborted)) return;
     drawPending = true;
     requestAnimationFrame(() => {
       drawPending = false;
@@ -427,7 +431,7 @@
     }
     event.preventDefault();
     setPose(yaw, pitch);
-  });
+  }, listening);
 
   // Dragging right turns the face to the right, dragging up lifts it.
   let drag = null;
@@ -461,9 +465,13 @@
   canvas.addEventListener('pointerup', endDrag);
   canvas.addEventListener('pointercancel', endDrag);
 
-  window.addEventListener('hashchange', readFragment);
-  window.addEventListener('resize', requestDraw);
-  if (window.ResizeObserver) new ResizeObserver(requestDraw).observe(canvas);
+  window.addEventListener('hashchange', readFragment, listening);
+  window.addEventListener('resize', requestDraw, listening);
+  if (window.ResizeObserver) {
+    const watcher = new ResizeObserver(requestDraw);
+    watcher.observe(canvas);
+    if (signal) signal.addEventListener('abort', () => watcher.disconnect());
+  }
 
   let images = [];
   let decoding = true;
@@ -493,6 +501,7 @@
   buildProgram();
   buildMeshes();
   Promise.all(data.textures.map(decoded)).then((loaded) => {
+    if (signal && signal.aborted) return;
     images = loaded;
     decoding = false;
     if (gl.isContextLost()) return;  // drawn when the context comes back
@@ -502,6 +511,10 @@
     readFragment();
     canvas.focus();
   }, (error) => {
-    fail(`The head's textures cannot be decoded here (${error}).`, 'error');
+    if (!(signal && signal.aborted)) fail(`The head's textures cannot be decoded here (${error}).`, 'error');
   });
-})();
+}
+
+// arg-export's page carries its head's data in the page itself.
+const headData = document.getElementById('head-data');
+if (headData) drawHead(JSON.parse(headData.textContent));

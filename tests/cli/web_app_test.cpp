@@ -1,0 +1,266 @@
+// The browser page (build/web/headview.html, made by the web build) in a
+// real browser: a model folder chosen with its pickers or dropped on it is
+// read by the viewer's reader in WebAssembly and drawn as headview-shot
+// draws it; a folder that does not show is said in arg-info's words, and
+// the page takes the next one; nothing but the page itself is asked for.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_support.h"
+#include "page_compare.h"
+#include "tests/support/browser.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kPage = std::string(HEADVIEW_BINARY_DIR) + "/web/headview.html";
+const std::string kPageUrl = "file://" + kPage;
+
+// The folders the tests choose: the demo head, one whose model ends inside
+// its first section, and one whose second texture ends inside its header.
+struct Folders {
+    TempDir dir;
+    std::string demo = dir.file("demo");
+    std::string broken = dir.file("broken");
+    std::string shortTexture = dir.file("short texture");
+    std::string problem;
+
+    Folders() {
+        for (const std::string& folder : {demo, broken, shortTexture}) {
+            const ToolRun made = runTool(MAKE_DEMO_HEAD_BINARY, {folder});
+            if (made.status != 0) problem = "make-demo-head: " + made.err;
+        }
+        std::filesystem::resize_file(broken + "/head7.arg", 100);
+        std::filesystem::resize_file(shortTexture + "/3ds_tez1.tga", 30);
+    }
+};
+
+const Folders& folders() {
+    static const Folders made;
+    return made;
+}
+
+std::string state(Browser& browser) {
+    const json value = browser.evaluate("document.documentElement.dataset.state");
+    return value.is_string() ? value.get<std::string>() : "";
+}
+
+testing::AssertionResult openPage(Browser& browser) {
+    if (!browser.open(kPageUrl)) return testing::AssertionFailure() << browser.problem();
+    if (!browser.waitUntil("document.documentElement.dataset.state === 'waiting'"))
+        return testing::AssertionFailure() << "the page's reader did not start: " << state(browser) << " "
+                                           << browser.problem();
+    return testing::AssertionSuccess();
+}
+
+// How a folder reaches the page.
+enum class Route { folderPicker, filePicker, drop };
+
+std::vector<std::string> filesOf(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().string());
+    return files;
+}
+
+// Chooses the folder by `route`: the folder itself in the folder picker or
+// dropped, its files in the file picker.
+void choose(Browser& browser, Route route, const std::string& folder) {
+    if (route == Route::drop)
+        browser.dropFiles(300, 300, {folder});
+    else if (route == Route::folderPicker)
+        browser.chooseFiles("#pick-folder", {folder});
+    else
+        browser.chooseFiles("#pick-files", filesOf(folder));
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+}
+
+void expectOnlyThePageAskedFor(const Browser& browser) {
+    for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
+}
+
+struct RouteCase {
+    const char* name;
+    Route route;
+};
+const RouteCase kRoutes[] = {
+    {"FolderPicker", Route::folderPicker},
+    {"FilePicker", Route::filePicker},
+    {"Drop", Route::drop},
+};
+
+// The plain suite has no WebAssembly build; test.sh's web stage makes the
+// page and runs these against it.
+class PageBuilt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kPage)) GTEST_SKIP() << kPage << " is not built (test.sh's web stage builds it)";
+    }
+};
+class BrowserPage : public PageBuilt, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(BrowserPage, TheDemoFolderLooksLikeTheViewerAtFivePoses) {
+    ASSERT_EQ(folders().problem, "");
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    choose(browser, GetParam().route, folders().demo);
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas)))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    const double chosenToFrame = std::stod(browser.evaluate("document.documentElement.dataset.firstFrameMs").get<std::string>()) -
+                                 std::stod(browser.evaluate("document.documentElement.dataset.openedAt").get<std::string>());
+    std::printf("%s: chosen to the first frame in %.1f ms\n", GetParam().name, chosenToFrame);
+
+    const struct {
+        int yaw, pitch;
+    } poses[] = {{0, 0}, {30, 0}, {-30, 0}, {0, 15}, {12, -10}};
+    for (const auto& pose : poses) {
+        SCOPED_TRACE("yaw " + std::to_string(pose.yaw) + ", pitch " + std::to_string(pose.pitch));
+        browser.evaluate("location.hash = 'yaw=" + std::to_string(pose.yaw) + "&pitch=" + std::to_string(pose.pitch) +
+                         "'");
+        ASSERT_TRUE(browser.waitUntil(drawnExpression(pose.yaw, pose.pitch, canvas))) << browser.problem();
+        const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+        ASSERT_EQ(page.width, canvas.width) << browser.problem();
+        const Picture viewer = shoot(folders().demo, std::to_string(canvas.width) + "x" + std::to_string(canvas.height),
+                                     {"--yaw", std::to_string(pose.yaw), "--pitch", std::to_string(pose.pitch)});
+        ASSERT_EQ(viewer.width, page.width);
+        ASSERT_EQ(viewer.height, page.height);
+        const Comparison result = compare(viewer, page);
+        std::printf("%s, yaw %d, pitch %d: %ld of %ld head pixels differ by more than %d (%.4f %%)\n", GetParam().name,
+                    pose.yaw, pose.pitch, result.differing, result.headPixels, kColourTolerance,
+                    100.0 * double(result.differing) / double(std::max(1L, result.headPixels)));
+        EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
+        EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
+        if (HasFailure()) {
+            const std::string keep = std::string(::testing::TempDir()) + "browser-page-" + GetParam().name + ".ppm";
+            if (FILE* out = std::fopen(keep.c_str(), "wb")) {
+                std::fprintf(out, "P6 %d %d 255\n", page.width, page.height);
+                std::fwrite(page.rgb.data(), 1, page.rgb.size(), out);
+                std::fclose(out);
+                std::printf("the page's frame is in %s\n", keep.c_str());
+            }
+            return;
+        }
+    }
+    expectOnlyThePageAskedFor(browser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, BrowserPage, ::testing::ValuesIn(kRoutes),
+                         [](const ::testing::TestParamInfo<RouteCase>& row) { return std::string(row.param.name); });
+
+using BrowserPageRefusals = PageBuilt;
+
+// arg-info's problems of a folder, "FILE: what" with FILE as the page names
+// it: from the folder's name on.
+std::vector<std::string> argInfoProblems(const std::string& folder) {
+    const std::filesystem::path path(folder);
+    const ToolRun run = runTool(ARG_INFO_BINARY, {path.filename().string()}, path.parent_path().string());
+    std::vector<std::string> problems;
+    size_t from = 0;
+    for (size_t end; (end = run.out.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = run.out.substr(from, end - from);
+        if (line.rfind("problem: ", 0) == 0) problems.push_back(line.substr(9));
+    }
+    return problems;
+}
+
+TEST_F(BrowserPageRefusals, ABrokenFolderIsSaidInArgInfosWordsAndTheNextDropIsShown) {
+    ASSERT_EQ(folders().problem, "");
+    const std::vector<std::string> problems = argInfoProblems(folders().broken);
+    ASSERT_FALSE(problems.empty());
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    // A head first, so that the broken folder replaces one.
+    choose(browser, Route::folderPicker, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+
+    choose(browser, Route::drop, folders().broken);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'")) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    for (const std::string& problem : problems) EXPECT_TRUE(contains(message, problem)) << message;
+    // The user's names, not where the page keeps the files.
+    EXPECT_TRUE(contains(message, "broken/head7.arg: ")) << message;
+    EXPECT_FALSE(contains(message, "/drops")) << message;
+    EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
+
+    choose(browser, Route::drop, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << state(browser);
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    // The head is the new one's, and turns.
+    browser.press("ArrowLeft");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
+    expectOnlyThePageAskedFor(browser);
+}
+
+TEST_F(BrowserPageRefusals, AFolderThatShowsWithAProblemGetsArgExportsWarnings) {
+    ASSERT_EQ(folders().problem, "");
+    const TempDir out;
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {folders().shortTexture, out.file("head.html")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    // "arg-export: FOLDER: warning: what", one a line.
+    const std::string prefix = "arg-export: " + folders().shortTexture + ": warning: ";
+    std::vector<std::string> warnings;
+    size_t from = 0;
+    for (size_t end; (end = exported.err.find('\n', from)) != std::string::npos; from = end + 1)
+        if (exported.err.compare(from, prefix.size(), prefix) == 0)
+            warnings.push_back(exported.err.substr(from + prefix.size(), end - from - prefix.size()));
+    ASSERT_EQ(warnings.size(), size_t(1)) << exported.err;
+
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    choose(browser, Route::folderPicker, folders().shortTexture);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent"), warnings[0]);
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').hidden"), false);
+    // The next folder's head has nothing to warn of.
+    choose(browser, Route::drop, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
+                                  "document.getElementById('notes').hidden"))
+        << browser.evaluate("document.getElementById('notes').textContent");
+    expectOnlyThePageAskedFor(browser);
+}
+
+using BrowserPageSaving = PageBuilt;
+
+// The file the browser has downloaded into `folder` as `name`, once whole.
+std::vector<uint8_t> downloaded(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    for (int tries = 0; tries < 300; ++tries) {
+        if (std::filesystem::exists(path) && !std::filesystem::exists(path + ".crdownload")) {
+            std::vector<uint8_t> bytes = readWholeFile(path);
+            if (!bytes.empty()) return bytes;
+        }
+        runCommand("sleep 0.1");
+    }
+    return {};
+}
+
+TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
+    ASSERT_EQ(folders().problem, "");
+    const TempDir out;
+    const ToolRun exported = runTool(ARG_EXPORT_BINARY, {folders().demo, out.file("exported.html")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.getElementById('save-page').hidden"), true);
+    choose(browser, Route::folderPicker, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    browser.evaluate("document.getElementById('save-page').click()");
+    const std::vector<uint8_t> saved = downloaded(downloads, "demo.html");
+    ASSERT_FALSE(saved.empty()) << "nothing downloaded";
+    const std::vector<uint8_t> expected = readWholeFile(out.file("exported.html"));
+    EXPECT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(saved == expected) << "the saved page differs from arg-export's";
+}
+
+}  // namespace

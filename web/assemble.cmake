@@ -1,0 +1,19 @@
+# Fills the page's template with its three scripts and the licence, into one
+# file. Run as a script, with OUTPUT, TEMPLATE, LOADER, HEAD, OPEN, LICENCE
+# and VERSION defined.
+file(READ "${TEMPLATE}" page)
+file(READ "${LICENCE}" licence)
+string(REPLACE "--" "- -" licence "${licence}")  # inside an HTML comment
+string(REPLACE "{{licence}}" "${licence}" page "${page}")
+string(REPLACE "{{version}}" "${VERSION}" page "${page}")
+foreach(part loader head open)
+  string(TOUPPER ${part} variable)
+  file(READ "${${variable}}" script)
+  # Nothing in a script may end its element early.
+  string(REPLACE "</script" "<\\/script" script "${script}")
+  string(REPLACE "{{${part}}}" "${script}" page "${page}")
+endforeach()
+get_filename_component(folder "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
+file(WRITE "${OUTPUT}.new" "${page}")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")
