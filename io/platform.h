@@ -14,6 +14,15 @@ namespace platform {
 
 // ---- Files and folders ----
 
+// A name in a folder as a path to open or to show: FOLDER, the system's
+// separator ("/", or "\\" on Windows, which there also stands for every "/"
+// of FOLDER and NAME) and NAME. Paths written into files keep "/".
+std::string joinPath(const std::string& folder, const std::string& name);
+// Why the system would not make a file or folder of one of the path's names
+// as written (Windows keeps CON, AUX, NUL.txt and the like for devices, and
+// drops a dot or space that ends a name), as a sentence; "" when it would.
+std::string refusedName(const std::string& path);
+
 // A new file, for writing only, in binary mode, not handed to child
 // processes; -1 with errno EEXIST when the name is taken, unless `replace`,
 // which empties a file of that name instead.

@@ -515,6 +515,50 @@ std::FILE* openRegularFile(const char* path, const char* mode) {
 
 namespace platform {
 
+std::string joinPath(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '\\';
+    path += name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+namespace {
+
+// CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (with the superscript
+// digits one to three), whatever the case, alone or before any extension,
+// spaces before the extension dropped as Windows drops them.
+bool isDeviceName(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+    const std::string digit = base.substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
+}
+
+}  // namespace
+
+std::string refusedName(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == "." || name == ".." || name == "?") continue;
+        const std::string where = name == path ? std::string() : path + ": ";
+        if (isDeviceName(name))
+            return where + name + " is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 "
+                                  "to LPT9, in any case and with any extension): choose another name";
+        if (name.back() == '.' || name.back() == ' ')
+            return where + "\"" + name + "\" ends in a dot or a space, which Windows drops from a name: choose another name";
+    }
+    return {};
+}
+
 int createNewFile(const char* path, bool replace) {
     const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       replace ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -257,6 +257,15 @@ for row in "${runs[@]}"; do
     check "$name" same_run "$arguments" "$output" "$how"
     [ -z "$sentence" ] || check "  ... saying '$sentence'" said "$sentence"
 done
+# A file joined to a folder typed with "/" comes out with Windows' separator
+# throughout (the folder alone is shown as typed).
+backslashes_throughout() {
+    (cd "$work/windows" && "$wine" "$win/arg-info.exe" in/bad-texture) 2>&1 | tr -d '\r' >"$work/joined.out"
+    grep -qxF 'model file: in\bad-texture\head7.arg' "$work/joined.out" || { head -n 3 "$work/joined.out"; return 1; }
+    grep -qF 'in\bad-texture\3ds_tez' "$work/joined.out" || { cat "$work/joined.out"; return 1; }
+    ! grep -nE 'bad-texture/|in/bad-texture\\' "$work/joined.out"
+}
+check "arg-info.exe joins a folder typed with / and its files with backslashes" backslashes_throughout
 # What a console shows, read back from its screen: a console of its own on
 # the code page of a Western Windows (850), whatever the name's letters.
 console_screen() {
@@ -286,13 +295,13 @@ check "arg-info.exe's messages show Köpfe on a console as typed, its code page 
     shows missing.txt 'model file: Köpfe\nichts' 'arg-info: Köpfe\nichts: cannot open: No such file or directory' \
     'code page 850'
 on_console found.txt arg-info 頭
-check "arg-info.exe's report shows 頭 on a console" shows found.txt 'model file: 頭/head7.arg' 'code page 850'
+check "arg-info.exe's report shows 頭 on a console, joined to its file with a backslash" shows found.txt 'model file: 頭\head7.arg' 'code page 850'
 on_console converted.txt arg-convert 'in\box\BoxTextured.gltf 格子'
 shows_start() {
     START=$2 awk 'index($0, ENVIRON["START"]) == 1 { found = 1 } END { exit !found }' "$work/$1" \
         || { echo "no line starting '$2' on the screen:"; cat "$work/$1"; return 1; }
 }
-check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子/head7.arg: '
+check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子\head7.arg: '
 
 # Two writers of one folder at once: one waits for the other's lock, and
 # the folder is the one a single writer makes.

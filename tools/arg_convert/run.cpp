@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/deadline.h"
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/file_layout.h"
 #include "model/head_folder.h"
@@ -44,8 +45,8 @@ bool sourceFileInTheWay(const std::string& input, const SourceModel& source, con
     inTheWay.clear();
     for (const char* name : folderFileNames())
         for (const std::string& file : sourceFiles)
-            if (!file.empty() && isSameFile(outdir + "/" + name, file)) {
-                inTheWay = outdir + "/" + name;
+            if (!file.empty() && isSameFile(platform::joinPath(outdir, name), file)) {
+                inTheWay = platform::joinPath(outdir, name);
                 return true;
             }
     return true;

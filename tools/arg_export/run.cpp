@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/file_stream.h"
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "model/model.h"
@@ -33,7 +34,7 @@ void listFormats() {
 // cannot be read or does not load.
 int loadModel(const std::string& folder, Model& model) {
     const FaultReporter report(kProgram);
-    const std::string path = folder + "/" + kModelFileName;
+    const std::string path = platform::joinPath(folder, kModelFileName);
     InputFileStream in(path.c_str());
     if (!in.isOpen()) return report.fail(Fault::unreadable, path + ": cannot read: " + whyNotOpened(path.c_str(), errno));
     // The viewer draws only a model that loads: its face count is set on success alone.
@@ -52,7 +53,7 @@ int checkTextureBudget(const ExportRequest& request, const Model& model) {
     if (format && format->flat) return kExitOk;
     std::vector<std::string> slots;
     for (int slot = 0; slot < kTextureSlots && slot < model.mesh.numTextureEntries; ++slot)
-        slots.push_back(request.folder + "/" + textureFileNames[slot]);
+        slots.push_back(platform::joinPath(request.folder, textureFileNames[slot]));
     const std::string fault = folderTexturesFault(declaredTgaPixels(slots));
     return fault.empty() ? kExitOk : FaultReporter(kProgram).fail(Fault::badData, request.folder + ": " + fault);
 }
@@ -69,8 +70,8 @@ int runArgExport(int argc, char** argv) {
     const ExportRequest& request = options.request;
     // The export never takes the place of a file it reads.
     for (const char* input : folderFileNames())
-        if (isSameFile(request.output, request.folder + "/" + input))
-            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + request.folder + "/" + input +
+        if (isSameFile(request.output, platform::joinPath(request.folder, input)))
+            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + platform::joinPath(request.folder, input) +
                                                                      ", which the export reads: choose another output");
     // A folder caught between a writer's renames may hold one write's model
     // with another's textures: it is not exported as if it were one.

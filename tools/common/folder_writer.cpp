@@ -193,7 +193,7 @@ FolderWriter::~FolderWriter() {
     unlock();
 }
 
-std::string FolderWriter::pathOf(const std::string& name) const { return folder_ + "/" + name; }
+std::string FolderWriter::pathOf(const std::string& name) const { return platform::joinPath(folder_, name); }
 
 bool FolderWriter::fail(const std::string& path, const char* what, const std::string& reason) {
     if (error_.empty()) error_ = path + ": " + what + ": " + (reason.empty() ? std::strerror(errno) : reason);
@@ -455,6 +455,6 @@ const char* const kUnfinishedCommitText =
     "(the model of one, a texture of the other); writing the folder again finishes or clears it";
 
 std::string unfinishedCommitJournal(const std::string& folder) {
-    const std::string journal = (folder.empty() ? std::string(".") : folder) + "/" + kJournalName;
+    const std::string journal = platform::joinPath(folder.empty() ? std::string(".") : folder, kJournalName);
     return isPresent(journal) ? journal : std::string();
 }
