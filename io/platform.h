@@ -60,6 +60,13 @@ bool enterFolder(const char* path);
 bool removeFile(const char* path);
 bool removeEmptyFolder(const char* path);
 
+// Keeps the program's console open at its end, with "Press a key to close
+// this window.", until a key is pressed, where the program is alone on a
+// console made for it and its input and output are that console (a tool
+// started from Explorer on Windows, whose window would close on its
+// message); nothing elsewhere.
+void keepConsoleUntilKey();
+
 // This process's id, and whether a process of that id still runs.
 long processId();
 bool processRuns(long id);

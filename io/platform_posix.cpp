@@ -269,6 +269,8 @@ std::string joinPath(const std::string& folder, const std::string& name) { retur
 
 std::string refusedName(const std::string&) { return {}; }
 
+void keepConsoleUntilKey() {}
+
 int createNewFile(const char* path, bool replace) {
     return ::open(path, O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
 }

@@ -35,6 +35,9 @@ const bool binaryFiles = (_fmode = _O_BINARY, true);
 // garbles every name beyond ASCII; so standard output and error, where they
 // are a console, go into one pipe (keeping their order), and a thread writes
 // what arrives to the console as wide text, whatever its code page.
+// Set by the tools, not by the viewer, whose window is its own.
+std::atomic<bool> keepsUntilKey{false};
+
 class ConsoleText {
 public:
     ConsoleText() {
@@ -44,6 +47,13 @@ public:
         const bool outToConsole = GetConsoleMode(out, &mode) != 0;
         const bool errToConsole = GetConsoleMode(err, &mode) != 0;
         if (!outToConsole && !errToConsole) return;
+        // Started from Explorer (a mesh dropped on the program, a double
+        // click), the program is alone on a console made for it, which
+        // closes with it: a tool waits for a key, so that its message can
+        // be read. Not when its input or output goes elsewhere.
+        DWORD processes[2];
+        waitsForKey_ = outToConsole && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+                       GetConsoleProcessList(processes, 2) == 1;
         // A handle of its own: moving the streams onto the pipe closes theirs.
         const HANDLE process = GetCurrentProcess();
         if (!DuplicateHandle(process, outToConsole ? out : err, process, &console_, 0, FALSE, DUPLICATE_SAME_ACCESS))
@@ -81,6 +91,7 @@ public:
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
         CloseHandle(reader_);
+        if (waitsForKey_ && keepsUntilKey.load()) waitForKey();
         CloseHandle(console_);
     }
     ConsoleText(const ConsoleText&) = delete;
@@ -108,6 +119,16 @@ private:
         text.show(bytes, kept);
         return 0;
     }
+    void waitForKey() const {
+        const char prompt[] = "Press a key to close this window.";
+        show(prompt, sizeof prompt - 1);
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        FlushConsoleInputBuffer(input);
+        INPUT_RECORD record;
+        DWORD read = 0;
+        while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
+            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
     // How many of the bytes end where a UTF-8 character ends.
     static size_t wholeCharacters(const char* bytes, size_t size) {
         size_t lead = size;
@@ -131,6 +152,7 @@ private:
     HANDLE reader_ = nullptr;
     HANDLE thread_ = nullptr;
     bool redirected_[3] = {false, false, false};
+    bool waitsForKey_ = false;
 };
 const ConsoleText consoleText;
 
@@ -514,6 +536,8 @@ std::FILE* openRegularFile(const char* path, const char* mode) {
 }
 
 namespace platform {
+
+void keepConsoleUntilKey() { keepsUntilKey = true; }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
     std::string path = folder;

@@ -303,6 +303,40 @@ shows_start() {
 }
 check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子\head7.arg: '
 
+# A mesh dropped on arg-convert.exe: its one argument, the mesh's whole
+# path, converts into the folder beside it named after it, as on Linux.
+dropped_mesh() {
+    rm -rf "$work/windows/in/box/BoxTextured" "$work/linux/in/box/BoxTextured"
+    "$linux/arg-convert" "$work/linux/in/box/BoxTextured.gltf" >/dev/null || return 1
+    local path
+    path=$(winepath -w "$work/windows/in/box/BoxTextured.gltf" 2>/dev/null) || return 1
+    (cd "$work/windows" && "$wine" "$win/arg-convert.exe" "$path") | tr -d '\r' >"$work/dropped.out" || return 1
+    grep -qxF "${path%.gltf}: the model folder beside the mesh, named after it" "$work/dropped.out" \
+        || { cat "$work/dropped.out"; return 1; }
+    diff -r "$work/linux/in/box/BoxTextured" "$work/windows/in/box/BoxTextured"
+}
+check "arg-convert.exe converts a mesh dropped on it into the folder beside it, and says where" dropped_mesh
+
+# Started from Explorer, alone on a console made for it, a tool waits for a
+# key before its window closes; on a console it shares (on_console) or with
+# its output elsewhere (the runs above) it does not.
+explorer_start() {
+    x86_64-w64-mingw32-g++-posix -std=c++17 -O1 -municode -static -o "$work/explorer_start.exe" \
+        "$root/tests/windows/explorer_start.cpp" || return 1
+}
+waits_for_a_key() {
+    local unix_path=$win/arg-convert.exe
+    (cd "$work/windows" && timeout 300 "$wine" "$work/explorer_start.exe" explorer.txt \
+        "Press a key to close this window." "\"Z:${unix_path//\//\\}\" in\\box\\BoxTextured.gltf") >"$work/explorer.log" 2>&1
+    local status=$?
+    [ $status = 0 ] || { echo "status $status"; cat "$work/explorer.log" "$work/windows/explorer.txt" 2>/dev/null; return 1; }
+    tr -d '\r' <"$work/windows/explorer.txt" >"$work/explorer.txt"
+    shows explorer.txt 'in\box\BoxTextured: the model folder beside the mesh, named after it' \
+        'Press a key to close this window.'
+}
+check "the program that starts a tool as Explorer does builds" explorer_start
+check "arg-convert.exe started from Explorer waits for a key after its message" waits_for_a_key
+
 # Two writers of one folder at once: one waits for the other's lock, and
 # the folder is the one a single writer makes.
 two_writers() {
