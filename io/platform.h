@@ -20,7 +20,8 @@ namespace platform {
 std::string joinPath(const std::string& folder, const std::string& name);
 // Why the system would not make a file or folder of one of the path's names
 // as written (Windows keeps CON, AUX, NUL.txt and the like for devices, and
-// drops a dot or space that ends a name), as a sentence; "" when it would.
+// drops a dot or space that ends a name), as a sentence about that name
+// ("aux.glb is a name Windows keeps for a device ..."); "" when it would.
 std::string refusedName(const std::string& path);
 
 // A new file, for writing only, in binary mode, not handed to child

@@ -573,12 +573,11 @@ std::string refusedName(const std::string& path) {
         const std::string name = path.substr(start, end - start);
         start = end + 1;
         if (name.empty() || name == "." || name == ".." || name == "?") continue;
-        const std::string where = name == path ? std::string() : path + ": ";
         if (isDeviceName(name))
-            return where + name + " is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 "
-                                  "to LPT9, in any case and with any extension): choose another name";
+            return name + " is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9, "
+                          "in any case and with any extension): choose another name";
         if (name.back() == '.' || name.back() == ' ')
-            return where + "\"" + name + "\" ends in a dot or a space, which Windows drops from a name: choose another name";
+            return "\"" + name + "\" ends in a dot or a space, which Windows drops from a name: choose another name";
     }
     return {};
 }

@@ -303,6 +303,35 @@ shows_start() {
 }
 check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子\head7.arg: '
 
+# Names Windows keeps for devices, in any case and with any extension, and
+# names that end in a dot or a space: every tool that writes refuses them
+# with a sentence, writes nothing and prints no summary.
+device_names=(
+    "make-demo-head aux|aux is a name Windows keeps for a device"
+    "make-demo-head sub/Com3|Com3 is a name Windows keeps for a device"
+    "arg-convert in/box/BoxTextured.gltf LPT9|LPT9 is a name Windows keeps for a device"
+    "arg-convert in/box/BoxTextured.gltf trail.|\"trail.\" ends in a dot or a space"
+    "arg-export demo aux.glb|aux.glb is a name Windows keeps for a device"
+    "arg-export demo nul.txt --format obj|nul.txt is a name Windows keeps for a device"
+    "arg-export demo COM1.tga --format glb|COM1.tga is a name Windows keeps for a device"
+    "arg-export demo CON --format gltf|CON is a name Windows keeps for a device"
+)
+refuses_device_name() {
+    local args
+    IFS=' ' read -r -a args <<<"$1"
+    rm -rf "$work/devices" && mkdir -p "$work/devices" && cp -r "$work/windows/in" "$work/windows/demo" "$work/devices/" || return 1
+    (cd "$work/devices" && timeout 120 "$wine" "$win/${args[0]}.exe" "${args[@]:1}") >"$work/device.out" 2>"$work/device.err"
+    local status=$?
+    [ $status = 4 ] || { echo "status $status"; cat "$work/device.err"; return 1; }
+    grep -qF "$2" "$work/device.err" || { cat "$work/device.err"; return 1; }
+    [ ! -s "$work/device.out" ] || { echo "a summary:"; cat "$work/device.out"; return 1; }
+    [ -z "$(cd "$work/devices" && ls -A | grep -vxE 'in|demo')" ] || { echo "wrote:"; ls -A "$work/devices"; return 1; }
+}
+for row in "${device_names[@]}"; do
+    IFS='|' read -r arguments sentence <<<"$row"
+    check "$arguments: refused, saying '$sentence'" refuses_device_name "$arguments" "$sentence"
+done
+
 # A mesh dropped on arg-convert.exe: its one argument, the mesh's whole
 # path, converts into the folder beside it named after it, as on Linux.
 dropped_mesh() {

@@ -116,6 +116,9 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
     if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
     std::fclose(probe);
+    // Refused before the import, as the folder writer would refuse it after.
+    if (const std::string refused = unwritableName(outdir); !refused.empty())
+        return report.fail(Fault::cannotWrite, refused);
     if (request.outdirBesideInput)
         if (const std::string refusal = besideFolderRefusal(input, outdir); !refusal.empty())
             return cli.usageError(refusal);

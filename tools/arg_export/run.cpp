@@ -71,8 +71,12 @@ int runArgExport(int argc, char** argv) {
     // The export never takes the place of a file it reads.
     for (const char* input : folderFileNames())
         if (isSameFile(request.output, platform::joinPath(request.folder, input)))
-            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + platform::joinPath(request.folder, input) +
+            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " +
+                                                                     platform::joinPath(request.folder, input) +
                                                                      ", which the export reads: choose another output");
+    // Refused before the export: the exporter would write to the device.
+    if (const std::string refused = unwritableName(request.output); !refused.empty())
+        return FaultReporter(kProgram).fail(Fault::cannotWrite, refused);
     // A folder caught between a writer's renames may hold one write's model
     // with another's textures: it is not exported as if it were one.
     if (const std::string journal = unfinishedCommitJournal(request.folder); !journal.empty())

@@ -193,6 +193,11 @@ FolderWriter::~FolderWriter() {
     unlock();
 }
 
+std::string unwritableName(const std::string& path) {
+    const std::string refused = platform::refusedName(path);
+    return refused.empty() ? refused : path + ": cannot write: " + refused;
+}
+
 std::string FolderWriter::pathOf(const std::string& name) const { return platform::joinPath(folder_, name); }
 
 bool FolderWriter::fail(const std::string& path, const char* what, const std::string& reason) {
@@ -214,6 +219,9 @@ void FolderWriter::unlock() { platform::unlockFolder(lock_); }
 bool FolderWriter::makeFolder() {
     if (folderMade_) return error_.empty();
     folderMade_ = true;
+    // A device's name would reach the device, not a folder.
+    if (const std::string refused = platform::refusedName(folder_); !refused.empty())
+        return fail(folder_, "cannot write", refused);
     installSignalCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
@@ -375,6 +383,8 @@ bool FolderWriter::writeJournal(std::string& journal) {
 bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     if (!error_.empty() || !makeFolder()) return false;
     const std::string final = pathOf(name);
+    if (const std::string refused = platform::refusedName(name); !refused.empty())
+        return fail(final, "cannot write", refused);
     // Only a file is replaced: a rename over a device, a FIFO or a folder
     // would take its place in the file system.
     int kindError = 0;
