@@ -186,7 +186,8 @@ check "headview.exe ends with Esc, status 0, for a folder it cannot read" says "
 # compared: "bytes", identical; "text", identical but for line ends (the
 # exporter writes text files in text mode, so Windows ends lines with CR LF)
 # and the time of writing in a Collada file. The exit status and standard
-# output must be the same too (CR LF read as LF, and a path's \ as /); a
+# output must be the same too (CR LF read as LF, and a path's \ as /, and
+# JSON's \\ too); a
 # fifth field is a sentence that the Windows program's errors must hold.
 runs=(
     "make-demo-head writes the demo head|make-demo-head demo|demo|bytes"
@@ -239,7 +240,7 @@ same_run() {
     (cd "$work/windows" && LC_ALL=C.UTF-8 timeout 300 "$wine" "$win/$program.exe" "${args[@]:1}") \
         >"$work/windows.raw" 2>"$work/windows.err"
     echo $? >"$work/windows.status"
-    tr -d '\r' <"$work/windows.raw" | sed -E 's#\\([[:alnum:]_.])#/\1#g' >"$work/windows.out"
+    tr -d '\r' <"$work/windows.raw" | sed -E 's#\\\\([[:alnum:]_.])#/\1#g; s#\\([[:alnum:]_.])#/\1#g' >"$work/windows.out"
     diff "$work/linux.status" "$work/windows.status" >/dev/null \
         || { echo "exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"; \
              cat "$work/windows.err"; return 1; }
@@ -313,8 +314,8 @@ device_names=(
     "arg-convert in/box/BoxTextured.gltf trail.|\"trail.\" ends in a dot or a space"
     "arg-export demo aux.glb|aux.glb is a name Windows keeps for a device"
     "arg-export demo nul.txt --format obj|nul.txt is a name Windows keeps for a device"
-    "arg-export demo COM1.tga --format glb|COM1.tga is a name Windows keeps for a device"
-    "arg-export demo CON --format gltf|CON is a name Windows keeps for a device"
+    "arg-export demo COM1.tga --format glb2|COM1.tga is a name Windows keeps for a device"
+    "arg-export demo CON --format gltf2|CON is a name Windows keeps for a device"
 )
 refuses_device_name() {
     local args
