@@ -307,7 +307,7 @@ std::string checkOptions(const CLI::App& app, CommandLine& line) {
     if (words == 0 || words > 2 || (words == 1 && line.positional[0].empty()))
         return "needs an input mesh, and an output folder unless it is the one beside the mesh";
     // An empty name would be taken as the working directory.
-    if (line.positional[1].empty()) return "the output folder is an empty name (. names the current folder)";
+    if (words == 2 && line.positional[1].empty()) return "the output folder is an empty name (. names the current folder)";
     return "";
 }
 
