@@ -30,14 +30,15 @@ namespace {
 // each byte 10 into 13 10. Standard output and error stay text.
 const bool binaryFiles = (_fmode = _O_BINARY, true);
 
+// Whether the program waits for a key where it is alone on its console:
+// set by the tools, not by the viewer, whose window is its own.
+std::atomic<bool> keepsUntilKey{false};
+
 // Messages are UTF-8, as files and pipes get them. The C library writes a
 // console's share a character at a time, in a code page of its own, which
 // garbles every name beyond ASCII; so standard output and error, where they
 // are a console, go into one pipe (keeping their order), and a thread writes
 // what arrives to the console as wide text, whatever its code page.
-// Set by the tools, not by the viewer, whose window is its own.
-std::atomic<bool> keepsUntilKey{false};
-
 class ConsoleText {
 public:
     ConsoleText() {
