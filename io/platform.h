@@ -14,6 +14,16 @@ namespace platform {
 
 // ---- Files and folders ----
 
+// A name in a folder as a path to open or to show: FOLDER, the system's
+// separator ("/", or "\\" on Windows, which there also stands for every "/"
+// of FOLDER and NAME) and NAME. Paths written into files keep "/".
+std::string joinPath(const std::string& folder, const std::string& name);
+// Why the system would not make a file or folder of one of the path's names
+// as written (Windows keeps CON, AUX, NUL.txt and the like for devices, and
+// drops a dot or space that ends a name), as a sentence about that name
+// ("aux.glb is a name Windows keeps for a device ..."); "" when it would.
+std::string refusedName(const std::string& path);
+
 // A new file, for writing only, in binary mode, not handed to child
 // processes; -1 with errno EEXIST when the name is taken, unless `replace`,
 // which empties a file of that name instead.
@@ -50,6 +60,13 @@ bool enterFolder(const char* path);
 // unlink and rmdir (an empty folder), false with errno.
 bool removeFile(const char* path);
 bool removeEmptyFolder(const char* path);
+
+// Keeps the program's console open at its end, with "Press a key to close
+// this window.", until a key is pressed, where the program is alone on a
+// console made for it and its input and output are that console (a tool
+// started from Explorer on Windows, whose window would close on its
+// message); nothing elsewhere.
+void keepConsoleUntilKey();
 
 // This process's id, and whether a process of that id still runs.
 long processId();

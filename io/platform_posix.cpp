@@ -265,6 +265,12 @@ std::FILE* openRegularFile(const char* path, const char* mode) {
 
 namespace platform {
 
+std::string joinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+std::string refusedName(const std::string&) { return {}; }
+
+void keepConsoleUntilKey() {}
+
 int createNewFile(const char* path, bool replace) {
     return ::open(path, O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
 }

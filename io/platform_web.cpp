@@ -128,6 +128,12 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+std::string joinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+std::string refusedName(const std::string&) { return {}; }
+
+void keepConsoleUntilKey() {}
+
 bool syncFile(int fd) { return ::fsync(fd) == 0; }
 
 bool closeFile(int fd) { return ::close(fd) == 0; }

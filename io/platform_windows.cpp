@@ -30,6 +30,10 @@ namespace {
 // each byte 10 into 13 10. Standard output and error stay text.
 const bool binaryFiles = (_fmode = _O_BINARY, true);
 
+// Whether the program waits for a key where it is alone on its console:
+// set by the tools, not by the viewer, whose window is its own.
+std::atomic<bool> keepsUntilKey{false};
+
 // Messages are UTF-8, as files and pipes get them. The C library writes a
 // console's share a character at a time, in a code page of its own, which
 // garbles every name beyond ASCII; so standard output and error, where they
@@ -44,6 +48,13 @@ public:
         const bool outToConsole = GetConsoleMode(out, &mode) != 0;
         const bool errToConsole = GetConsoleMode(err, &mode) != 0;
         if (!outToConsole && !errToConsole) return;
+        // Started from Explorer (a mesh dropped on the program, a double
+        // click), the program is alone on a console made for it, which
+        // closes with it: a tool waits for a key, so that its message can
+        // be read. Not when its input or output goes elsewhere.
+        DWORD processes[2];
+        waitsForKey_ = outToConsole && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+                       GetConsoleProcessList(processes, 2) == 1;
         // A handle of its own: moving the streams onto the pipe closes theirs.
         const HANDLE process = GetCurrentProcess();
         if (!DuplicateHandle(process, outToConsole ? out : err, process, &console_, 0, FALSE, DUPLICATE_SAME_ACCESS))
@@ -81,6 +92,7 @@ public:
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
         CloseHandle(reader_);
+        if (waitsForKey_ && keepsUntilKey.load()) waitForKey();
         CloseHandle(console_);
     }
     ConsoleText(const ConsoleText&) = delete;
@@ -108,6 +120,16 @@ private:
         text.show(bytes, kept);
         return 0;
     }
+    void waitForKey() const {
+        const char prompt[] = "Press a key to close this window.";
+        show(prompt, sizeof prompt - 1);
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        FlushConsoleInputBuffer(input);
+        INPUT_RECORD record;
+        DWORD read = 0;
+        while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
+            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
     // How many of the bytes end where a UTF-8 character ends.
     static size_t wholeCharacters(const char* bytes, size_t size) {
         size_t lead = size;
@@ -131,6 +153,7 @@ private:
     HANDLE reader_ = nullptr;
     HANDLE thread_ = nullptr;
     bool redirected_[3] = {false, false, false};
+    bool waitsForKey_ = false;
 };
 const ConsoleText consoleText;
 
@@ -514,6 +537,51 @@ std::FILE* openRegularFile(const char* path, const char* mode) {
 }
 
 namespace platform {
+
+void keepConsoleUntilKey() { keepsUntilKey = true; }
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '\\';
+    path += name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+namespace {
+
+// CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (with the superscript
+// digits one to three), whatever the case, alone or before any extension,
+// spaces before the extension dropped as Windows drops them.
+bool isDeviceName(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+    const std::string digit = base.substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
+}
+
+}  // namespace
+
+std::string refusedName(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == "." || name == ".." || name == "?") continue;
+        if (isDeviceName(name))
+            return name + " is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9, "
+                          "in any case and with any extension): choose another name";
+        if (name.back() == '.' || name.back() == ' ')
+            return "\"" + name + "\" ends in a dot or a space, which Windows drops from a name: choose another name";
+    }
+    return {};
+}
 
 int createNewFile(const char* path, bool replace) {
     const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,

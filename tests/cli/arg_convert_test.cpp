@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -380,6 +381,56 @@ TEST(ArgConvert, MissingTexturesAndBadInputsAreReported) {
     EXPECT_TRUE(contains(blocked.err, "scene.mtl/out")) << blocked.err;
 }
 
+// A mesh alone on the command line (dropped on the program) converts into
+// the folder beside it named after it, unless that name is taken by a file
+// or by a folder that is no model folder; what was there is left as it was.
+TEST(ArgConvert, AMeshAloneConvertsIntoTheFolderBesideIt) {
+    struct Case {
+        const char* what;
+        const char* input;                // in the source folder
+        std::function<void(const TempDir&)> before;
+        int status;
+        const char* said;                 // on standard output when 0, else on standard error
+    };
+    const std::vector<Case> cases = {
+        {"a new folder", "scene.obj", [](const TempDir&) {}, 0, "/scene: the model folder beside the mesh, named after it\n"},
+        {"an empty folder", "scene.obj", [](const TempDir& d) { std::filesystem::create_directory(d.file("scene")); }, 0,
+         "/scene: the model folder beside the mesh"},
+        {"an earlier model folder", "scene.obj", [](const TempDir& d) { writeSquareFolder(d.file("scene")); }, 0,
+         "/scene: the model folder beside the mesh"},
+        {"a folder of other files", "scene.obj", [](const TempDir& d) { writeText(d.file("scene/notes.txt"), "mine"); }, 2,
+         "/scene is a folder with no head7.arg in it, so no model folder of an earlier conversion: name the output "
+         "folder after the mesh (arg-convert INPUT OUTDIR)"},
+        {"a file of that name", "scene.obj", [](const TempDir& d) { writeText(d.file("scene"), "mine"); }, 2,
+         "/scene is there and is not a folder: name the output folder"},
+        {"no extension to drop", "scene", [](const TempDir& d) { std::filesystem::copy_file(d.file("scene.obj"), d.file("scene")); },
+         2, "/scene has no extension to drop for the name of a folder beside it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir source;
+        writeText(source.file("scene.obj"), squareAndTriangleObj("skin", "skin"));
+        c.before(source);
+        // What stands at the folder's name: its files, or the file's bytes.
+        auto scene = [&] {
+            if (std::filesystem::is_directory(source.file("scene"))) return folderBytes(source.file("scene"));
+            return std::map<std::string, std::vector<uint8_t>>{{"", readWholeFile(source.file("scene"))}};
+        };
+        const auto before = scene();
+        Converted converted;
+        convert({source.file(c.input)}, converted, source.file("scene"));
+        ASSERT_EQ(converted.run.status, c.status) << converted.run.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(contains(converted.run.out, source.file("scene/head7.arg") + ": 3 faces")) << converted.run.out;
+            EXPECT_TRUE(contains(converted.run.out, c.said)) << converted.run.out;
+            EXPECT_EQ(converted.loadResult, 0);
+        } else {
+            EXPECT_TRUE(contains(converted.run.err, c.said)) << converted.run.err;
+            EXPECT_EQ(scene(), before);
+        }
+    }
+}
+
 TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
     const ToolRun help = runTool(kConvert, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -393,7 +444,7 @@ TEST(ArgConvert, AnswersHelpVersionAndBadUsage) {
         EXPECT_TRUE(contains(version.out, "arg-convert ")) << version.out;
     }
     const std::vector<std::vector<std::string>> kBad = {
-        {}, {"in.obj"}, {"in.obj", "out", "--eyes", "one"}, {"in.obj", "out", "--scale", "-1"},
+        {}, {""}, {"in.obj", "out", "more"}, {"in.obj", "out", "--eyes", "one"}, {"in.obj", "out", "--scale", "-1"},
         {"in.obj", "out", "--file-version", "65536"}, {"in.obj", "out", "--file-version"},
         {"in.obj", "out", "--bogus"}, {"in.obj", "out", "--up", "w"}, {"in.obj", "out", "--front", "+xy"},
         {"in.obj", "out", "--up", "y", "--front", "-y"}, {"in.obj", "out", "--eyes", "a,b", "--no-eyes"}};

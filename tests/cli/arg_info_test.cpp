@@ -554,4 +554,30 @@ TEST(ToolCommandLines, DoubleDashEndsTheOptions) {
     EXPECT_TRUE(contains(run.err, "unknown option '-square'")) << run.err;
 }
 
+// Names that Windows keeps for devices, and names that end in a dot or a
+// space, are ordinary names here: every tool that writes writes them.
+TEST(ToolCommandLines, NamesWindowsKeepsAreOrdinaryNamesHere) {
+    TempDir work;
+    writeSquareFolder(work.file("square"));
+    writeText(work.file("scene.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        const char* written;
+    } kCases[] = {
+        {"arg-export, a device's name", ARG_EXPORT_BINARY, {"square", "aux.glb"}, "aux.glb"},
+        {"arg-export, one with any extension", ARG_EXPORT_BINARY, {"square", "nul.txt", "--format", "stl"}, "nul.txt"},
+        {"arg-convert, a device's name", ARG_CONVERT_BINARY, {"scene.obj", "LPT9"}, "LPT9/head7.arg"},
+        {"arg-convert, a name that ends in a dot", ARG_CONVERT_BINARY, {"scene.obj", "trail."}, "trail./head7.arg"},
+        {"make-demo-head, in a folder of a device's name", MAKE_DEMO_HEAD_BINARY, {"Com3/CON"}, "Com3/CON/head7.arg"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.program, c.args, work.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(platform::isRegularFile(work.file(c.written).c_str())) << c.written;
+    }
+}
+
 }  // namespace

@@ -82,3 +82,13 @@ TEST(Platform, WriteAllPutsEveryByteAndCloseTells) {
 }
 
 }  // namespace
+
+// On POSIX systems a name joins its folder with "/" as it always has, and
+// Windows' device names are names like any other.
+TEST(Platform, PathsJoinWithSlashAndEveryNameIsOrdinary) {
+    EXPECT_EQ(platform::joinPath("demo", "head7.arg"), "demo/head7.arg");
+    EXPECT_EQ(platform::joinPath("/models/bob", "3ds_tez1.tga"), "/models/bob/3ds_tez1.tga");
+    EXPECT_EQ(platform::joinPath("a\\b", "c"), "a\\b/c");
+    for (const char* name : {"aux.glb", "CON", "nul.txt", "COM1.tga", "LPT9", "out/Prn", "name.", "name "})
+        EXPECT_EQ(platform::refusedName(name), "") << name;
+}

@@ -186,7 +186,8 @@ check "headview.exe ends with Esc, status 0, for a folder it cannot read" says "
 # compared: "bytes", identical; "text", identical but for line ends (the
 # exporter writes text files in text mode, so Windows ends lines with CR LF)
 # and the time of writing in a Collada file. The exit status and standard
-# output must be the same too (CR LF read as LF, and a path's \ as /); a
+# output must be the same too (CR LF read as LF, and a path's \ as /, and
+# JSON's \\ too); a
 # fifth field is a sentence that the Windows program's errors must hold.
 runs=(
     "make-demo-head writes the demo head|make-demo-head demo|demo|bytes"
@@ -239,7 +240,7 @@ same_run() {
     (cd "$work/windows" && LC_ALL=C.UTF-8 timeout 300 "$wine" "$win/$program.exe" "${args[@]:1}") \
         >"$work/windows.raw" 2>"$work/windows.err"
     echo $? >"$work/windows.status"
-    tr -d '\r' <"$work/windows.raw" | sed -E 's#\\([[:alnum:]_.])#/\1#g' >"$work/windows.out"
+    tr -d '\r' <"$work/windows.raw" | sed -E 's#\\\\([[:alnum:]_.])#/\1#g; s#\\([[:alnum:]_.])#/\1#g' >"$work/windows.out"
     diff "$work/linux.status" "$work/windows.status" >/dev/null \
         || { echo "exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"; \
              cat "$work/windows.err"; return 1; }
@@ -257,6 +258,15 @@ for row in "${runs[@]}"; do
     check "$name" same_run "$arguments" "$output" "$how"
     [ -z "$sentence" ] || check "  ... saying '$sentence'" said "$sentence"
 done
+# A file joined to a folder typed with "/" comes out with Windows' separator
+# throughout (the folder alone is shown as typed).
+backslashes_throughout() {
+    (cd "$work/windows" && "$wine" "$win/arg-info.exe" in/bad-texture) 2>&1 | tr -d '\r' >"$work/joined.out"
+    grep -qxF 'model file: in\bad-texture\head7.arg' "$work/joined.out" || { head -n 3 "$work/joined.out"; return 1; }
+    grep -qF 'in\bad-texture\3ds_tez' "$work/joined.out" || { cat "$work/joined.out"; return 1; }
+    ! grep -nE 'bad-texture/|in/bad-texture\\' "$work/joined.out"
+}
+check "arg-info.exe joins a folder typed with / and its files with backslashes" backslashes_throughout
 # What a console shows, read back from its screen: a console of its own on
 # the code page of a Western Windows (850), whatever the name's letters.
 console_screen() {
@@ -286,13 +296,76 @@ check "arg-info.exe's messages show Köpfe on a console as typed, its code page 
     shows missing.txt 'model file: Köpfe\nichts' 'arg-info: Köpfe\nichts: cannot open: No such file or directory' \
     'code page 850'
 on_console found.txt arg-info 頭
-check "arg-info.exe's report shows 頭 on a console" shows found.txt 'model file: 頭/head7.arg' 'code page 850'
+check "arg-info.exe's report shows 頭 on a console, joined to its file with a backslash" shows found.txt 'model file: 頭\head7.arg' 'code page 850'
 on_console converted.txt arg-convert 'in\box\BoxTextured.gltf 格子'
 shows_start() {
     START=$2 awk 'index($0, ENVIRON["START"]) == 1 { found = 1 } END { exit !found }' "$work/$1" \
         || { echo "no line starting '$2' on the screen:"; cat "$work/$1"; return 1; }
 }
-check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子/head7.arg: '
+check "arg-convert.exe's summary shows 格子 on a console" shows_start converted.txt '格子\head7.arg: '
+
+# Names Windows keeps for devices, in any case and with any extension, and
+# names that end in a dot or a space: every tool that writes refuses them
+# with a sentence, writes nothing and prints no summary.
+device_names=(
+    "make-demo-head aux|aux is a name Windows keeps for a device"
+    "make-demo-head sub/Com3|Com3 is a name Windows keeps for a device"
+    "arg-convert in/box/BoxTextured.gltf LPT9|LPT9 is a name Windows keeps for a device"
+    "arg-convert in/box/BoxTextured.gltf trail.|\"trail.\" ends in a dot or a space"
+    "arg-export demo aux.glb|aux.glb is a name Windows keeps for a device"
+    "arg-export demo nul.txt --format obj|nul.txt is a name Windows keeps for a device"
+    "arg-export demo COM1.tga --format glb2|COM1.tga is a name Windows keeps for a device"
+    "arg-export demo CON --format gltf2|CON is a name Windows keeps for a device"
+)
+refuses_device_name() {
+    local args
+    IFS=' ' read -r -a args <<<"$1"
+    rm -rf "$work/devices" && mkdir -p "$work/devices" && cp -r "$work/windows/in" "$work/windows/demo" "$work/devices/" || return 1
+    (cd "$work/devices" && timeout 120 "$wine" "$win/${args[0]}.exe" "${args[@]:1}") >"$work/device.out" 2>"$work/device.err"
+    local status=$?
+    [ $status = 4 ] || { echo "status $status"; cat "$work/device.err"; return 1; }
+    grep -qF "$2" "$work/device.err" || { cat "$work/device.err"; return 1; }
+    [ ! -s "$work/device.out" ] || { echo "a summary:"; cat "$work/device.out"; return 1; }
+    [ -z "$(cd "$work/devices" && ls -A | grep -vxE 'in|demo')" ] || { echo "wrote:"; ls -A "$work/devices"; return 1; }
+}
+for row in "${device_names[@]}"; do
+    IFS='|' read -r arguments sentence <<<"$row"
+    check "$arguments: refused, saying '$sentence'" refuses_device_name "$arguments" "$sentence"
+done
+
+# A mesh dropped on arg-convert.exe: its one argument, the mesh's whole
+# path, converts into the folder beside it named after it, as on Linux.
+dropped_mesh() {
+    rm -rf "$work/windows/in/box/BoxTextured" "$work/linux/in/box/BoxTextured"
+    "$linux/arg-convert" "$work/linux/in/box/BoxTextured.gltf" >/dev/null || return 1
+    local path
+    path=$(winepath -w "$work/windows/in/box/BoxTextured.gltf" 2>/dev/null) || return 1
+    (cd "$work/windows" && "$wine" "$win/arg-convert.exe" "$path") | tr -d '\r' >"$work/dropped.out" || return 1
+    grep -qxF "${path%.gltf}: the model folder beside the mesh, named after it" "$work/dropped.out" \
+        || { cat "$work/dropped.out"; return 1; }
+    diff -r "$work/linux/in/box/BoxTextured" "$work/windows/in/box/BoxTextured"
+}
+check "arg-convert.exe converts a mesh dropped on it into the folder beside it, and says where" dropped_mesh
+
+# Started from Explorer, alone on a console made for it, a tool waits for a
+# key before its window closes; on a console it shares (on_console) or with
+# its output elsewhere (the runs above) it does not.
+explorer_start() {
+    x86_64-w64-mingw32-g++-posix -std=c++17 -O1 -municode -static -o "$work/explorer_start.exe" \
+        "$root/tests/windows/explorer_start.cpp" || return 1
+}
+waits_for_a_key() {
+    local unix_path=$win/arg-convert.exe
+    (cd "$work/windows" && timeout 300 "$wine" "$work/explorer_start.exe" explorer.txt \
+        "Press a key to close this window." "\"Z:${unix_path//\//\\}\" in\\box\\BoxTextured.gltf") >"$work/explorer.log" 2>&1
+    local status=$?
+    [ $status = 0 ] || { echo "status $status"; cat "$work/explorer.log" "$work/windows/explorer.txt" 2>/dev/null; return 1; }
+    tr -d '\r' <"$work/windows/explorer.txt" >"$work/explorer.txt"
+    shows explorer.txt 'in\box\BoxTextured: the model folder beside the mesh, named after it' \
+        'Press a key to close this window.'
+}
+check "the program that starts a tool as Explorer does builds" explorer_start
+check "arg-convert.exe started from Explorer waits for a key after its message" waits_for_a_key
 
 # Two writers of one folder at once: one waits for the other's lock, and
 # the folder is the one a single writer makes.

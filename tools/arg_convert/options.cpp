@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <tuple>
 #include <vector>
 
@@ -86,14 +87,17 @@ std::string introductionText() {
     const std::string freeSlots = to_string(kFirstFreeSlot) + " to " + to_string(kTextureSlots - 1);
     const std::string side = to_string(kMaxTextureSide);
     return std::string("Usage: ") + kConvertProgram +
-           " INPUT OUTDIR [options]\n"
+           " INPUT [OUTDIR] [options]\n"
            "\n"
            "Converts a mesh (OBJ, FBX, glTF, Collada, 3DS, PLY, STL and every other\n"
            "format that the Open Asset Import Library reads) into a folder that the\n"
            "viewer shows: OUTDIR/" + kModelFileName + " and its textures " + textureFileNames[0] + " ... The\n"
            "folder is created if needed; files of these names in it are replaced,\n"
            "all of them or, when any cannot be written, none; textures of slots the\n"
-           "new model does not use are removed.\n"
+           "new model does not use are removed. Without OUTDIR (a mesh dropped on\n"
+           "the program) the folder is the one beside INPUT named after it, without\n"
+           "its extension (models/bob.obj into models/bob), which must be new,\n"
+           "empty or a model folder that holds " + kModelFileName + ".\n"
            "\n"
            "The mesh is triangulated, given smooth normals where it has none, and\n"
            "its identical vertex positions are joined.\n"
@@ -184,9 +188,10 @@ std::string closingText() {
            "     source's folder under --no-outside-files\n"
            "  2  bad usage, --eyes names a part that the input does not have, or\n"
            "     --up or --front cannot be up or front of the face found; OUTDIR is\n"
-           "     empty, or would replace or remove a file of the source; --scale\n"
-           "     takes the positions past what a float holds, or shrinks the model\n"
-           "     to nothing\n"
+           "     empty, or would replace or remove a file of the source; without\n"
+           "     OUTDIR, the folder beside INPUT is there and is no model folder;\n"
+           "     --scale takes the positions past what a float holds, or shrinks\n"
+           "     the model to nothing\n"
            "  3  INPUT cannot be read\n"
            "  4  OUTDIR or a file in it cannot be written (the system's reason is\n"
            "     given); the files are written under temporary names and put in\n"
@@ -297,9 +302,12 @@ std::string checkOptions(const CLI::App& app, CommandLine& line) {
     line.limits.insideOnly = options.noOutsideFiles;
     options.haveScale = line.scale->count() > 0;
     options.centre = !line.keepOrigin;
-    if (line.positional.size() != 2) return "needs an input mesh and an output folder";
+    // One empty word names no mesh, and no folder beside one.
+    const size_t words = line.positional.size();
+    if (words == 0 || words > 2 || (words == 1 && line.positional[0].empty()))
+        return "needs an input mesh, and an output folder unless it is the one beside the mesh";
     // An empty name would be taken as the working directory.
-    if (line.positional[1].empty()) return "the output folder is an empty name (. names the current folder)";
+    if (words == 2 && line.positional[1].empty()) return "the output folder is an empty name (. names the current folder)";
     return "";
 }
 
@@ -343,7 +351,13 @@ std::optional<int> parseOptions(ToolCommandLine& cli, int argc, char** argv, Con
     if (!usage.empty()) return cli.usageError(usage);
     request.options = line.options;
     request.input = line.positional[0];
-    request.outdir = line.positional[1];
+    request.outdirBesideInput = line.positional.size() == 1;
+    // "C:\\models\\bob.obj" converts into "C:\\models\\bob", the name as typed
+    // without its extension.
+    const std::string& input = request.input;
+    request.outdir = request.outdirBesideInput
+                         ? input.substr(0, input.size() - std::filesystem::path(input).extension().string().size())
+                         : line.positional[1];
     request.limits = line.limits;
     if (line.scale->count() > 0) request.scaleText = line.scale->results().back();
     return std::nullopt;

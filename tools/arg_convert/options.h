@@ -15,6 +15,10 @@ constexpr const char* kConvertProgram = "arg-convert";
 struct ConvertRequest {
     ConvertOptions options;
     std::string input, outdir;
+    // No OUTDIR given: `outdir` is the folder beside the input named after
+    // it (a mesh dropped on the program), which must be new, empty or an
+    // earlier head folder.
+    bool outdirBesideInput = false;
     ImportLimits limits;
     std::string scaleText;  // --scale as given, for the message that refuses it
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/deadline.h"
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/file_layout.h"
 #include "model/head_folder.h"
@@ -44,8 +45,8 @@ bool sourceFileInTheWay(const std::string& input, const SourceModel& source, con
     inTheWay.clear();
     for (const char* name : folderFileNames())
         for (const std::string& file : sourceFiles)
-            if (!file.empty() && isSameFile(outdir + "/" + name, file)) {
-                inTheWay = outdir + "/" + name;
+            if (!file.empty() && isSameFile(platform::joinPath(outdir, name), file)) {
+                inTheWay = platform::joinPath(outdir, name);
                 return true;
             }
     return true;
@@ -83,6 +84,26 @@ bool writeFolder(const std::string& outdir, const BuiltFolder& built, const Faul
     return true;
 }
 
+// Why the folder beside the input, which no OUTDIR named, is not one to
+// write: the input has no extension to drop, or the name is taken by a file,
+// or by a folder that holds other things than a model folder does; empty
+// when it is new, empty or a model folder.
+std::string besideFolderRefusal(const std::string& input, const std::string& outdir) {
+    const std::string choose = ": name the output folder after the mesh (" + std::string(kConvertProgram) +
+                               " INPUT OUTDIR)";
+    if (outdir.empty() || outdir == input)
+        return input + " has no extension to drop for the name of a folder beside it" + choose;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(outdir, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "";
+    if (status.type() != std::filesystem::file_type::directory)
+        return outdir + " is there and is not a folder" + choose;
+    if (std::filesystem::is_empty(outdir, error) && !error) return "";
+    if (platform::isPlainFile(platform::joinPath(outdir, kModelFileName).c_str())) return "";
+    return outdir + " is a folder with no " + kModelFileName + " in it, so no model folder of an earlier conversion" +
+           choose;
+}
+
 int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     const FaultReporter& report = cli.report();
     // The time limit holds from here to the folder written.
@@ -95,6 +116,12 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     std::FILE* probe = openRegularFile(input.c_str(), "rb");
     if (!probe) return report.fail(Fault::unreadable, input + ": cannot read: " + whyNotOpened(input.c_str(), errno));
     std::fclose(probe);
+    // Refused before the import, as the folder writer would refuse it after.
+    if (const std::string refused = unwritableName(outdir); !refused.empty())
+        return report.fail(Fault::cannotWrite, refused);
+    if (request.outdirBesideInput)
+        if (const std::string refusal = besideFolderRefusal(input, outdir); !refusal.empty())
+            return cli.usageError(refusal);
 
     SourceModel source;
     std::string error;
@@ -118,6 +145,8 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     for (const std::string& warning : result.warnings) report.warn(input, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
     for (const std::string& line : result.summary) std::printf("%s\n", printableLines(line).c_str());
+    if (request.outdirBesideInput)
+        std::printf("%s\n", printableLines(outdir + ": the model folder beside the mesh, named after it").c_str());
     return kExitOk;
 }
 

@@ -78,7 +78,7 @@ std::string resolveOne(std::string named, const std::string& modelFolder, bool i
         if (!insideOnly || isInsideFolder(named, modelFolder)) {
             if (isFile(named) && accept(named)) return named;
             fs::path found = insideOnly ? fs::path() : followIgnoringCase("/", parts, 1);
-            if (!found.empty() && accept(found.string())) return found.string();
+            if (!found.empty() && accept(found.string())) return found.make_preferred().string();
         }
     }
     // Relative to the model, then ever shorter tails of the path: a path
@@ -86,7 +86,8 @@ std::string resolveOne(std::string named, const std::string& modelFolder, bool i
     // holds here ("maps/skin.jpg", "skin.jpg").
     for (size_t first = 0; first < parts.size(); ++first) {
         fs::path found = followIgnoringCase(folder, parts, first, within);
-        if (!found.empty() && accept(found.string())) return found.string();
+        // Shown and opened with the system's separator throughout.
+        if (!found.empty() && accept(found.string())) return found.make_preferred().string();
     }
     return {};
 }

@@ -386,7 +386,7 @@ void writeScene(const aiScene& scene, const ExportRequest& request, const SceneP
     };
     ScratchFolder stage(folder, ".arg-export");
     if (!stage.ok()) return fail(Fault::cannotWrite, request.output + ": cannot write: " + stage.error());
-    const std::string staged = stage.path() + "/" + output.filename().string();
+    const std::string staged = platform::joinPath(stage.path(), output.filename().string());
     const ChildOutcome done = runInChild([&] { return exportInto(scene, request, parts, staged); },
                                          [&](long child) { stage.setWorker(child); });
     stage.setWorker(0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "io/file_stream.h"
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "model/model.h"
@@ -32,7 +33,7 @@ void listFormats() {
 // cannot be read or does not load.
 int loadModel(const std::string& folder, Model& model) {
     const FaultReporter report(kProgram);
-    const std::string path = folder + "/" + kModelFileName;
+    const std::string path = platform::joinPath(folder, kModelFileName);
     InputFileStream in(path.c_str());
     if (!in.isOpen()) return report.fail(Fault::unreadable, path + ": cannot read: " + whyNotOpened(path.c_str(), errno));
     // The viewer draws only a model that loads: its face count is set on success alone.
@@ -65,9 +66,13 @@ int runArgExport(int argc, char** argv) {
     const ExportRequest& request = options.request;
     // The export never takes the place of a file it reads.
     for (const char* input : folderFileNames())
-        if (isSameFile(request.output, request.folder + "/" + input))
-            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " + request.folder + "/" + input +
+        if (isSameFile(request.output, platform::joinPath(request.folder, input)))
+            return FaultReporter(kProgram).fail(Fault::badUsage, request.output + " is " +
+                                                                     platform::joinPath(request.folder, input) +
                                                                      ", which the export reads: choose another output");
+    // Refused before the export: the exporter would write to the device.
+    if (const std::string refused = unwritableName(request.output); !refused.empty())
+        return FaultReporter(kProgram).fail(Fault::cannotWrite, refused);
     // A folder caught between a writer's renames may hold one write's model
     // with another's textures: it is not exported as if it were one.
     if (const std::string journal = unfinishedCommitJournal(request.folder); !journal.empty())

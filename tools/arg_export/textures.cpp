@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "io/platform.h"
 #include "model/head_folder.h"
 #include "textures/tga_image.h"
 #include "tools/common/png.h"
@@ -34,7 +35,7 @@ SlotImage slotImageFor(const Model& model, const std::string& folder, int16_t ma
                       (entries == 1 ? " texture entry" : " texture entries") + ", so the viewer does not load " +
                       textureFileNames[slot];
     } else {
-        image = readSlotImage(folder + "/" + textureFileNames[slot]);
+        image = readSlotImage(platform::joinPath(folder, textureFileNames[slot]));
         if (!image.loaded) image.fault = std::string(textureFileNames[slot]) + ": " + image.fault;
     }
     return image;
@@ -43,7 +44,7 @@ SlotImage slotImageFor(const Model& model, const std::string& folder, int16_t ma
 std::string slotTexturesFault(const Model& model, const std::string& folder) {
     std::vector<std::string> slots;
     for (int slot = 0; slot < kTextureSlots && slot < model.mesh.numTextureEntries; ++slot)
-        slots.push_back(folder + "/" + textureFileNames[slot]);
+        slots.push_back(platform::joinPath(folder, textureFileNames[slot]));
     return folderTexturesFault(declaredTgaPixels(slots));
 }
 

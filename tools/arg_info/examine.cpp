@@ -13,6 +13,7 @@
 #include <map>
 
 #include "io/file_stream.h"
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/face_walk.h"
 #include "model/file_layout.h"
@@ -111,7 +112,7 @@ ModelReport examine(const std::string& input) {
     }
     if (S_ISDIR(info.st_mode)) {
         report.folder = input;
-        report.modelPath = input + "/" + kModelFileName;
+        report.modelPath = platform::joinPath(input, kModelFileName);
     } else {
         report.modelPath = input;
     }

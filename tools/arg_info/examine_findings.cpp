@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "io/platform.h"
 #include "model/face_walk.h"
 #include "model/model.h"
 #include "model/view_pose.h"
@@ -134,7 +135,7 @@ void judgeTextures(ModelReport& report) {
         for (const MaterialUse& use : report.materials)
             if (use.slot >= 0) facesBySlot[use.slot] += use.faces;
     for (int slot = 0; slot < kTextureSlots; ++slot) {
-        TextureFile texture = examineTexture(report.folder + "/" + textureFileNames[slot]);
+        TextureFile texture = examineTexture(platform::joinPath(report.folder, textureFileNames[slot]));
         texture.slot = slot;
         texture.file = textureFileNames[slot];
         texture.loaded = slot < report.numTextureEntries;
@@ -145,7 +146,7 @@ void judgeTextures(ModelReport& report) {
                                          ? std::string("the viewer prints \"") + kRefusedTextureLine + "\""
                                                                                   : "the viewer says nothing";
             if (texture.faces > 0)
-                report.problems.push_back({report.folder + "/" + texture.file, texture.reason + "; " + effect + " and " +
+                report.problems.push_back({platform::joinPath(report.folder, texture.file), texture.reason + "; " + effect + " and " +
                                           plural(texture.faces, "face is", "faces are") + " drawn without an image"});
             else
                 report.notes.push_back(what + ": " + texture.reason + "; " + effect + ", but no face uses it");

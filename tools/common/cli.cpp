@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/platform.h"
 #include "tools/common/exit_status.h"
 
 namespace {
@@ -39,6 +40,8 @@ std::string helpLine(const CLI::Option& option, size_t column) {
 ToolCommandLine::ToolCommandLine(std::string program, std::string introduction, std::string closing, size_t column)
     : app("", program), report_(std::move(program)), introduction_(std::move(introduction)),
       closing_(std::move(closing)), column_(column) {
+    // Started from Explorer, the tool's message stays until a key is pressed.
+    platform::keepConsoleUntilKey();
     app.set_help_flag("-h,--help", "this text");
     app.set_version_flag("--version", report_.program() + " " + HEADVIEW_VERSION, "the program's version");
     // Unknown options are collected rather than refused, so that the error

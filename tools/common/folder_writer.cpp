@@ -193,7 +193,12 @@ FolderWriter::~FolderWriter() {
     unlock();
 }
 
-std::string FolderWriter::pathOf(const std::string& name) const { return folder_ + "/" + name; }
+std::string unwritableName(const std::string& path) {
+    const std::string refused = platform::refusedName(path);
+    return refused.empty() ? refused : path + ": cannot write: " + refused;
+}
+
+std::string FolderWriter::pathOf(const std::string& name) const { return platform::joinPath(folder_, name); }
 
 bool FolderWriter::fail(const std::string& path, const char* what, const std::string& reason) {
     if (error_.empty()) error_ = path + ": " + what + ": " + (reason.empty() ? std::strerror(errno) : reason);
@@ -214,6 +219,9 @@ void FolderWriter::unlock() { platform::unlockFolder(lock_); }
 bool FolderWriter::makeFolder() {
     if (folderMade_) return error_.empty();
     folderMade_ = true;
+    // A device's name would reach the device, not a folder.
+    if (const std::string refused = platform::refusedName(folder_); !refused.empty())
+        return fail(folder_, "cannot write", refused);
     installSignalCleanup();
     // A folder that must be there is found missing by the file's own open,
     // which names the file.
@@ -375,6 +383,8 @@ bool FolderWriter::writeJournal(std::string& journal) {
 bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     if (!error_.empty() || !makeFolder()) return false;
     const std::string final = pathOf(name);
+    if (const std::string refused = platform::refusedName(name); !refused.empty())
+        return fail(final, "cannot write", refused);
     // Only a file is replaced: a rename over a device, a FIFO or a folder
     // would take its place in the file system.
     int kindError = 0;
@@ -457,6 +467,6 @@ const char* const kUnfinishedCommitText =
 const char* const kFolderJournalName = kJournalName;
 
 std::string unfinishedCommitJournal(const std::string& folder) {
-    const std::string journal = (folder.empty() ? std::string(".") : folder) + "/" + kJournalName;
+    const std::string journal = platform::joinPath(folder.empty() ? std::string(".") : folder, kJournalName);
     return isPresent(journal) ? journal : std::string();
 }

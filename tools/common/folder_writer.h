@@ -35,6 +35,12 @@
 // How long a writer waits for another to finish with the folder.
 constexpr int kFolderLockWaitSeconds = 30;
 
+// "PATH: cannot write: REASON" when the system would not make a file or
+// folder of one of the path's names as written (a device's name, on
+// Windows), as the writer refuses its folder and its files; empty when it
+// would. For a tool to refuse its output before any work.
+std::string unwritableName(const std::string& path);
+
 class FolderWriter {
 public:
     enum class Missing { make, refuse };

@@ -31,7 +31,7 @@ void removeAbandoned(const std::string& parent, const std::string& prefix) {
 ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix) {
     const std::string folder = parent.empty() ? "." : parent;
     removeAbandoned(folder, prefix);
-    std::string pattern = folder + "/" + prefix + "-" + std::to_string(platform::processId()) + "-XXXXXX";
+    std::string pattern = platform::joinPath(folder, prefix) + "-" + std::to_string(platform::processId()) + "-XXXXXX";
     if (pattern.size() >= kLongestScratchPath) {
         error_ = std::strerror(ENAMETOOLONG);
         return;

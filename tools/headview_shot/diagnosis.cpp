@@ -7,6 +7,7 @@
 
 #include "app/renderer.h"
 #include "app/scene.h"
+#include "io/platform.h"
 #include "model/face_walk.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-std::string modelPathIn(const std::string& folder) { return folder + "/" + kModelFileName; }
+std::string modelPathIn(const std::string& folder) { return platform::joinPath(folder, kModelFileName); }
 
 // Where the image of a texture name should come from, and why it is not
 // there, for a message.
@@ -24,7 +25,7 @@ std::string describeName(int name, const std::string& folder) {
     if (name == 0) return modelPathIn(folder) + ": material index -1 or 255 binds texture name 0, which has no image";
     if (slot >= headModel.mesh.numTextureEntries || slot >= kTextureSlots)
         return modelPathIn(folder) + ": material index " + std::to_string(slot) + " has no texture entry";
-    return folder + "/" + textureFileNames[slot] + ": missing or refused (material index " + std::to_string(slot) + ")";
+    return platform::joinPath(folder, textureFileNames[slot]) + ": missing or refused (material index " + std::to_string(slot) + ")";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/file_stream.h"
+#include "io/platform.h"
 #include "io/regular_file.h"
 #include "model/head_folder.h"
 #include "textures/tga_image.h"
@@ -28,7 +29,7 @@ std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     std::vector<char> buffer(4096);
     if (!getcwd(buffer.data(), buffer.size())) return path;
-    return std::string(buffer.data()) + "/" + path;
+    return platform::joinPath(buffer.data(), path);
 }
 
 // The viewer reads its folder from the working directory: enters it, and
@@ -48,7 +49,7 @@ bool enterFolder(const Options& options, int& status) {
     }
     InputFileStream probe(kModelFileName);
     if (!probe.isOpen()) {
-        status = report.fail(Fault::unreadable, options.folder + "/" + kModelFileName +
+        status = report.fail(Fault::unreadable, platform::joinPath(options.folder, kModelFileName) +
                                                     ": cannot open the model file: " +
                                                     whyNotOpened(kModelFileName, errno));
         return false;

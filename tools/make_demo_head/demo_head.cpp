@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/platform.h"
 #include "tools/make_demo_head/head_parts.h"
 #include "tools/make_demo_head/textures.h"
 #include "model/file_layout.h"
@@ -202,7 +203,7 @@ bool writeDemoFolder(const std::string& folder, const FaultReporter& report, std
     std::unique_ptr<Model> model(new Model);
     buildModel(head, *model);
     if (model->mesh.geometry.numVertices > kMaxIndexedVertices) {
-        error = folder + "/" + kModelFileName + ": the demo head has more positions than faces can index";
+        error = platform::joinPath(folder, kModelFileName) + ": the demo head has more positions than faces can index";
         return false;
     }
     FolderWriter writer(folder, report);
