@@ -1,7 +1,8 @@
-// arg-export's web page in a real browser (headless Chromium on its
-// software renderer) against headview-shot's frame of the same folder: the
-// same picture at the same pose and size, turned through the address's
-// fragment, the arrow keys and a drag, within the viewer's limits.
+// arg-export's web page in real browsers (headless Chromium on its software
+// renderer, Firefox ESR on the X display's) against headview-shot's frame of
+// the same folder: the same picture at the same pose and size, turned
+// through the address's fragment, the arrow keys and a drag, within the
+// viewer's limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "cli_support.h"
 #include "tests/support/browser.h"
@@ -66,12 +68,20 @@ std::string drawnExpression(int yaw, int pitch, const Canvas& canvas) {
 }
 
 // The window most of the controls' tests take, smaller than the default.
-BrowserSetup smallWindow() {
+BrowserSetup smallWindow(Engine engine = Engine::chromium) {
     BrowserSetup setup;
+    setup.engine = engine;
     setup.width = 640;
     setup.height = 540;
     return setup;
 }
+
+const Engine kEngines[] = {Engine::chromium, Engine::firefox};
+
+// Tests that hold in every engine.
+class WebPageIn : public ::testing::TestWithParam<Engine> {};
+
+std::string engineTestName(const ::testing::TestParamInfo<Engine>& engine) { return engineName(engine.param); }
 
 // Opens `url` and waits until the page has drawn the pose (yaw, pitch);
 // `canvas` is where the view lies.
@@ -147,12 +157,16 @@ const PoseCase kPoses[] = {
     {"turned in a narrow window", Reach::fragment, 12, 7, "", 0, 0, 0, 700, 900},
 };
 
-class WebPage : public ::testing::TestWithParam<std::string> {};
+class WebPage : public ::testing::TestWithParam<std::tuple<Engine, std::string>> {};
 
 TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
-    const PageFolder& folder = folderOf(GetParam());
+    const auto& [engine, model] = GetParam();
+    const std::string run = std::string(engineName(engine)) + ", " + model;
+    const PageFolder& folder = folderOf(model);
     ASSERT_EQ(folder.problem, "");
-    Browser browser;
+    BrowserSetup setup;
+    setup.engine = engine;
+    Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
     for (const PoseCase& pose : kPoses) {
         SCOPED_TRACE(pose.name);
@@ -192,12 +206,12 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
         ASSERT_EQ(viewer.height, page.height);
         const Comparison result = compare(viewer, page);
         std::printf("%s, %s: %ld of %ld head pixels differ by more than %d (%.4f %%), %ld off the edges\n",
-                    GetParam().c_str(), pose.name, result.differing, result.headPixels, kColourTolerance,
+                    run.c_str(), pose.name, result.differing, result.headPixels, kColourTolerance,
                     100.0 * double(result.differing) / double(std::max(1L, result.headPixels)), result.offEdges);
         EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
         EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
         if (HasFailure()) {
-            const std::string keep = std::string(::testing::TempDir()) + "web-page-" + GetParam() + ".ppm";
+            const std::string keep = std::string(::testing::TempDir()) + "web-page-" + engineName(engine) + "-" + model + ".ppm";
             if (FILE* out = std::fopen(keep.c_str(), "wb")) {
                 std::fprintf(out, "P6 %d %d 255\n", page.width, page.height);
                 std::fwrite(page.rgb.data(), 1, page.rgb.size(), out);
@@ -211,13 +225,18 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
     for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), folder.url);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, WebPage, ::testing::Values("demo", "human"),
-                         [](const ::testing::TestParamInfo<std::string>& model) { return model.param; });
+INSTANTIATE_TEST_SUITE_P(Models, WebPage,
+                         ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::Values("demo", "human")),
+                         [](const ::testing::TestParamInfo<std::tuple<Engine, std::string>>& run) {
+                             return std::string(engineName(std::get<0>(run.param))) + "_" + std::get<1>(run.param);
+                         });
 
-TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
+TEST_P(WebPageIn, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser;
+    BrowserSetup setup;
+    setup.engine = GetParam();
+    Browser browser(setup);
     // Beyond the limits, and not whole: held at the limits, in whole degrees.
     ASSERT_TRUE(browser.open(folder.url + "#yaw=99.6&pitch=-40")) << browser.problem();
     const Canvas canvas = canvasOf(browser);
@@ -236,7 +255,7 @@ TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
     browser.drag(x, y, x + 40, y - 20);
     ASSERT_TRUE(browser.waitUntil(drawnExpression(-10, 5, canvas))) << browser.problem();
-    browser.drag(x, y, x + 1000, y);
+    browser.drag(x, y, x + 300, y);
     ASSERT_TRUE(browser.waitUntil(drawnExpression(-30, 5, canvas))) << browser.problem();
     browser.press("Home");
     ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
@@ -268,10 +287,11 @@ Message messageOf(Browser& browser) {
     return {shown[0].get<std::string>(), shown[1].get<bool>()};
 }
 
-TEST(WebPageControls, WithoutWebGlThePageSaysSo) {
+TEST_P(WebPageIn, WithoutWebGlThePageSaysSo) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
     BrowserSetup setup;
+    setup.engine = GetParam();
     setup.webgl = false;
     Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url)) << browser.problem();
@@ -298,10 +318,10 @@ std::string headAtRestDiffers(Browser& browser, const PageFolder& folder, const 
 
 // A context that the browser takes away is said so, and the head comes back
 // with it.
-TEST(WebPageControls, ALostContextIsSaidAndTheHeadComesBack) {
+TEST_P(WebPageIn, ALostContextIsSaidAndTheHeadComesBack) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser(smallWindow());
+    Browser browser(smallWindow(GetParam()));
     Canvas canvas;
     ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
     ASSERT_EQ(browser.evaluate("(window.loser = document.getElementById('head').getContext('webgl')"
@@ -404,10 +424,11 @@ const AddressCase kAddresses[] = {
     {"words", "yaw=Infinity&pitch=ten", 0, 0},
 };
 
-TEST(WebPageControls, TheAddressIsReadAsDecimalDegreesRoundedAwayFromZero) {
+TEST_P(WebPageIn, TheAddressIsReadAsDecimalDegreesRoundedAwayFromZero) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
     BrowserSetup setup;
+    setup.engine = GetParam();
     setup.width = 320;
     setup.height = 320;
     Browser browser(setup);
@@ -573,10 +594,12 @@ TEST(WebPageControls, ASmallerDrawingBufferKeepsTheHeadCentred) {
 
 // In a narrow window, down to a phone's, the header's texts wrap rather
 // than lie over each other or run out of sight, and the head is drawn below.
-TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
+TEST_P(WebPageIn, TheHeaderWrapsWholeInNarrowWindows) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser;
+    BrowserSetup setup;
+    setup.engine = GetParam();
+    Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
     for (const int width : {1280, 920, 700, 480, 360}) {
         SCOPED_TRACE(width);
@@ -608,16 +631,14 @@ TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
 // With #follow=1 or F the head turns toward the pointer, to the limits at
 // the canvas's corners, the eyes with it as the viewer turns them; leaving
 // the canvas turns it back to rest; F again, or R, ends it.
-TEST(WebPageControls, FollowModeTurnsTowardThePointer) {
+TEST_P(WebPageIn, FollowModeTurnsTowardThePointer) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser(smallWindow());
+    Browser browser(smallWindow(GetParam()));
     Canvas canvas;
     ASSERT_TRUE(openDrawn(browser, folder.url + "#follow=1", 0, 0, canvas));
     EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0&follow=1");
-    const auto point = [&](double x, double y) {
-        browser.call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}, {"buttons", 0}});
-    };
+    const auto point = [&](double x, double y) { browser.point(x, y); };
     const double left = canvas.x + 1, right = canvas.x + canvas.width - 1;
     const double top = canvas.y + 1, bottom = canvas.y + canvas.height - 1;
     struct Corner {
@@ -781,6 +802,8 @@ TEST_P(HostileTitles, ThePageDrawsAndItsTitleIsTheName) {
     EXPECT_EQ(browser.evaluate("JSON.parse(document.getElementById('head-data').textContent).name"), name);
     EXPECT_EQ(browser.evaluate("document.scripts.length"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebPageIn, ::testing::ValuesIn(kEngines), engineTestName);
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileTitles, ::testing::ValuesIn(kHostileTitles), RowNamedByWhat());
 
