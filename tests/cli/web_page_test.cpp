@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -590,6 +591,37 @@ TEST(WebPageControls, ASmallerDrawingBufferKeepsTheHeadCentred) {
     EXPECT_NEAR(seen.middleX, wanted.middleX, 2);
     EXPECT_NEAR(seen.middleY, wanted.middleY, 2);
     EXPECT_NEAR(seen.shape, wanted.shape, 0.05);
+}
+
+// A window moved to a screen of another pixel ratio, its size in CSS pixels
+// the same: the page draws at the new ratio each time, as sharp as the
+// viewer's frame of that many pixels.
+TEST_P(WebPageIn, APixelRatioChangeAloneDrawsAtTheNewRatio) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    const BrowserSetup setup = smallWindow(GetParam());
+    Browser browser(setup);
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=-5&pitch=3", -5, 3, canvas));
+    for (const double ratio : {2.0, 1.5, 1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        browser.resize(setup.width, setup.height, ratio);
+        Canvas device = canvas;
+        device.width = int(std::lround(canvas.width * ratio));
+        device.height = int(std::lround(canvas.height * ratio));
+        ASSERT_TRUE(browser.waitUntil(drawnExpression(-5, 3, device)))
+            << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+    }
+    // In device pixels, two to the CSS pixel.
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(page.width, 2 * canvas.width) << browser.problem();
+    ASSERT_EQ(page.height, 2 * canvas.height);
+    const Picture viewer = shoot(folder.folder, std::to_string(page.width) + "x" + std::to_string(page.height),
+                                 {"--yaw", "-5", "--pitch", "3"});
+    const Comparison result = compare(viewer, page);
+    EXPECT_GT(result.headPixels, long(page.width) * page.height / 50);
+    EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels))
+        << result.differing << " of " << result.headPixels;
 }
 
 // In a narrow window, down to a phone's, the header's texts wrap rather

@@ -606,6 +606,13 @@ void Browser::resize(int width, int height, double pixelRatio) {
     }
     call("Emulation.setDeviceMetricsOverride",
          {{"width", width}, {"height", height}, {"deviceScaleFactor", pixelRatio}, {"mobile", false}});
+    // Chromium's media queries see an emulated ratio only when the emulated
+    // media changes too: set and reset it, as a screen of that ratio would.
+    if (pixelRatio != pixelRatio_) {
+        call("Emulation.setEmulatedMedia", {{"media", "screen"}});
+        call("Emulation.setEmulatedMedia", {{"media", ""}});
+    }
+    pixelRatio_ = pixelRatio;
 }
 
 BrowserFrame Browser::capture(int x, int y, int width, int height, double scale) {

@@ -76,9 +76,9 @@ public:
     // The viewport's size, in CSS pixels, and how many device pixels make
     // one CSS pixel.
     void resize(int width, int height, double pixelRatio = 1);
-    // What the viewport shows in the rectangle, as the screen would; at a
-    // scale other than 1 (Chromium), resampled to that many pixels to the
-    // CSS pixel.
+    // What the viewport shows in the rectangle (in CSS pixels), as the
+    // screen would, in device pixels; at a scale other than 1 (Chromium),
+    // resampled by that much.
     BrowserFrame capture(int x, int y, int width, int height, double scale = 1);
     // The page printed to PDF, as the print dialog's "Save as PDF" would;
     // empty after a failure.
@@ -111,6 +111,7 @@ private:
     std::string session_;  // Chromium's page session, or Firefox's browsing context
     int nextId_ = 1;
     bool loaded_ = false;
+    double pixelRatio_ = 1;  // Chromium's, as last emulated
     std::vector<std::string> requests_;
     std::string problem_;
 };

@@ -464,6 +464,15 @@
   window.addEventListener('hashchange', readFragment);
   window.addEventListener('resize', requestDraw);
   if (window.ResizeObserver) new ResizeObserver(requestDraw).observe(canvas);
+  // A window moved to a screen of another pixel ratio changes no size: the
+  // media query of the present ratio says so, asked anew after each change.
+  function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      requestDraw();
+      watchPixelRatio();
+    }, { once: true });
+  }
+  watchPixelRatio();
 
   let images = [];
   let decoding = true;
