@@ -624,6 +624,62 @@ TEST_P(WebPageIn, APixelRatioChangeAloneDrawsAtTheNewRatio) {
         << result.differing << " of " << result.headPixels;
 }
 
+// Printed, the page shows the head as it is turned, not the black or empty
+// box of a WebGL canvas whose frame is gone; the view is as before after.
+TEST_P(WebPageIn, PrintedThePageShowsTheHead) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    Browser browser(smallWindow(GetParam()));
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=20&pitch=10", 20, 10, canvas));
+    const std::vector<uint8_t> pdf = browser.printToPdf();
+    ASSERT_FALSE(pdf.empty()) << browser.problem();
+    TempDir dir;
+    dir.write("page.pdf", pdf);
+    const ToolRun shown =
+        runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", dir.file("page.pdf"), dir.file("page")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Picture paper = readPng(dir.file("page.png"));
+    ASSERT_GT(paper.width, 0);
+    // The viewer's blue round the head, and the head inside the blue's box.
+    int left = paper.width, right = -1, top = paper.height, bottom = -1;
+    long blue = 0;
+    for (int y = 0; y < paper.height; ++y)
+        for (int x = 0; x < paper.width; ++x)
+            if (paper.isBackground(x, y)) {
+                ++blue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(blue, long(paper.width) * paper.height / 20) << "no blue on paper";
+    long head = 0, dark = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (paper.isBackground(x, y)) continue;
+            ++head;
+            const uint8_t* p = paper.at(x, y);
+            if (p[0] < 16 && p[1] < 16 && p[2] < 16) ++dark;
+        }
+    const long box = long(right - left + 1) * (bottom - top + 1);
+    std::printf("printed: a %dx%d page, the view's box %dx%d, %ld head pixels, %ld of them black\n", paper.width,
+                paper.height, right - left + 1, bottom - top + 1, head, dark);
+    // As much of the box as the head fills on screen, give or take.
+    const BrowserFrame screen = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    long onScreen = 0;
+    for (size_t i = 0; i + 2 < screen.rgb.size(); i += 3)
+        if (!(screen.rgb[i] < 8 && screen.rgb[i + 1] < 8 && screen.rgb[i + 2] > 247)) ++onScreen;
+    const double shareOnScreen = double(onScreen) / double(std::max<size_t>(1, screen.rgb.size() / 3));
+    EXPECT_GT(shareOnScreen, 0.05);
+    EXPECT_NEAR(double(head) / double(box), shareOnScreen, 0.05);
+    EXPECT_LT(dark, head / 4);
+    // The print's copy is gone, and the view draws as before.
+    EXPECT_EQ(browser.evaluate("document.getElementById('printed') === null"), true);
+    browser.press("ArrowUp");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(20, 11, canvas))) << browser.problem();
+}
+
 // In a narrow window, down to a phone's, the header's texts wrap rather
 // than lie over each other or run out of sight, and the head is drawn below.
 TEST_P(WebPageIn, TheHeaderWrapsWholeInNarrowWindows) {

@@ -474,6 +474,25 @@
   }
   watchPixelRatio();
 
+  // A WebGL canvas keeps no frame once it is shown, so it would print
+  // blank: for the print the frame is drawn again and copied into a 2-D
+  // canvas, which keeps it, shown in the view's place until the print ends.
+  let printed = null;
+  window.addEventListener('beforeprint', () => {
+    if (printed || !ready || gl.isContextLost()) return;
+    draw();
+    printed = document.createElement('canvas');
+    printed.id = 'printed';
+    printed.width = canvas.width;
+    printed.height = canvas.height;
+    printed.getContext('2d').drawImage(canvas, 0, 0);
+    canvas.after(printed);
+  });
+  window.addEventListener('afterprint', () => {
+    if (printed) printed.remove();
+    printed = null;
+  });
+
   let images = [];
   let decoding = true;
   function build() {
