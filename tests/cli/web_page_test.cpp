@@ -343,6 +343,52 @@ TEST_P(WebPageIn, ALostContextIsSaidAndTheHeadComesBack) {
     EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
 }
 
+// Whether every pixel of the frame's rows from `top` down is the viewer's
+// blue.
+bool allBlueBelow(const BrowserFrame& frame, int top) {
+    if (frame.width == 0 || top >= frame.height) return false;
+    for (size_t i = size_t(top) * size_t(frame.width) * 3; i + 2 < frame.rgb.size(); i += 3)
+        if (!(frame.rgb[i] < 8 && frame.rgb[i + 1] < 8 && frame.rgb[i + 2] > 247)) return false;
+    return true;
+}
+
+// While the textures decode (held back here until the test lets them go),
+// the view is the viewer's blue with a line that says so, in any window
+// size; then the head is drawn and the line goes.
+TEST_P(WebPageIn, TheViewIsBlueWithALineUntilTheTexturesDecode) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    const BrowserSetup setup = smallWindow(GetParam());
+    Browser browser(setup);
+    browser.beforeEachPage(
+        "const decode = window.createImageBitmap.bind(window);"
+        " const held = new Promise((go) => { window.letTexturesDecode = go; });"
+        " window.createImageBitmap = (...args) => held.then(() => decode(...args));");
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'loading'")) << browser.problem();
+    for (const int width : {setup.width, 500}) {
+        SCOPED_TRACE(width);
+        browser.resize(width, setup.height);
+        browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+        const Message loading = messageOf(browser);
+        EXPECT_EQ(loading.text, "Loading the head...");
+        EXPECT_TRUE(loading.inSight);
+        const Canvas canvas = canvasOf(browser);
+        ASSERT_GT(canvas.height, 100) << browser.problem();
+        const nlohmann::json below = browser.evaluate("document.getElementById('message').getBoundingClientRect().bottom");
+        ASSERT_TRUE(below.is_number()) << browser.problem();
+        const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+        EXPECT_TRUE(allBlueBelow(frame, int(below.get<double>()) - canvas.y + 1)) << browser.problem();
+        EXPECT_FALSE(browser.evaluate("'drawn' in document.documentElement.dataset").get<bool>());
+    }
+    browser.resize(setup.width, setup.height);
+    browser.evaluate("letTexturesDecode()");
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    EXPECT_EQ(headAtRestDiffers(browser, folder, canvas), "");
+}
+
 // A long, slow drag: the address is rewritten only when the pose in whole
 // degrees changes, and names the pose where the drag ends.
 TEST(WebPageControls, ALongDragWritesTheAddressOnlyWhenThePoseChanges) {

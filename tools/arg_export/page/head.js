@@ -347,16 +347,21 @@
 
   let drawPending = false;
   let ready = false;
+  // Until the textures are decoded, a frame is the viewer's clear colour alone.
   function requestDraw() {
-    if (drawPending || !ready || gl.isContextLost()) return;
+    if (drawPending || gl.isContextLost()) return;
     drawPending = true;
     requestAnimationFrame(() => {
       drawPending = false;
-      if (!gl.isContextLost()) draw();
+      if (gl.isContextLost()) return;
+      if (ready) draw();
+      else clearView();
     });
   }
 
-  function draw() {
+  // The canvas sized to its device pixels and cleared to the viewer's
+  // colour; its size.
+  function clearView() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
@@ -364,16 +369,20 @@
       canvas.width = width;
       canvas.height = height;
     }
-    // The viewer's projection rule: the whole window, the vertical field of
-    // view fixed, the horizontal one following the window's shape. The
-    // browser may give a smaller drawing buffer than asked for, not always
-    // of the same shape: all of it is drawn, and shown stretched to the
-    // canvas.
-    const bufferWidth = gl.drawingBufferWidth, bufferHeight = gl.drawingBufferHeight;
-    gl.viewport(0, 0, bufferWidth, bufferHeight);
+    // The browser may give a smaller drawing buffer than asked for, not
+    // always of the same shape: all of it is drawn, and shown stretched to
+    // the canvas.
+    gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
     const clear = scene.clearColour;
     gl.clearColor(clear[0], clear[1], clear[2], clear[3]);
     gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    return { width, height };
+  }
+
+  function draw() {
+    // The viewer's projection rule: the whole window, the vertical field of
+    // view fixed, the horizontal one following the window's shape.
+    const { width, height } = clearView();
     gl.uniformMatrix4fv(at('projection'), false,
                         new Float32Array(perspective(view.fieldOfView, width / height,
                                                      view.nearPlane, view.farPlane)));
@@ -495,6 +504,7 @@
 
   let images = [];
   let decoding = true;
+  const loadingLine = 'Loading the head...';
   function build() {
     buildProgram();
     buildMeshes();
@@ -511,15 +521,17 @@
   });
   canvas.addEventListener('webglcontextrestored', () => {
     build();
-    say();
-    if (!decoding) {
-      ready = true;
-      requestDraw();
-    }
+    say(decoding ? loadingLine : undefined);
+    ready = !decoding;
+    requestDraw();
   });
 
   buildProgram();
   buildMeshes();
+  // Something in sight at once, however long the textures take.
+  say(loadingLine);
+  root.dataset.state = 'loading';
+  requestDraw();
   Promise.all(data.textures.map(decoded)).then((loaded) => {
     images = loaded;
     decoding = false;
