@@ -343,6 +343,56 @@ TEST_P(WebPageIn, ALostContextIsSaidAndTheHeadComesBack) {
     EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
 }
 
+// Focused as the page opens, or by a drag, the view shows no ring, so the
+// head's frame is the viewer's; come to by the keyboard, it shows one at its
+// edge, and the keys still turn the head.
+TEST_P(WebPageIn, TheKeyboardsFocusShowsARing) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    Browser browser(smallWindow(GetParam()));
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
+    const std::string ring = "(() => { const c = document.getElementById('head');"
+                             " return [document.activeElement === c, getComputedStyle(c).outlineStyle]; })()";
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "none"})) << browser.problem();
+    EXPECT_EQ(headAtRestDiffers(browser, folder, canvas), "");
+    // Keys pressed in the view turn the head and show none.
+    browser.press("ArrowLeft");
+    browser.press("ArrowRight");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "none"})) << browser.problem();
+    // Away from the view, and back by Tab.
+    browser.takeFocus();
+    browser.evaluate("document.activeElement.blur()");
+    // Tab goes on from where the focus was, round through the window's own
+    // controls, if any, to the view.
+    for (int i = 0; i < 3 && browser.evaluate("document.activeElement === document.getElementById('head')") != true; ++i)
+        browser.press("Tab");
+    ASSERT_TRUE(browser.waitUntil("document.activeElement === document.getElementById('head')")) << browser.problem();
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "solid"})) << browser.problem();
+    browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+    const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(frame.width, canvas.width) << browser.problem();
+    // The ring's yellow at the edges' middles, the blue inside it.
+    const auto at = [&](int x, int y) { return &frame.rgb[(size_t(y) * size_t(frame.width) + size_t(x)) * 3]; };
+    for (const auto& [x, y] : {std::pair{1, frame.height / 2}, {frame.width - 2, frame.height / 2}, {frame.width / 2, 1},
+                               {frame.width / 2, frame.height - 2}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_GT(at(x, y)[0], 200);
+        EXPECT_GT(at(x, y)[1], 150);
+        EXPECT_LT(at(x, y)[2], 80);
+    }
+    EXPECT_GT(at(6, frame.height / 2)[2], 247);
+    browser.press("ArrowLeft");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
+    // A drag's focus shows none.
+    browser.evaluate("document.activeElement.blur()");
+    const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
+    browser.drag(x, y, x + 4, y);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "none"})) << browser.problem();
+}
+
 // Whether every pixel of the frame's rows from `top` down is the viewer's
 // blue.
 bool allBlueBelow(const BrowserFrame& frame, int top) {

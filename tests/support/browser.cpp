@@ -586,6 +586,14 @@ void Browser::drag(double x0, double y0, double x1, double y1, int steps, const 
          {{"type", "mouseReleased"}, {"x", x1}, {"y", y1}, {"button", button}, {"buttons", 0}, {"clickCount", 1}});
 }
 
+void Browser::takeFocus() {
+    if (engine_ == Engine::chromium) {
+        call("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+        return;
+    }
+    call("browsingContext.activate", {{"context", session_}});
+}
+
 void Browser::point(double x, double y) {
     if (engine_ == Engine::firefox) {
         call("input.performActions", {{"context", session_},

@@ -71,6 +71,11 @@ public:
     // A drag with a mouse button ("left", "right", "middle") from one point
     // of the viewport to another, in steps.
     void drag(double x0, double y0, double x1, double y1, int steps = 8, const std::string& button = "left");
+    // The page's window takes the keyboard's focus, as a window brought to
+    // the front does (headless Chromium's, or Firefox's on a display with no
+    // window manager, is never in front by itself), so that the page sees
+    // focus events.
+    void takeFocus();
     // The mouse moved to a point of the viewport, no button held.
     void point(double x, double y);
     // The viewport's size, in CSS pixels, and how many device pixels make

@@ -438,6 +438,17 @@
     setPose(yaw, pitch);
   });
 
+  // A ring shows the keyboard's place when it came to the view by Tab, whose
+  // key-up lands on what it focused. The page's own focus at its start, a
+  // pointer's, or keys pressed in the view show none, so the picture stays
+  // the viewer's (:focus-visible would ring the view at the first arrow key
+  // in some browsers).
+  document.addEventListener('keyup', (event) => {
+    if (event.key === 'Tab') canvas.classList.toggle('keyboard', document.activeElement === canvas);
+  });
+  canvas.addEventListener('pointerdown', () => canvas.classList.remove('keyboard'));
+  canvas.addEventListener('blur', () => canvas.classList.remove('keyboard'));
+
   // Dragging right turns the face to the right, dragging up lifts it.
   let drag = null;
   // Only the primary pointer's main button turns the head: a second finger
