@@ -625,6 +625,10 @@ void Browser::resize(int width, int height, double pixelRatio) {
 
 BrowserFrame Browser::capture(int x, int y, int width, int height, double scale) {
     BrowserFrame frame;
+    // Firefox's screenshot is of the frames already shown: a canvas drawn
+    // in this animation frame is on screen after the next one.
+    if (engine_ == Engine::firefox)
+        evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
     const json shot =
         engine_ == Engine::firefox
             ? call("browsingContext.captureScreenshot",
