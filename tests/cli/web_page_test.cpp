@@ -222,8 +222,10 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
             return;
         }
     }
-    // It asked for nothing but itself.
+    // It asked for nothing but itself: no request the browser saw, nothing
+    // in the page's own list of what it loaded.
     for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), folder.url);
+    EXPECT_EQ(browser.evaluate("performance.getEntriesByType('resource').map((entry) => entry.name).join()"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, WebPage,
