@@ -9,11 +9,13 @@ TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev 
 # The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
 # build the Debian package and read its manual pages; real models to convert;
 # f3d renders exported models for comparison with the viewer's own frame;
-# chromium shows arg-export's web page, headless, to its tests and benchmarks;
+# chromium shows arg-export's web page, headless, to its tests and benchmarks,
+# firefox-esr to its tests as the second engine, and poppler-utils' pdftoppm
+# reads the page printed to PDF;
 # Blender (with the numpy its glTF importer needs) and Node, which runs the
 # glTF validator, read the exports in the blender stage.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libclang-rt-14-dev valgrind
-               dpkg-dev man-db assimp-testmodels f3d chromium blender python3-numpy nodejs)
+               dpkg-dev man-db assimp-testmodels f3d chromium firefox-esr poppler-utils blender python3-numpy nodejs)
 # The Windows build, on a machine with nothing else: CMake, make and
 # pkg-config to build, the cross compiler (posix threads), Wine to run its
 # programs, zlib built for it, the installer maker, 7z to list the installer,

@@ -1,14 +1,17 @@
-// arg-export's web page in a real browser (headless Chromium on its
-// software renderer) against headview-shot's frame of the same folder: the
-// same picture at the same pose and size, turned through the address's
-// fragment, the arrow keys and a drag, within the viewer's limits.
+// arg-export's web page in real browsers (headless Chromium on its software
+// renderer, Firefox ESR on the X display's) against headview-shot's frame of
+// the same folder: the same picture at the same pose and size, turned
+// through the address's fragment, the arrow keys and a drag, within the
+// viewer's limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "cli_support.h"
 #include "page_compare.h"
@@ -45,12 +48,20 @@ const PageFolder& folderOf(const std::string& model) {
 }
 
 // The window most of the controls' tests take, smaller than the default.
-BrowserSetup smallWindow() {
+BrowserSetup smallWindow(Engine engine = Engine::chromium) {
     BrowserSetup setup;
+    setup.engine = engine;
     setup.width = 640;
     setup.height = 540;
     return setup;
 }
+
+const Engine kEngines[] = {Engine::chromium, Engine::firefox};
+
+// Tests that hold in every engine.
+class WebPageIn : public ::testing::TestWithParam<Engine> {};
+
+std::string engineTestName(const ::testing::TestParamInfo<Engine>& engine) { return engineName(engine.param); }
 
 // Opens `url` and waits until the page has drawn the pose (yaw, pitch);
 // `canvas` is where the view lies.
@@ -87,12 +98,16 @@ const PoseCase kPoses[] = {
     {"turned in a narrow window", Reach::fragment, 12, 7, "", 0, 0, 0, 700, 900},
 };
 
-class WebPage : public ::testing::TestWithParam<std::string> {};
+class WebPage : public ::testing::TestWithParam<std::tuple<Engine, std::string>> {};
 
 TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
-    const PageFolder& folder = folderOf(GetParam());
+    const auto& [engine, model] = GetParam();
+    const std::string run = std::string(engineName(engine)) + ", " + model;
+    const PageFolder& folder = folderOf(model);
     ASSERT_EQ(folder.problem, "");
-    Browser browser;
+    BrowserSetup setup;
+    setup.engine = engine;
+    Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
     for (const PoseCase& pose : kPoses) {
         SCOPED_TRACE(pose.name);
@@ -132,12 +147,12 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
         ASSERT_EQ(viewer.height, page.height);
         const Comparison result = compare(viewer, page);
         std::printf("%s, %s: %ld of %ld head pixels differ by more than %d (%.4f %%), %ld off the edges\n",
-                    GetParam().c_str(), pose.name, result.differing, result.headPixels, kColourTolerance,
+                    run.c_str(), pose.name, result.differing, result.headPixels, kColourTolerance,
                     100.0 * double(result.differing) / double(std::max(1L, result.headPixels)), result.offEdges);
         EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
         EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
         if (HasFailure()) {
-            const std::string keep = std::string(::testing::TempDir()) + "web-page-" + GetParam() + ".ppm";
+            const std::string keep = std::string(::testing::TempDir()) + "web-page-" + engineName(engine) + "-" + model + ".ppm";
             if (FILE* out = std::fopen(keep.c_str(), "wb")) {
                 std::fprintf(out, "P6 %d %d 255\n", page.width, page.height);
                 std::fwrite(page.rgb.data(), 1, page.rgb.size(), out);
@@ -147,17 +162,24 @@ TEST_P(WebPage, LooksLikeTheViewerAtEveryPose) {
             return;
         }
     }
-    // It asked for nothing but itself.
+    // It asked for nothing but itself: no request the browser saw, nothing
+    // in the page's own list of what it loaded.
     for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), folder.url);
+    EXPECT_EQ(browser.evaluate("performance.getEntriesByType('resource').map((entry) => entry.name).join()"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, WebPage, ::testing::Values("demo", "human"),
-                         [](const ::testing::TestParamInfo<std::string>& model) { return model.param; });
+INSTANTIATE_TEST_SUITE_P(Models, WebPage,
+                         ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::Values("demo", "human")),
+                         [](const ::testing::TestParamInfo<std::tuple<Engine, std::string>>& run) {
+                             return std::string(engineName(std::get<0>(run.param))) + "_" + std::get<1>(run.param);
+                         });
 
-TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
+TEST_P(WebPageIn, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser;
+    BrowserSetup setup;
+    setup.engine = GetParam();
+    Browser browser(setup);
     // Beyond the limits, and not whole: held at the limits, in whole degrees.
     ASSERT_TRUE(browser.open(folder.url + "#yaw=99.6&pitch=-40")) << browser.problem();
     const Canvas canvas = canvasOf(browser);
@@ -176,7 +198,7 @@ TEST(WebPageControls, FragmentKeysAndDragStayWithinTheLimitsAndRResets) {
     const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
     browser.drag(x, y, x + 40, y - 20);
     ASSERT_TRUE(browser.waitUntil(drawnExpression(-10, 5, canvas))) << browser.problem();
-    browser.drag(x, y, x + 1000, y);
+    browser.drag(x, y, x + 300, y);
     ASSERT_TRUE(browser.waitUntil(drawnExpression(-30, 5, canvas))) << browser.problem();
     browser.press("Home");
     ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
@@ -208,10 +230,11 @@ Message messageOf(Browser& browser) {
     return {shown[0].get<std::string>(), shown[1].get<bool>()};
 }
 
-TEST(WebPageControls, WithoutWebGlThePageSaysSo) {
+TEST_P(WebPageIn, WithoutWebGlThePageSaysSo) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
     BrowserSetup setup;
+    setup.engine = GetParam();
     setup.webgl = false;
     Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url)) << browser.problem();
@@ -238,10 +261,10 @@ std::string headAtRestDiffers(Browser& browser, const PageFolder& folder, const 
 
 // A context that the browser takes away is said so, and the head comes back
 // with it.
-TEST(WebPageControls, ALostContextIsSaidAndTheHeadComesBack) {
+TEST_P(WebPageIn, ALostContextIsSaidAndTheHeadComesBack) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser(smallWindow());
+    Browser browser(smallWindow(GetParam()));
     Canvas canvas;
     ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
     ASSERT_EQ(browser.evaluate("(window.loser = document.getElementById('head').getContext('webgl')"
@@ -260,6 +283,102 @@ TEST(WebPageControls, ALostContextIsSaidAndTheHeadComesBack) {
     // And it still turns.
     browser.press("ArrowLeft");
     EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
+}
+
+// Focused as the page opens, or by a drag, the view shows no ring, so the
+// head's frame is the viewer's; come to by the keyboard, it shows one at its
+// edge, and the keys still turn the head.
+TEST_P(WebPageIn, TheKeyboardsFocusShowsARing) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    Browser browser(smallWindow(GetParam()));
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=0&pitch=0", 0, 0, canvas));
+    const std::string ring = "(() => { const c = document.getElementById('head');"
+                             " return [document.activeElement === c, getComputedStyle(c).outlineStyle]; })()";
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "none"})) << browser.problem();
+    EXPECT_EQ(headAtRestDiffers(browser, folder, canvas), "");
+    // Keys pressed in the view turn the head and show none.
+    browser.press("ArrowLeft");
+    browser.press("ArrowRight");
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "none"})) << browser.problem();
+    // Away from the view, and back by Tab.
+    browser.takeFocus();
+    browser.evaluate("document.activeElement.blur()");
+    // Tab goes on from where the focus was, round through the window's own
+    // controls, if any, to the view.
+    for (int i = 0; i < 3 && browser.evaluate("document.activeElement === document.getElementById('head')") != true; ++i)
+        browser.press("Tab");
+    ASSERT_TRUE(browser.waitUntil("document.activeElement === document.getElementById('head')")) << browser.problem();
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "solid"})) << browser.problem();
+    browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+    const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(frame.width, canvas.width) << browser.problem();
+    // The ring's yellow at the edges' middles, the blue inside it.
+    const auto at = [&](int x, int y) { return &frame.rgb[(size_t(y) * size_t(frame.width) + size_t(x)) * 3]; };
+    for (const auto& [x, y] : {std::pair{1, frame.height / 2}, {frame.width - 2, frame.height / 2}, {frame.width / 2, 1},
+                               {frame.width / 2, frame.height - 2}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_GT(at(x, y)[0], 200);
+        EXPECT_GT(at(x, y)[1], 150);
+        EXPECT_LT(at(x, y)[2], 80);
+    }
+    EXPECT_GT(at(6, frame.height / 2)[2], 247);
+    browser.press("ArrowLeft");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
+    // A drag's focus shows none.
+    browser.evaluate("document.activeElement.blur()");
+    const double x = canvas.x + canvas.width / 2.0, y = canvas.y + canvas.height / 2.0;
+    browser.drag(x, y, x + 4, y);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate(ring), nlohmann::json::array({true, "none"})) << browser.problem();
+}
+
+// Whether every pixel of the frame's rows from `top` down is the viewer's
+// blue.
+bool allBlueBelow(const BrowserFrame& frame, int top) {
+    if (frame.width == 0 || top >= frame.height) return false;
+    for (size_t i = size_t(top) * size_t(frame.width) * 3; i + 2 < frame.rgb.size(); i += 3)
+        if (!(frame.rgb[i] < 8 && frame.rgb[i + 1] < 8 && frame.rgb[i + 2] > 247)) return false;
+    return true;
+}
+
+// While the textures decode (held back here until the test lets them go),
+// the view is the viewer's blue with a line that says so, in any window
+// size; then the head is drawn and the line goes.
+TEST_P(WebPageIn, TheViewIsBlueWithALineUntilTheTexturesDecode) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    const BrowserSetup setup = smallWindow(GetParam());
+    Browser browser(setup);
+    browser.beforeEachPage(
+        "const decode = window.createImageBitmap.bind(window);"
+        " const held = new Promise((go) => { window.letTexturesDecode = go; });"
+        " window.createImageBitmap = (...args) => held.then(() => decode(...args));");
+    ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'loading'")) << browser.problem();
+    for (const int width : {setup.width, 500}) {
+        SCOPED_TRACE(width);
+        browser.resize(width, setup.height);
+        browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+        const Message loading = messageOf(browser);
+        EXPECT_EQ(loading.text, "Loading the head...");
+        EXPECT_TRUE(loading.inSight);
+        const Canvas canvas = canvasOf(browser);
+        ASSERT_GT(canvas.height, 100) << browser.problem();
+        const nlohmann::json below = browser.evaluate("document.getElementById('message').getBoundingClientRect().bottom");
+        ASSERT_TRUE(below.is_number()) << browser.problem();
+        const BrowserFrame frame = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+        EXPECT_TRUE(allBlueBelow(frame, int(below.get<double>()) - canvas.y + 1)) << browser.problem();
+        EXPECT_FALSE(browser.evaluate("'drawn' in document.documentElement.dataset").get<bool>());
+    }
+    browser.resize(setup.width, setup.height);
+    browser.evaluate("letTexturesDecode()");
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    EXPECT_EQ(headAtRestDiffers(browser, folder, canvas), "");
 }
 
 // A long, slow drag: the address is rewritten only when the pose in whole
@@ -344,10 +463,11 @@ const AddressCase kAddresses[] = {
     {"words", "yaw=Infinity&pitch=ten", 0, 0},
 };
 
-TEST(WebPageControls, TheAddressIsReadAsDecimalDegreesRoundedAwayFromZero) {
+TEST_P(WebPageIn, TheAddressIsReadAsDecimalDegreesRoundedAwayFromZero) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
     BrowserSetup setup;
+    setup.engine = GetParam();
     setup.width = 320;
     setup.height = 320;
     Browser browser(setup);
@@ -511,12 +631,101 @@ TEST(WebPageControls, ASmallerDrawingBufferKeepsTheHeadCentred) {
     EXPECT_NEAR(seen.shape, wanted.shape, 0.05);
 }
 
-// In a narrow window, down to a phone's, the header's texts wrap rather
-// than lie over each other or run out of sight, and the head is drawn below.
-TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
+// A window moved to a screen of another pixel ratio, its size in CSS pixels
+// the same: the page draws at the new ratio each time, as sharp as the
+// viewer's frame of that many pixels.
+TEST_P(WebPageIn, APixelRatioChangeAloneDrawsAtTheNewRatio) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser;
+    const BrowserSetup setup = smallWindow(GetParam());
+    Browser browser(setup);
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=-5&pitch=3", -5, 3, canvas));
+    for (const double ratio : {2.0, 1.5, 1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        browser.resize(setup.width, setup.height, ratio);
+        Canvas device = canvas;
+        device.width = int(std::lround(canvas.width * ratio));
+        device.height = int(std::lround(canvas.height * ratio));
+        ASSERT_TRUE(browser.waitUntil(drawnExpression(-5, 3, device)))
+            << browser.problem() << browser.evaluate("document.documentElement.dataset.drawn");
+    }
+    // In device pixels, two to the CSS pixel.
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(page.width, 2 * canvas.width) << browser.problem();
+    ASSERT_EQ(page.height, 2 * canvas.height);
+    const Picture viewer = shoot(folder.folder, std::to_string(page.width) + "x" + std::to_string(page.height),
+                                 {"--yaw", "-5", "--pitch", "3"});
+    const Comparison result = compare(viewer, page);
+    EXPECT_GT(result.headPixels, long(page.width) * page.height / 50);
+    EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels))
+        << result.differing << " of " << result.headPixels;
+}
+
+// Printed, the page shows the head as it is turned, not the black or empty
+// box of a WebGL canvas whose frame is gone; the view is as before after.
+TEST_P(WebPageIn, PrintedThePageShowsTheHead) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    Browser browser(smallWindow(GetParam()));
+    Canvas canvas;
+    ASSERT_TRUE(openDrawn(browser, folder.url + "#yaw=20&pitch=10", 20, 10, canvas));
+    const std::vector<uint8_t> pdf = browser.printToPdf();
+    ASSERT_FALSE(pdf.empty()) << browser.problem();
+    TempDir dir;
+    dir.write("page.pdf", pdf);
+    const ToolRun shown =
+        runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", dir.file("page.pdf"), dir.file("page")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Picture paper = readPng(dir.file("page.png"));
+    ASSERT_GT(paper.width, 0);
+    // The viewer's blue round the head, and the head inside the blue's box.
+    int left = paper.width, right = -1, top = paper.height, bottom = -1;
+    long blue = 0;
+    for (int y = 0; y < paper.height; ++y)
+        for (int x = 0; x < paper.width; ++x)
+            if (paper.isBackground(x, y)) {
+                ++blue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(blue, long(paper.width) * paper.height / 20) << "no blue on paper";
+    long head = 0, dark = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (paper.isBackground(x, y)) continue;
+            ++head;
+            const uint8_t* p = paper.at(x, y);
+            if (p[0] < 16 && p[1] < 16 && p[2] < 16) ++dark;
+        }
+    const long box = long(right - left + 1) * (bottom - top + 1);
+    std::printf("printed: a %dx%d page, the view's box %dx%d, %ld head pixels, %ld of them black\n", paper.width,
+                paper.height, right - left + 1, bottom - top + 1, head, dark);
+    // As much of the box as the head fills on screen, give or take.
+    const BrowserFrame screen = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    long onScreen = 0;
+    for (size_t i = 0; i + 2 < screen.rgb.size(); i += 3)
+        if (!(screen.rgb[i] < 8 && screen.rgb[i + 1] < 8 && screen.rgb[i + 2] > 247)) ++onScreen;
+    const double shareOnScreen = double(onScreen) / double(std::max<size_t>(1, screen.rgb.size() / 3));
+    EXPECT_GT(shareOnScreen, 0.05);
+    EXPECT_NEAR(double(head) / double(box), shareOnScreen, 0.05);
+    EXPECT_LT(dark, head / 4);
+    // The print's copy is gone, and the view draws as before.
+    EXPECT_EQ(browser.evaluate("document.getElementById('printed') === null"), true);
+    browser.press("ArrowUp");
+    EXPECT_TRUE(browser.waitUntil(drawnExpression(20, 11, canvas))) << browser.problem();
+}
+
+// In a narrow window, down to a phone's, the header's texts wrap rather
+// than lie over each other or run out of sight, and the head is drawn below.
+TEST_P(WebPageIn, TheHeaderWrapsWholeInNarrowWindows) {
+    const PageFolder& folder = folderOf("demo");
+    ASSERT_EQ(folder.problem, "");
+    BrowserSetup setup;
+    setup.engine = GetParam();
+    Browser browser(setup);
     ASSERT_TRUE(browser.open(folder.url + "#yaw=0&pitch=0")) << browser.problem();
     for (const int width : {1280, 920, 700, 480, 360}) {
         SCOPED_TRACE(width);
@@ -548,16 +757,14 @@ TEST(WebPageControls, TheHeaderWrapsWholeInNarrowWindows) {
 // With #follow=1 or F the head turns toward the pointer, to the limits at
 // the canvas's corners, the eyes with it as the viewer turns them; leaving
 // the canvas turns it back to rest; F again, or R, ends it.
-TEST(WebPageControls, FollowModeTurnsTowardThePointer) {
+TEST_P(WebPageIn, FollowModeTurnsTowardThePointer) {
     const PageFolder& folder = folderOf("demo");
     ASSERT_EQ(folder.problem, "");
-    Browser browser(smallWindow());
+    Browser browser(smallWindow(GetParam()));
     Canvas canvas;
     ASSERT_TRUE(openDrawn(browser, folder.url + "#follow=1", 0, 0, canvas));
     EXPECT_EQ(browser.evaluate("location.hash"), "#yaw=0&pitch=0&follow=1");
-    const auto point = [&](double x, double y) {
-        browser.call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}, {"buttons", 0}});
-    };
+    const auto point = [&](double x, double y) { browser.point(x, y); };
     const double left = canvas.x + 1, right = canvas.x + canvas.width - 1;
     const double top = canvas.y + 1, bottom = canvas.y + canvas.height - 1;
     struct Corner {
@@ -721,6 +928,8 @@ TEST_P(HostileTitles, ThePageDrawsAndItsTitleIsTheName) {
     EXPECT_EQ(browser.evaluate("JSON.parse(document.getElementById('head-data').textContent).name"), name);
     EXPECT_EQ(browser.evaluate("document.scripts.length"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebPageIn, ::testing::ValuesIn(kEngines), engineTestName);
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileTitles, ::testing::ValuesIn(kHostileTitles), RowNamedByWhat());
 

@@ -351,16 +351,21 @@ function drawHead(data, signal) {
 
   let drawPending = false;
   let ready = false;
+  // Until the textures are decoded, a frame is the viewer's clear colour alone.
   function requestDraw() {
-    if (drawPending || !ready || gl.isContextLost() || (signal && signal.aborted)) return;
+    if (drawPending || gl.isContextLost() || (signal && signal.aborted)) return;
     drawPending = true;
     requestAnimationFrame(() => {
       drawPending = false;
-      if (!gl.isContextLost()) draw();
+      if (gl.isContextLost()) return;
+      if (ready) draw();
+      else clearView();
     });
   }
 
-  function draw() {
+  // The canvas sized to its device pixels and cleared to the viewer's
+  // colour; its size.
+  function clearView() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
@@ -368,16 +373,20 @@ function drawHead(data, signal) {
       canvas.width = width;
       canvas.height = height;
     }
-    // The viewer's projection rule: the whole window, the vertical field of
-    // view fixed, the horizontal one following the window's shape. The
-    // browser may give a smaller drawing buffer than asked for, not always
-    // of the same shape: all of it is drawn, and shown stretched to the
-    // canvas.
-    const bufferWidth = gl.drawingBufferWidth, bufferHeight = gl.drawingBufferHeight;
-    gl.viewport(0, 0, bufferWidth, bufferHeight);
+    // The browser may give a smaller drawing buffer than asked for, not
+    // always of the same shape: all of it is drawn, and shown stretched to
+    // the canvas.
+    gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
     const clear = scene.clearColour;
     gl.clearColor(clear[0], clear[1], clear[2], clear[3]);
     gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    return { width, height };
+  }
+
+  function draw() {
+    // The viewer's projection rule: the whole window, the vertical field of
+    // view fixed, the horizontal one following the window's shape.
+    const { width, height } = clearView();
     gl.uniformMatrix4fv(at('projection'), false,
                         new Float32Array(perspective(view.fieldOfView, width / height,
                                                      view.nearPlane, view.farPlane)));
@@ -433,6 +442,17 @@ function drawHead(data, signal) {
     setPose(yaw, pitch);
   }, listening);
 
+  // A ring shows the keyboard's place when it came to the view by Tab, whose
+  // key-up lands on what it focused. The page's own focus at its start, a
+  // pointer's, or keys pressed in the view show none, so the picture stays
+  // the viewer's (:focus-visible would ring the view at the first arrow key
+  // in some browsers).
+  document.addEventListener('keyup', (event) => {
+    if (event.key === 'Tab') canvas.classList.toggle('keyboard', document.activeElement === canvas);
+  }, listening);
+  canvas.addEventListener('pointerdown', () => canvas.classList.remove('keyboard'));
+  canvas.addEventListener('blur', () => canvas.classList.remove('keyboard'));
+
   // Dragging right turns the face to the right, dragging up lifts it.
   let drag = null;
   // Only the primary pointer's main button turns the head: a second finger
@@ -472,9 +492,38 @@ function drawHead(data, signal) {
     watcher.observe(canvas);
     if (signal) signal.addEventListener('abort', () => watcher.disconnect());
   }
+  // A window moved to a screen of another pixel ratio changes no size: the
+  // media query of the present ratio says so, asked anew after each change.
+  function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      requestDraw();
+      watchPixelRatio();
+    }, { once: true, signal });
+  }
+  watchPixelRatio();
+
+  // A WebGL canvas keeps no frame once it is shown, so it would print
+  // blank: for the print the frame is drawn again and copied into a 2-D
+  // canvas, which keeps it, shown in the view's place until the print ends.
+  let printed = null;
+  window.addEventListener('beforeprint', () => {
+    if (printed || !ready || gl.isContextLost()) return;
+    draw();
+    printed = document.createElement('canvas');
+    printed.id = 'printed';
+    printed.width = canvas.width;
+    printed.height = canvas.height;
+    printed.getContext('2d').drawImage(canvas, 0, 0);
+    canvas.after(printed);
+  }, listening);
+  window.addEventListener('afterprint', () => {
+    if (printed) printed.remove();
+    printed = null;
+  }, listening);
 
   let images = [];
   let decoding = true;
+  const loadingLine = 'Loading the head...';
   function build() {
     buildProgram();
     buildMeshes();
@@ -491,15 +540,17 @@ function drawHead(data, signal) {
   });
   canvas.addEventListener('webglcontextrestored', () => {
     build();
-    say();
-    if (!decoding) {
-      ready = true;
-      requestDraw();
-    }
+    say(decoding ? loadingLine : undefined);
+    ready = !decoding;
+    requestDraw();
   });
 
   buildProgram();
   buildMeshes();
+  // Something in sight at once, however long the textures take.
+  say(loadingLine);
+  root.dataset.state = 'loading';
+  requestDraw();
   Promise.all(data.textures.map(decoded)).then((loaded) => {
     if (signal && signal.aborted) return;
     images = loaded;
