@@ -38,10 +38,18 @@ uint32_t DistinctPositions::add(const float* p, bool* added) {
 }
 
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes) {
-    size_t corners = 0;
-    for (const SourceMesh& mesh : meshes) corners += mesh.indices.size();
-    DistinctPositions distinct(corners / 6);
-    for (const SourceMesh& mesh : meshes)
-        for (uint32_t index : mesh.indices) distinct.add(mesh.vertices[index].position);
+    // Corners share vertices (three or more to a vertex), so each vertex a
+    // corner uses is looked up once, not once a corner.
+    std::vector<std::vector<bool>> used(meshes.size());
+    size_t vertices = 0;
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        used[m].assign(meshes[m].vertices.size(), false);
+        for (uint32_t index : meshes[m].indices) used[m][index] = true;
+        vertices += meshes[m].vertices.size();
+    }
+    DistinctPositions distinct(vertices);
+    for (size_t m = 0; m < meshes.size(); ++m)
+        for (size_t v = 0; v < used[m].size(); ++v)
+            if (used[m][v]) distinct.add(meshes[m].vertices[v].position);
     return distinct.count();
 }
