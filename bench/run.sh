@@ -6,11 +6,14 @@
 #                          to docs/
 #   bench/run.sh --smoke   each benchmark once, briefly, the peers only where
 #                          installed; asserts nothing on time
-set -euo pipefail
+set -eEuo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 mode=full
 [ "${1:-}" = "--smoke" ] && mode=smoke
+# A step that fails ends the run in a sentence; the full run writes
+# docs/benchmarks.md only once every benchmark has given its rows.
+trap 'echo "bench/run.sh: a step failed (line $LINENO: $BASH_COMMAND); the run did not finish, and docs/benchmarks.md and the README are left as they were" >&2' ERR
 
 source scripts/packages.sh
 source scripts/xvfb.sh
@@ -49,7 +52,7 @@ else
     frame_args=(--frames 100 --warmup 10 --sizes 10000,100000,300000,1000000)
     load_args=(--runs 9 --sizes 10000,100000,300000,1000000)
     start_args=(--runs 20 --memory-runs 3 --scale-sizes 10000,100000,300000,1000000 --scale-runs 5)
-    peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 3)
+    peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 5)
     page_args=(--runs 7 --frame-seconds 3 --poses "$work")
     convert_args=(5 6)
 fi
@@ -206,6 +209,66 @@ busy() {
         "its peer in turns, so the load falls on both alike."
 }
 
+# The README's paragraph on the viewer beside the peers, from this run's
+# rows: what the viewer is quicker at and where the peers are, as the
+# figures fall.
+peer_paragraph() {
+    awk -F'\t' -v date="$started" -v busy="$(busy_words)" '
+        function both(kind,    s, i) {
+            s = ""
+            for (i = 1; i <= n[kind]; ++i) s = s (i > 1 ? (i == n[kind] ? " and " : ", ") : "") sprintf("%.2f", r[kind, i])
+            return s
+        }
+        function sooner(kind,    s, i) {
+            s = ""
+            for (i = 1; i <= n[kind]; ++i) s = s (i > 1 ? (i == n[kind] ? " and " : ", ") : "") sprintf("%.1f", 1 / r[kind, i])
+            return s
+        }
+        function below(kind,    i) { for (i = 1; i <= n[kind]; ++i) if (r[kind, i] >= 1) return 0; return 1 }
+        function above(kind,    i) { for (i = 1; i <= n[kind]; ++i) if (r[kind, i] <= 1) return 0; return 1 }
+        $1 == "row" && $2 ~ /^peer / {
+            kind = substr($2, 6)
+            r[kind, ++n[kind]] = $7 + 0
+            if (kind == "start") peers = peers (peers == "" ? "" : " and ") $5
+            if (kind == "frame" && match($10, /their ratio from [0-9.]+ to [0-9.]+/))
+                spread[n[kind]] = substr($10, RSTART + 12, RLENGTH - 12)
+            if (kind == "frame" && match($10, /^median of [0-9]+ rounds/)) rounds = substr($10, 11, RLENGTH - 17)
+        }
+        END {
+            if (n["start"] == 0) exit
+            text = "Beside " peers " on the same head, in the latest full run of the benchmarks (" date busy "), the viewer "
+            if (below("start")) text = text "shows it " sooner("start") " times sooner"
+            else text = text "shows it in " both("start") " times their time"
+            text = text ", in " both("memory") " of their memory, and `headview-shot` writes its picture in " both("PNG") " of their time"
+            frames = "the viewer'"'"'s steady frame takes " both("frame") " times theirs (the median of " rounds " rounds; the rounds'"'"' ratios " spread[1]
+            for (i = 2; i <= n["frame"]; ++i) frames = frames (i == n["frame"] ? " and " : ", ") spread[i]
+            frames = frames ")"
+            if (above("frame")) text = text ". Their steady frames are quicker, as they draw from vertex buffers where the viewer sends its faces in immediate mode: " frames
+            else if (below("frame")) text = text "; even in steady frames, which it sends in immediate mode where they draw from vertex buffers, " frames
+            else text = text "; in steady frames, which it sends in immediate mode where they draw from vertex buffers, " frames
+            print text " ([benchmarks](docs/benchmarks.md))."
+        }' "$results"
+}
+
+busy_words() {
+    awk -v a="$load_start" -v b="$load_end" 'BEGIN { if (a + 0 >= 2 || b + 0 >= 2) printf ", on a machine shared with other work" }'
+}
+
+# Puts the paragraph between its two marker lines in README.md.
+update_readme() {
+    local paragraph readme=$root/README.md
+    paragraph=$(peer_paragraph)
+    if [ -z "$paragraph" ] || ! grep -q '^<!-- bench/run.sh: beside the peers -->$' "$readme"; then
+        echo "bench/run.sh: no peer rows or no marker for them in README.md, so its paragraph on the peers was not written" >&2
+        return 1
+    fi
+    awk -v text="$paragraph" '
+        /^<!-- bench\/run.sh: beside the peers -->$/ { print; print text; skip = 1; next }
+        /^<!-- bench\/run.sh: end -->$/ { skip = 0 }
+        !skip' "$readme" >"$readme.new"
+    mv "$readme.new" "$readme"
+}
+
 version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo "not installed"; }
 
 echo
@@ -310,6 +373,8 @@ doc=$root/docs/benchmarks.md
             esac
         done
     fi
-} >"$doc"
+} >"$doc.new"
+mv "$doc.new" "$doc"
+update_readme
 echo
-echo "Written: $doc"
+echo "Written: $doc and the README's paragraph on the peers"
