@@ -59,3 +59,42 @@ TEST(DistinctPositions, KeepsEveryNumberAsTheTableGrowsPastWhatWasExpected) {
         EXPECT_EQ(distinct.count(), grid.size() / 3);
     }
 }
+
+TEST(DistinctCornerPositions, CountsThePositionsTheCornersUseOverAllMeshes) {
+    auto vertexAt = [](float x, float y, float z, float u) {
+        SourceVertex v;
+        v.position[0] = x, v.position[1] = y, v.position[2] = z;
+        v.uv[0] = u;
+        return v;
+    };
+    // Each case: its meshes and the count.
+    const struct {
+        const char* what;
+        std::vector<std::vector<SourceVertex>> vertices;
+        std::vector<std::vector<uint32_t>> indices;
+        size_t count;
+    } kCases[] = {
+        {"a vertex no corner uses is not counted",
+         {{vertexAt(0, 0, 0, 0), vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0), vertexAt(5, 5, 5, 0)}},
+         {{0, 1, 2}},
+         3},
+        {"vertices apart only in their coordinates are one position",
+         {{vertexAt(0, 0, 0, 0), vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0), vertexAt(0, 0, 0, 1)}},
+         {{0, 1, 2, 3, 2, 1}},
+         3},
+        {"a position in two meshes is one",
+         {{vertexAt(0, 0, 0, 0), vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0)},
+          {vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0), vertexAt(1, 1, 0, 0)}},
+         {{0, 1, 2}, {0, 1, 2}},
+         4},
+        {"a mesh without faces counts nothing", {{vertexAt(0, 0, 0, 0)}, {}}, {{}, {}}, 0},
+    };
+    for (const auto& c : kCases) {
+        std::vector<SourceMesh> meshes(c.vertices.size());
+        for (size_t m = 0; m < meshes.size(); ++m) {
+            meshes[m].vertices = c.vertices[m];
+            meshes[m].indices = c.indices[m];
+        }
+        EXPECT_EQ(distinctCornerPositions(meshes), c.count) << c.what;
+    }
+}

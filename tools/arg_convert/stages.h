@@ -245,11 +245,13 @@ struct TextureFile {
 // Makes one TGA image per slot, named as its slot's file; changes the plan:
 // a texture that cannot be had makes its material solid, which changes its
 // corners' coordinates, so this comes before the mesh. Each image is
-// decoded once for all the materials that share it, and none once the
+// decoded once for all the materials that share it (or taken from
+// `ahead`, decoded while the geometry's stages ran), and none once the
 // options' deadline has passed (the caller then refuses the source).
 // Changes nothing of the source.
+class ImagesAhead;
 void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
-                    std::vector<TextureFile>& textures, ConvertResult& result);
+                    std::vector<TextureFile>& textures, ConvertResult& result, ImagesAhead* ahead = nullptr);
 
 // ---- 11. build mesh (mesh.cpp)
 // Reads the placed source and the plan; copies its positions into the
