@@ -1,6 +1,7 @@
 // Positions merged as one where the model file has them identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -96,5 +97,33 @@ TEST(DistinctCornerPositions, CountsThePositionsTheCornersUseOverAllMeshes) {
             meshes[m].indices = c.indices[m];
         }
         EXPECT_EQ(distinctCornerPositions(meshes), c.count) << c.what;
+    }
+}
+
+TEST(SortKeys, GivesTheOrderOfAComparisonSort) {
+    // Each case: how many keys, and which of their bits vary.
+    const struct {
+        const char* what;
+        size_t count;
+        uint64_t bits;
+    } kCases[] = {
+        {"a few keys", 7, ~uint64_t(0)},
+        {"edges of positions below 2^20", 50000, (uint64_t(0xfffff) << 32) | 0xfffff},
+        {"every bit", 20000, ~uint64_t(0)},
+        {"only the top bit", 5000, uint64_t(1) << 63},
+        {"all alike", 3000, 0},
+        {"none", 0, ~uint64_t(0)},
+    };
+    uint64_t state = 88172645463325252ull;  // xorshift
+    for (const auto& c : kCases) {
+        std::vector<uint64_t> keys(c.count);
+        for (uint64_t& key : keys) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            key = state & c.bits;
+        }
+        std::vector<uint64_t> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        sortKeys(keys);
+        EXPECT_EQ(keys, expected) << c.what;
     }
 }

@@ -55,3 +55,8 @@ private:
 
 // The distinct positions of the meshes' face corners.
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes);
+
+// Sorts the keys into ascending order, as std::sort would: by their digits,
+// lowest first, in passes over the whole array (linear in its length), a
+// digit that all the keys share skipped.
+void sortKeys(std::vector<uint64_t>& keys);
