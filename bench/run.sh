@@ -230,9 +230,16 @@ peer_paragraph() {
             kind = substr($2, 6)
             r[kind, ++n[kind]] = $7 + 0
             if (kind == "start") peers = peers (peers == "" ? "" : " and ") $5
+            if (kind == "frame") name[n[kind]] = $5
             if (kind == "frame" && match($10, /their ratio from [0-9.]+ to [0-9.]+/))
                 spread[n[kind]] = substr($10, RSTART + 12, RLENGTH - 12)
             if (kind == "frame" && match($10, /^median of [0-9]+ rounds/)) rounds = substr($10, 11, RLENGTH - 17)
+        }
+        function names(quicker,    s, i, k) {
+            s = ""; k = 0
+            for (i = 1; i <= n["frame"]; ++i)
+                if ((quicker && r["frame", i] > 1) || (!quicker && r["frame", i] < 1)) s = s (k++ ? " and " : "") name[i] "'"'"'s"
+            return s
         }
         END {
             if (n["start"] == 0) exit
@@ -240,12 +247,17 @@ peer_paragraph() {
             if (below("start")) text = text "shows it " sooner("start") " times sooner"
             else text = text "shows it in " both("start") " times their time"
             text = text ", in " both("memory") " of their memory, and `headview-shot` writes its picture in " both("PNG") " of their time"
-            frames = "the viewer'"'"'s steady frame takes " both("frame") " times theirs (the median of " rounds " rounds; the rounds'"'"' ratios " spread[1]
+            frames = ""
+            for (i = 1; i <= n["frame"]; ++i)
+                frames = frames (i > 1 ? (i == n["frame"] ? " and " : ", ") : "") sprintf("%.2f", r["frame", i]) " times " name[i] "'"'"'s"
+            frames = frames " (the median of " rounds " rounds; the rounds'"'"' ratios " spread[1]
             for (i = 2; i <= n["frame"]; ++i) frames = frames (i == n["frame"] ? " and " : ", ") spread[i]
             frames = frames ")"
-            if (above("frame")) text = text ". Their steady frames are quicker, as they draw from vertex buffers where the viewer sends its faces in immediate mode: " frames
-            else if (below("frame")) text = text "; even in steady frames, which it sends in immediate mode where they draw from vertex buffers, " frames
-            else text = text "; in steady frames, which it sends in immediate mode where they draw from vertex buffers, " frames
+            quick = names(1); slow = names(0)
+            text = text ". Its steady frame, sent in immediate mode where the peers draw from vertex buffers, takes " frames
+            if (quick != "" && slow == "") text = text ": the peers'"'"' steady frames are quicker, by their buffers"
+            else if (quick != "") text = text ": " quick " steady frames are quicker, by their buffers; " slow " are slower"
+            else text = text ": quicker than theirs"
             print text " ([benchmarks](docs/benchmarks.md))."
         }' "$results"
 }
@@ -366,7 +378,7 @@ doc=$root/docs/benchmarks.md
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
                 load) echo "- Load: the 1,000,000-face load above 3 times the reused-buffer floor in this run. That floor is mostly the tables it allocates (the row's note: the tables alone, and the same page faults in ours and the floor's); what the viewer adds beyond it is the reader's one stream call per field, see *Load* above. The ratio moves with the machine's load; read it against the load average at the top." ;;
                 peer_start) echo "- Start beside the peers: see *Beside the peers* in the notes above; the step table gives where the viewer's own time goes." ;;
-                convert) echo "- Convert: arg-convert imports in a child process of its own, so that a crash of the importer is a refused file, and the model comes back through a pipe, which the importer's own tool does not pay; on the million faces the simplifier itself (meshoptimizer) is most of what follows the import, and on the figure decoding its eye texture and writing the TGA images, which a glb file keeps as the PNG bytes it read." ;;
+                convert) echo "- Convert: arg-convert imports in a child process of its own, so that a crash of the importer is a refused file, and asks the import for steps that a glb export does without: joining identical vertices alone is about half of the import on the million faces (the refusal row's floor runs the same steps, the export's does not), and the figure's import with them takes about as long as the other tool's whole import and export. After the import, on the million faces the simplifier (meshoptimizer) is half of what follows; on the figure, writing its 8 MiB of TGA images (a glb file keeps the PNG bytes it read) and the model file." ;;
                 convert_refusal) echo "- Convert refusal: the refusal is the import and one count of the positions; what it adds to the import alone is the model's way back from the import's child." ;;
                 convert_memory) echo "- Convert memory: the peak is the import's child, which holds the importer's scene and the model it hands over." ;;
                 peer_memory) echo "- Memory beside the peers: the viewer's peak when the head shows is its tables, textures and Mesa's first frame (see *Memory* above)." ;;
