@@ -62,13 +62,16 @@ ImagesAhead::ImagesAhead(const SourceModel& source, SteadyTime deadline) {
 }
 
 ImagesAhead::~ImagesAhead() {
+    // A conversion refused before its images were wanted waits for one
+    // decoding at most.
+    stop_ = true;
     if (thread_.joinable()) thread_.join();
 }
 
 void ImagesAhead::decodeAll(SteadyTime deadline) {
     int64_t total = 0;
     for (const Work& work : work_) {
-        if (std::chrono::steady_clock::now() >= deadline) return;
+        if (stop_ || std::chrono::steady_clock::now() >= deadline) return;
         auto image = std::make_shared<Image>();
         DecodedImage decoded{work.key, nullptr, {}};
         const bool ok = work.file.empty() ? decodeImageMemory(work.bytes.data(), work.bytes.size(), *image, decoded.error)

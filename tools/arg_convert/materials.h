@@ -3,6 +3,7 @@
 // texture continues past its edges.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,7 +35,7 @@ struct DecodedImage {
 class ImagesAhead {
 public:
     ImagesAhead(const SourceModel& source, SteadyTime deadline);
-    ~ImagesAhead();  // waits for the thread
+    ~ImagesAhead();  // waits for the thread, which stops at the image it decodes
     ImagesAhead(const ImagesAhead&) = delete;
     ImagesAhead& operator=(const ImagesAhead&) = delete;
     // Waits for the thread; the images decoded, in their order.
@@ -49,6 +50,7 @@ private:
     void decodeAll(SteadyTime deadline);
     std::vector<Work> work_;
     std::vector<DecodedImage> done_;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
