@@ -41,19 +41,13 @@ uint32_t DistinctPositions::add(const float* p, bool* added) {
 }
 
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes) {
-    // Corners share vertices (three or more to a vertex), so each vertex a
-    // corner uses is looked up once, not once a corner.
-    std::vector<std::vector<bool>> used(meshes.size());
     size_t vertices = 0;
-    for (size_t m = 0; m < meshes.size(); ++m) {
-        used[m].assign(meshes[m].vertices.size(), false);
-        for (uint32_t index : meshes[m].indices) used[m][index] = true;
-        vertices += meshes[m].vertices.size();
-    }
+    for (const SourceMesh& mesh : meshes) vertices += mesh.vertices.size();
     DistinctPositions distinct(vertices);
-    for (size_t m = 0; m < meshes.size(); ++m)
-        for (size_t v = 0; v < used[m].size(); ++v)
-            if (used[m][v]) distinct.add(meshes[m].vertices[v].position);
+    // Corners share vertices (three or more to a vertex): each is looked up once.
+    forEachUsedVertex(
+        meshes, [](const SourceMesh&) { return true; },
+        [&](const SourceMesh&, const SourceVertex& vertex) { distinct.add(vertex.position); });
     return distinct.count();
 }
 
