@@ -160,14 +160,24 @@ bool writePoses(const std::string& url, const std::string& poses) {
     const struct { const char* name; int yaw, pitch; } kPoses[] = {
         {"front", 0, 0}, {"left", -30, 0}, {"right", 30, 0}, {"up", 0, 15}, {"down", 0, -10}};
     Browser still;
-    still.open(url);
+    // The pose is read from the drawn state, which the page sets at its
+    // first frame, some time after the load event.
+    if (!still.open(url) || !still.waitUntil(kDrawn, 60000)) {
+        std::fprintf(stderr, "page-bench: the page for the poses did not draw: %s\n", still.problem().c_str());
+        return false;
+    }
     const nlohmann::json box = still.evaluate(
         "(() => { const r = document.getElementById('head').getBoundingClientRect(); return [r.y, r.height]; })()");
     for (const auto& pose : kPoses) {
         const std::string fields = "yaw=" + std::to_string(pose.yaw) + "&pitch=" + std::to_string(pose.pitch);
         still.evaluate("location.hash = '" + fields + "'");
-        still.waitUntil("document.documentElement.dataset.drawn.startsWith('" + std::to_string(pose.yaw) + "," +
-                        std::to_string(pose.pitch) + ",')");
+        const std::string drawn = "(document.documentElement.dataset.drawn || '').startsWith('" +
+                                  std::to_string(pose.yaw) + "," + std::to_string(pose.pitch) + ",')";
+        if (!still.waitUntil(drawn, 60000)) {
+            std::fprintf(stderr, "page-bench: the page did not draw the pose %s: %s\n", fields.c_str(),
+                         still.problem().c_str());
+            return false;
+        }
         const BrowserFrame frame = still.capture(0, 0, kWidth, int(box[0].get<double>() + box[1].get<double>()));
         if (!writePpm(frame, poses + "/page-" + pose.name + ".ppm")) return false;
     }

@@ -8,7 +8,9 @@
 //     it has settled; peak resident memory (VmHWM) at that moment;
 //   PNG: from the fork to the end of each program's own screenshot command;
 //   frame: Mesa's GALLIUM_HUD frame time, dumped to a file, while a mouse
-//     drag on the window keeps every program redrawing, in rounds in turns.
+//     drag on the window keeps every program redrawing, in rounds in turns,
+//     on the same number of rasterizer threads however many cores the
+//     machine has; the median of each round's median, with their spread.
 // Prints result rows like the other benchmarks, the reference pictures as
 // PPM files in --work, and where each picture's head lies.
 //   peer-bench --work DIR --demo DIR --glb FILE --headview BIN --shot BIN
@@ -283,6 +285,9 @@ std::vector<double> dumpedValues(const std::string& path) {
     return values;
 }
 
+// The rasterizer threads every program draws its steady frames with.
+const char* const kFrameThreads = "4";
+
 // The frame times while a drag keeps the program redrawing.
 std::vector<double> steadyFrames(const Program& program, double seconds, const std::string& work,
                                  const std::string& log) {
@@ -293,10 +298,15 @@ std::vector<double> steadyFrames(const Program& program, double seconds, const s
     setenv("GALLIUM_HUD", "frametime", 1);
     setenv("GALLIUM_HUD_PERIOD", "0", 1);
     setenv("GALLIUM_HUD_DUMP_DIR", hud.c_str(), 1);
+    // llvmpipe takes a thread a core by default: on a shared machine the
+    // peers' rasterizing (vertex buffers) then waits for cores that the
+    // viewer's single call stream does not, and the figures follow the load.
+    setenv("LP_NUM_THREADS", kFrameThreads, 1);
     pid_t pid = start(program, program.show, log);
     unsetenv("GALLIUM_HUD");
     unsetenv("GALLIUM_HUD_PERIOD");
     unsetenv("GALLIUM_HUD_DUMP_DIR");
+    unsetenv("LP_NUM_THREADS");
     int x = 0, y = 0, width = 0, height = 0;
     for (double began = bench::now(); bench::now() - began < 60 && !exited(pid); usleep(10000))
         if (findContent(x, y, width, height) && foreground(capture()) >= 0.01) break;
@@ -320,7 +330,9 @@ std::vector<double> steadyFrames(const Program& program, double seconds, const s
 
 // What was measured of each program, in the order of the programs.
 struct Measured {
-    std::vector<std::vector<double>> startMs, memory, pngMs, frameTimes;
+    std::vector<std::vector<double>> startMs, memory, pngMs;
+    std::vector<std::vector<double>> roundFrames;  // a median frame time a round
+    std::vector<size_t> frames;                    // frame times in all rounds
 };
 
 // Start to the head on screen and memory then, the PNG written, and steady
@@ -332,7 +344,8 @@ bool measure(const std::vector<Program>& programs, const std::vector<Picture>& r
     measured.startMs.resize(count);
     measured.memory.resize(count);
     measured.pngMs.resize(count);
-    measured.frameTimes.resize(count);
+    measured.roundFrames.resize(count);
+    measured.frames.resize(count);
     for (size_t p = 0; p < count; ++p) timeToHead(programs[p], references[p], log);
     for (int i = 0; i < runs; ++i)
         for (size_t p = 0; p < count; ++p) {
@@ -352,12 +365,34 @@ bool measure(const std::vector<Program>& programs, const std::vector<Picture>& r
     // falls on every program alike.
     for (int round = 0; round < frameRounds; ++round)
         for (size_t p = 0; p < count; ++p) {
-            std::vector<double> times = steadyFrames(programs[p], frameSeconds, work, log);
-            measured.frameTimes[p].insert(measured.frameTimes[p].end(), times.begin(), times.end());
+            const std::vector<double> times = steadyFrames(programs[p], frameSeconds, work, log);
+            if (times.empty()) return false;
+            measured.roundFrames[p].push_back(bench::median(times));
+            measured.frames[p] += times.size();
         }
-    for (const std::vector<double>& times : measured.frameTimes)
-        if (times.empty()) return false;
     return true;
+}
+
+// "from 40.1 to 44.0" for the lowest and highest of `values`.
+std::string spread(const std::vector<double>& values) {
+    char text[64];
+    std::snprintf(text, sizeof text, "from %.1f to %.1f", *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    return text;
+}
+
+// The frame row's note: how the medians were taken, each round's median's
+// spread for the viewer and the peer, and the spread of the rounds' ratios.
+std::string frameNote(const Measured& m, size_t peer, int frameRounds) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < m.roundFrames[0].size(); ++r) ratios.push_back(m.roundFrames[0][r] / m.roundFrames[peer][r]);
+    char ratioSpread[64];
+    std::snprintf(ratioSpread, sizeof ratioSpread, "from %.2f to %.2f", *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
+    return "median of " + std::to_string(frameRounds) + " rounds' medians (" + std::to_string(m.frames[0]) + " and " +
+           std::to_string(m.frames[peer]) + " frames, GALLIUM_HUD, " + kFrameThreads +
+           " rasterizer threads); rounds " + spread(m.roundFrames[0]) + " and " + spread(m.roundFrames[peer]) +
+           " ms, their ratio " + ratioSpread;
 }
 
 void printRows(const std::vector<Program>& programs, const Measured& m, int runs, int pngRuns, int frameRounds) {
@@ -375,11 +410,8 @@ void printRows(const std::vector<Program>& programs, const Measured& m, int runs
                          starts + (p == smaller ? "; the smaller peer" : "")});
         bench::printRow({"peer PNG", "demo head, 1280 by 1024 PNG written", bench::median(m.pngMs[0]), peer,
                          bench::median(m.pngMs[p]), 0, "ms", "median of " + std::to_string(pngRuns) + " runs each"});
-        bench::printRow({"peer frame", "demo head, steady frame", bench::median(m.frameTimes[0]), peer,
-                         bench::median(m.frameTimes[p]), 0, "ms",
-                         "median of " + std::to_string(m.frameTimes[0].size()) + " and " +
-                             std::to_string(m.frameTimes[p].size()) + " frames in " + std::to_string(frameRounds) +
-                             " rounds (GALLIUM_HUD)"});
+        bench::printRow({"peer frame", "demo head, steady frame", bench::median(m.roundFrames[0]), peer,
+                         bench::median(m.roundFrames[p]), 0, "ms", frameNote(m, p, frameRounds)});
     }
 }
 

@@ -6,11 +6,14 @@
 #                          to docs/
 #   bench/run.sh --smoke   each benchmark once, briefly, the peers only where
 #                          installed; asserts nothing on time
-set -euo pipefail
+set -eEuo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 mode=full
 [ "${1:-}" = "--smoke" ] && mode=smoke
+# A step that fails ends the run in a sentence; the full run writes
+# docs/benchmarks.md only once every benchmark has given its rows.
+trap 'echo "bench/run.sh: a step failed (line $LINENO: $BASH_COMMAND); the run did not finish, and docs/benchmarks.md and the README are left as they were" >&2' ERR
 
 source scripts/packages.sh
 source scripts/xvfb.sh
@@ -49,7 +52,7 @@ else
     frame_args=(--frames 100 --warmup 10 --sizes 10000,100000,300000,1000000)
     load_args=(--runs 9 --sizes 10000,100000,300000,1000000)
     start_args=(--runs 20 --memory-runs 3 --scale-sizes 10000,100000,300000,1000000 --scale-runs 5)
-    peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 3)
+    peer_args=(--runs 9 --png-runs 7 --frame-seconds 3 --frame-rounds 5)
     page_args=(--runs 7 --frame-seconds 3 --poses "$work")
     convert_args=(5 6)
 fi
@@ -214,6 +217,78 @@ busy() {
         "its peer in turns, so the load falls on both alike."
 }
 
+# The README's paragraph on the viewer beside the peers, from this run's
+# rows: what the viewer is quicker at and where the peers are, as the
+# figures fall.
+peer_paragraph() {
+    awk -F'\t' -v date="$started" -v busy="$(busy_words)" '
+        function both(kind,    s, i) {
+            s = ""
+            for (i = 1; i <= n[kind]; ++i) s = s (i > 1 ? (i == n[kind] ? " and " : ", ") : "") sprintf("%.2f", r[kind, i])
+            return s
+        }
+        function sooner(kind,    s, i) {
+            s = ""
+            for (i = 1; i <= n[kind]; ++i) s = s (i > 1 ? (i == n[kind] ? " and " : ", ") : "") sprintf("%.1f", 1 / r[kind, i])
+            return s
+        }
+        function below(kind,    i) { for (i = 1; i <= n[kind]; ++i) if (r[kind, i] >= 1) return 0; return 1 }
+        function above(kind,    i) { for (i = 1; i <= n[kind]; ++i) if (r[kind, i] <= 1) return 0; return 1 }
+        $1 == "row" && $2 ~ /^peer / {
+            kind = substr($2, 6)
+            r[kind, ++n[kind]] = $7 + 0
+            if (kind == "start") peers = peers (peers == "" ? "" : " and ") $5
+            if (kind == "frame") name[n[kind]] = $5
+            if (kind == "frame" && match($10, /their ratio from [0-9.]+ to [0-9.]+/))
+                spread[n[kind]] = substr($10, RSTART + 12, RLENGTH - 12)
+            if (kind == "frame" && match($10, /^median of [0-9]+ rounds/)) rounds = substr($10, 11, RLENGTH - 17)
+        }
+        function names(quicker,    s, i, k) {
+            s = ""; k = 0
+            for (i = 1; i <= n["frame"]; ++i)
+                if ((quicker && r["frame", i] > 1) || (!quicker && r["frame", i] < 1)) s = s (k++ ? " and " : "") name[i] "'"'"'s"
+            return s
+        }
+        END {
+            if (n["start"] == 0) exit
+            text = "Beside " peers " on the same head, in the latest full run of the benchmarks (" date busy "), the viewer "
+            if (below("start")) text = text "shows it " sooner("start") " times sooner"
+            else text = text "shows it in " both("start") " times their time"
+            text = text ", in " both("memory") " of their memory, and `headview-shot` writes its picture in " both("PNG") " of their time"
+            frames = ""
+            for (i = 1; i <= n["frame"]; ++i)
+                frames = frames (i > 1 ? (i == n["frame"] ? " and " : ", ") : "") sprintf("%.2f", r["frame", i]) " times " name[i] "'"'"'s"
+            frames = frames " (the median of " rounds " rounds; the rounds'"'"' ratios " spread[1]
+            for (i = 2; i <= n["frame"]; ++i) frames = frames (i == n["frame"] ? " and " : ", ") spread[i]
+            frames = frames ")"
+            quick = names(1); slow = names(0)
+            text = text ". Its steady frame, sent in immediate mode where the peers draw from vertex buffers, takes " frames
+            if (quick != "" && slow == "") text = text ": the peers'"'"' steady frames are quicker, by their buffers"
+            else if (quick != "") text = text ": " quick " steady frames are quicker, by their buffers; " slow " are slower"
+            else text = text ": quicker than theirs"
+            print text " ([benchmarks](docs/benchmarks.md))."
+        }' "$results"
+}
+
+busy_words() {
+    awk -v a="$load_start" -v b="$load_end" 'BEGIN { if (a + 0 >= 2 || b + 0 >= 2) printf ", on a machine shared with other work" }'
+}
+
+# Puts the paragraph between its two marker lines in README.md.
+update_readme() {
+    local paragraph readme=$root/README.md
+    paragraph=$(peer_paragraph)
+    if [ -z "$paragraph" ] || ! grep -q '^<!-- bench/run.sh: beside the peers -->$' "$readme"; then
+        echo "bench/run.sh: no peer rows or no marker for them in README.md, so its paragraph on the peers was not written" >&2
+        return 1
+    fi
+    awk -v text="$paragraph" '
+        /^<!-- bench\/run.sh: beside the peers -->$/ { print; print text; skip = 1; next }
+        /^<!-- bench\/run.sh: end -->$/ { skip = 0 }
+        !skip' "$readme" >"$readme.new"
+    mv "$readme.new" "$readme"
+}
+
 version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo "not installed"; }
 
 echo
@@ -311,13 +386,15 @@ doc=$root/docs/benchmarks.md
                 frame) echo "- Frame: a frame ratio above the target in this run; rerun on a quiet machine before reading it as a fault." ;;
                 load) echo "- Load: the 1,000,000-face load above 3 times the reused-buffer floor in this run. That floor is mostly the tables it allocates (the row's note: the tables alone, and the same page faults in ours and the floor's); what the viewer adds beyond it is the reader's one stream call per field, see *Load* above. The ratio moves with the machine's load; read it against the load average at the top." ;;
                 peer_start) echo "- Start beside the peers: see *Beside the peers* in the notes above; the step table gives where the viewer's own time goes." ;;
-                convert) echo "- Convert: arg-convert imports in a child process of its own, so that a crash of the importer is a refused file, and the model comes back through a pipe, which the importer's own tool does not pay; on the million faces the simplifier itself (meshoptimizer) is most of what follows the import, and on the figure decoding its eye texture and writing the TGA images, which a glb file keeps as the PNG bytes it read." ;;
+                convert) echo "- Convert: arg-convert imports in a child process of its own, so that a crash of the importer is a refused file, and asks the import for steps that a glb export does without: joining identical vertices alone is about half of the import on the million faces (the refusal row's floor runs the same steps, the export's does not), and the figure's import with them takes about as long as the other tool's whole import and export. After the import, on the million faces the simplifier (meshoptimizer) is half of what follows; on the figure, writing its 8 MiB of TGA images (a glb file keeps the PNG bytes it read) and the model file." ;;
                 convert_refusal) echo "- Convert refusal: the refusal is the import and one count of the positions; what it adds to the import alone is the model's way back from the import's child." ;;
                 convert_memory) echo "- Convert memory: the peak is the import's child, which holds the importer's scene and the model it hands over." ;;
                 peer_memory) echo "- Memory beside the peers: the viewer's peak when the head shows is its tables, textures and Mesa's first frame (see *Memory* above)." ;;
             esac
         done
     fi
-} >"$doc"
+} >"$doc.new"
+mv "$doc.new" "$doc"
+update_readme
 echo
-echo "Written: $doc"
+echo "Written: $doc and the README's paragraph on the peers"

@@ -268,6 +268,11 @@ ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,
         end.fault = std::strerror(errno);
         return end;
     }
+#ifdef F_SETPIPE_SZ
+    // A model of millions of faces crosses in fewer turns between the two
+    // processes through a larger pipe; the default one does where it is refused.
+    ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+#endif
     // What this process has buffered would be written twice.
     std::fflush(nullptr);
     const pid_t parent = ::getpid();

@@ -188,6 +188,13 @@ void writeMesh(ByteWriter& out, const Mesh& mesh, uint32_t version) {
 
 std::vector<uint8_t> serializeModel(const Model& model) {
     std::vector<uint8_t> image;
+    // The mesh's tables are nearly all of a large file: room for them at
+    // once, not grown and copied as they fill.
+    const MeshGeometry& geometry = model.mesh.geometry;
+    const int64_t faceBytes = model.version >= kVersionWithWideFaces ? kWideFaceBytes : kNarrowFaceBytes;
+    const int64_t faces = geometry.faces && geometry.numFaces > 0 ? geometry.numFaces : 0;
+    const int64_t vertices = geometry.vertices && geometry.numVertices > 0 ? geometry.numVertices : 0;
+    image.reserve(size_t(kHeaderBytes + faceBytes * faces + kVertexBytes * vertices + 4096));
     ByteWriter out(image);
     out.u32(model.version);
     out.bytes(kMagic, kMagicSize);

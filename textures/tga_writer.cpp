@@ -1,6 +1,7 @@
 #include "textures/tga_writer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "textures/tga_header.h"
@@ -22,21 +23,30 @@ std::vector<uint8_t> encodeTga(int width, int height, int channels, const uint8_
     out[geometry + 4] = uint8_t(channels * 8);
     out[geometry + 5] = channels == 4 ? kAlphaBits : 0;  // and origin bottom left
     const size_t rowBytes = size_t(width) * size_t(channels);
-    out.reserve(out.size() + rowBytes * size_t(height));
+    // Sized once and filled in place: a texture of a million pixels or more
+    // is written byte by byte otherwise.
+    out.resize(out.size() + rowBytes * size_t(height));
+    uint8_t* to = out.data() + size_t(kTgaPixelOffset);
     for (int y = 0; y < height; ++y) {
         const int from = rows == TgaRows::bottomFirst ? y : height - 1 - y;
         const uint8_t* row = pixels + size_t(from) * rowBytes;
-        for (size_t x = 0; x < rowBytes; x += size_t(channels)) {
-            const uint8_t* p = row + x;
-            if (channels == 1) {
-                out.push_back(p[0]);
-                continue;
+        if (channels == 1) {
+            std::memcpy(to, row, rowBytes);
+        } else if (channels == 3) {
+            for (size_t x = 0; x < rowBytes; x += 3) {
+                to[x] = row[x + 2];
+                to[x + 1] = row[x + 1];
+                to[x + 2] = row[x];
             }
-            out.push_back(p[2]);
-            out.push_back(p[1]);
-            out.push_back(p[0]);
-            if (channels == 4) out.push_back(p[3]);
+        } else {
+            for (size_t x = 0; x < rowBytes; x += 4) {
+                to[x] = row[x + 2];
+                to[x + 1] = row[x + 1];
+                to[x + 2] = row[x];
+                to[x + 3] = row[x + 3];
+            }
         }
+        to += rowBytes;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // Positions merged as one where the model file has them identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -57,5 +58,72 @@ TEST(DistinctPositions, KeepsEveryNumberAsTheTableGrowsPastWhatWasExpected) {
             ASSERT_FALSE(added);
         }
         EXPECT_EQ(distinct.count(), grid.size() / 3);
+    }
+}
+
+TEST(DistinctCornerPositions, CountsThePositionsTheCornersUseOverAllMeshes) {
+    auto vertexAt = [](float x, float y, float z, float u) {
+        SourceVertex v;
+        v.position[0] = x, v.position[1] = y, v.position[2] = z;
+        v.uv[0] = u;
+        return v;
+    };
+    // Each case: its meshes and the count.
+    const struct {
+        const char* what;
+        std::vector<std::vector<SourceVertex>> vertices;
+        std::vector<std::vector<uint32_t>> indices;
+        size_t count;
+    } kCases[] = {
+        {"a vertex no corner uses is not counted",
+         {{vertexAt(0, 0, 0, 0), vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0), vertexAt(5, 5, 5, 0)}},
+         {{0, 1, 2}},
+         3},
+        {"vertices apart only in their coordinates are one position",
+         {{vertexAt(0, 0, 0, 0), vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0), vertexAt(0, 0, 0, 1)}},
+         {{0, 1, 2, 3, 2, 1}},
+         3},
+        {"a position in two meshes is one",
+         {{vertexAt(0, 0, 0, 0), vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0)},
+          {vertexAt(1, 0, 0, 0), vertexAt(0, 1, 0, 0), vertexAt(1, 1, 0, 0)}},
+         {{0, 1, 2}, {0, 1, 2}},
+         4},
+        {"a mesh without faces counts nothing", {{vertexAt(0, 0, 0, 0)}, {}}, {{}, {}}, 0},
+    };
+    for (const auto& c : kCases) {
+        std::vector<SourceMesh> meshes(c.vertices.size());
+        for (size_t m = 0; m < meshes.size(); ++m) {
+            meshes[m].vertices = c.vertices[m];
+            meshes[m].indices = c.indices[m];
+        }
+        EXPECT_EQ(distinctCornerPositions(meshes), c.count) << c.what;
+    }
+}
+
+TEST(SortKeys, GivesTheOrderOfAComparisonSort) {
+    // Each case: how many keys, and which of their bits vary.
+    const struct {
+        const char* what;
+        size_t count;
+        uint64_t bits;
+    } kCases[] = {
+        {"a few keys", 7, ~uint64_t(0)},
+        {"edges of positions below 2^20", 50000, (uint64_t(0xfffff) << 32) | 0xfffff},
+        {"every bit", 20000, ~uint64_t(0)},
+        {"only the top bit", 5000, uint64_t(1) << 63},
+        {"all alike", 3000, 0},
+        {"none", 0, ~uint64_t(0)},
+    };
+    uint64_t state = 88172645463325252ull;  // xorshift
+    for (const auto& c : kCases) {
+        std::vector<uint64_t> keys(c.count);
+        for (uint64_t& key : keys) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            key = state & c.bits;
+        }
+        std::vector<uint64_t> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        sortKeys(keys);
+        EXPECT_EQ(keys, expected) << c.what;
     }
 }

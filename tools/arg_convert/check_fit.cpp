@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ const char* const kTryPlace = "; give a smaller --scale, or leave out --scale an
 // What to try instead, as the model was placed.
 const char* tryInstead(ModelPlacement placement) {
     return placement == ModelPlacement::keptInPlace ? kTryPlace : kTryEyes;
-}
-
-// Every corner of the faces of the meshes that `use` takes, placed.
-template <class Use, class Visit>
-void forEachCorner(const SourceModel& source, const Use& use, const Visit& visit) {
-    for (const SourceMesh& mesh : source.meshes)
-        if (use(mesh))
-            for (uint32_t index : mesh.indices) {
-                const float* p = mesh.vertices[index].position;
-                visit(Vec3{p[0], p[1], p[2]});
-            }
 }
 
 // The eyes placed on their pivots: up across the eye line, each eye's
@@ -90,7 +80,8 @@ bool checkSizeForEyes(const SourceModel& source, const EyeParts& eyes, double sc
     auto head = [&](const SourceMesh& mesh) {
         return mesh.material != eyes.eye[0].material && mesh.material != eyes.eye[1].material;
     };
-    forEachCorner(source, head, [&](Vec3 p) {
+    forEachUsedVertex(source.meshes, head, [&](const SourceMesh&, const SourceVertex& v) {
+        const Vec3 p = {v.position[0], v.position[1], v.position[2]};
         low = std::fmin(low, dot(p, pivotLine));
         high = std::fmax(high, dot(p, pivotLine));
     });
@@ -125,7 +116,10 @@ bool checkFit(const SourceModel& source, ModelPlacement placement, const Orienta
         return false;
     if (eyesOnPivots(placement) && eyes.found && !checkSizeForEyes(source, eyes, scale, span, result)) return false;
     double reach = 0;
-    forEachCorner(source, [](const SourceMesh&) { return true; }, [&](Vec3 p) { reach = std::fmax(reach, length(p)); });
+    const auto all = [](const SourceMesh&) { return true; };
+    forEachUsedVertex(source.meshes, all, [&](const SourceMesh&, const SourceVertex& v) {
+        reach = std::fmax(reach, length(Vec3{v.position[0], v.position[1], v.position[2]}));
+    });
     if (!(reach <= kMostReach))
         return failWith(result, ConvertFault::badData,
                         "the fit failed: scaled by " + number(scale) + ", the faces reach " + number(reach) +

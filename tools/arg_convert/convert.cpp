@@ -29,9 +29,11 @@ bool decide(SourceModel& source, const ConvertOptions& given, Decision& decision
     if (source.triangles() == 0)
         return failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
     if (!repairWinding(source, options, result) || pastDeadline(options, result) ||
-        !findTextures(source, options, result) || !findEyes(source, options, decision.eyes, result) ||
-        pastDeadline(options, result))
+        !findTextures(source, options, result))
         return false;
+    // Decoded on a thread of their own while the geometry's stages run.
+    decision.imagesAhead = std::make_shared<ImagesAhead>(source, options.deadline);
+    if (!findEyes(source, options, decision.eyes, result) || pastDeadline(options, result)) return false;
     decision.placement = choosePlacement(options, decision.eyes);
     if (!orientModel(source, options, decision.placement, decision.eyes, decision.orientation, result)) return false;
     nameEyeCopies(source, decision.eyes);
@@ -48,7 +50,7 @@ bool build(SourceModel& source, const Decision& decision, const std::string& nam
     if (!planSlots(source, options, decision.eyes, plan, result) || !fitToFormat(source, options, result) ||
         pastDeadline(options, result))
         return false;
-    makeSlotImages(source, options, plan, built.textures, result);
+    makeSlotImages(source, options, plan, built.textures, result, decision.imagesAhead.get());
     if (pastDeadline(options, result)) return false;
 
     Model& model = built.model;

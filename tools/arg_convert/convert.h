@@ -4,12 +4,14 @@
 // writes the folder itself; the stages they run are listed in stages.h.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/model.h"
 #include "tools/arg_convert/conversion.h"
 #include "tools/arg_convert/import.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/source.h"
 #include "tools/arg_convert/stages.h"
 
@@ -19,6 +21,8 @@ struct Decision {
     EyeParts eyes;           // in slot order
     Orientation orientation;
     ModelPlacement placement = ModelPlacement::centredAndScaled;
+    // The textures' images, decoded from the moment they are found.
+    std::shared_ptr<ImagesAhead> imagesAhead;
 };
 
 // The folder's contents, built in memory.

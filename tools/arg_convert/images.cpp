@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "io/regular_file.h"
 #include "model/budgets.h"
@@ -80,6 +81,11 @@ bool withinPixelBudget(int known, int width, int height, std::string& error) {
     return false;
 }
 
+// The decoder keeps the reason of its last failure in one place for the
+// whole process: one image is decoded at a time, so that each reason is
+// the failure's own whichever thread decodes.
+std::mutex decoding;
+
 }  // namespace
 
 bool decodeImageFile(const std::string& path, Image& image, std::string& error) {
@@ -89,6 +95,7 @@ bool decodeImageFile(const std::string& path, Image& image, std::string& error) 
         error = std::strerror(errno);
         return false;
     }
+    const std::lock_guard<std::mutex> one(decoding);
     int width = 0, height = 0, channels = 0;
     const int known = stbi_info_from_file(file.get(), &width, &height, &channels);
     if (!withinPixelBudget(known, width, height, error)) return false;
@@ -101,6 +108,7 @@ bool decodeImageMemory(const uint8_t* bytes, size_t size, Image& image, std::str
         error = "too large for the image decoder";
         return false;
     }
+    const std::lock_guard<std::mutex> one(decoding);
     int width = 0, height = 0, channels = 0;
     const int known = stbi_info_from_memory(bytes, int(size), &width, &height, &channels);
     if (!withinPixelBudget(known, width, height, error)) return false;

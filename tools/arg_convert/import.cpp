@@ -584,9 +584,10 @@ void outsideFiles(const RegularFilesOnly& files, bool imported, SourceModel& mod
                 : "the import read " + file + ", outside the source's folder (--no-outside-files refuses it)");
 }
 
-// importModel's work, in whichever process runs it.
-bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error, bool insideOnly) {
-    Assimp::Importer importer;
+// importModel's work, in whichever process runs it, with `importer`, which
+// holds the scene it read.
+bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel& model, std::string& error,
+                bool insideOnly) {
     setUp(importer, path, insideOnly);
     const auto& files = *static_cast<const RegularFilesOnly*>(importer.GetIOHandler());
     Rotation turn;
@@ -602,6 +603,11 @@ bool importInThisProcess(const std::string& path, SourceModel& model, std::strin
     model.openedFiles = files.opened();
     outsideFiles(files, true, model, error);
     return true;
+}
+
+bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error, bool insideOnly) {
+    Assimp::Importer importer;
+    return importWith(importer, path, model, error, insideOnly);
 }
 
 }  // namespace
@@ -620,14 +626,18 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
     };
     const platform::ChildEnd end = platform::runInChildProcess(
         [&](std::FILE* out) {
-            SourceModel imported;
+            // The child ends as soon as the model is sent, and this process
+            // waits for that end: the importer's scene and the copy are left
+            // to the child's end, not freed piece by piece before it.
+            auto* importer = new Assimp::Importer;
+            auto* imported = new SourceModel;
             std::string why;
-            const bool done = importInThisProcess(path, imported, why, limits.insideOnly);
+            const bool done = importWith(*importer, path, *imported, why, limits.insideOnly);
             ModelPipe pipe(out);
             pipe.put(done);
             pipe.put(why);
             // A failed import still names what it read outside the folder.
-            pipe.model(imported, true);
+            pipe.model(*imported, true);
             return pipe.ok();
         },
         [&](std::FILE* in) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "model/budgets.h"
@@ -28,28 +29,95 @@ std::string drawnInColour(const SourceMaterial& material, const std::string& why
            colourText(material.diffuse);
 }
 
+namespace {
+
+int64_t pixelsOf(const DecodedImage& decoded) {
+    return decoded.image ? int64_t(decoded.image->width) * decoded.image->height : 0;
+}
+
+// The key by which the cache knows the image of a material drawn with its
+// texture; empty for texels embedded as they are, which are not decoded.
+std::string imageKey(const SourceMaterial& m) {
+    // Embedded images are told apart by their name in the file and their bytes.
+    if (m.embedded) return m.embeddedHeight == 0 ? "embedded " + m.texture + " " + std::to_string(m.embeddedData.size()) : "";
+    return "file " + m.textureFile;
+}
+
+}  // namespace
+
+ImagesAhead::ImagesAhead(const SourceModel& source, SteadyTime deadline) {
+    for (const SourceMaterial& m : source.materials) {
+        const std::string key = m.useTexture ? imageKey(m) : "";
+        if (key.empty() ||
+            std::any_of(work_.begin(), work_.end(), [&](const Work& work) { return work.key == key; }))
+            continue;
+        work_.push_back({key, m.embedded ? "" : m.textureFile, m.embedded ? m.embeddedData : std::vector<uint8_t>()});
+    }
+    if (work_.empty()) return;
+    try {
+        thread_ = std::thread([this, deadline] { decodeAll(deadline); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the cache decodes each image when it is asked for.
+    }
+}
+
+ImagesAhead::~ImagesAhead() {
+    // A conversion refused before its images were wanted waits for one
+    // decoding at most.
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void ImagesAhead::decodeAll(SteadyTime deadline) {
+    int64_t total = 0;
+    for (const Work& work : work_) {
+        if (stop_ || std::chrono::steady_clock::now() >= deadline) return;
+        auto image = std::make_shared<Image>();
+        DecodedImage decoded{work.key, nullptr, {}};
+        const bool ok = work.file.empty() ? decodeImageMemory(work.bytes.data(), work.bytes.size(), *image, decoded.error)
+                                          : decodeImageFile(work.file, *image, decoded.error);
+        if (ok) decoded.image = std::move(image);
+        // What would take the images past the budget is left to the cache.
+        total += pixelsOf(decoded);
+        if (total > kMaxDecodedPixels) return;
+        done_.push_back(std::move(decoded));
+    }
+}
+
+std::vector<DecodedImage> ImagesAhead::take() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(done_);
+}
+
+void ImageCache::hold(DecodedImage entry) {
+    // The oldest go first while all would hold more than the largest image
+    // may have, so that it holds no more than one decoding alone would.
+    int64_t total = pixelsOf(entry);
+    for (const DecodedImage& e : held_) total += pixelsOf(e);
+    while (!held_.empty() && total > kMaxDecodedPixels) {
+        total -= pixelsOf(held_.front());
+        held_.erase(held_.begin());
+    }
+    held_.push_back(std::move(entry));
+}
+
 template <typename Decode>
 std::shared_ptr<const Image> ImageCache::get(const std::string& key, const Decode& decode, std::string& error) {
-    for (const Entry& entry : held_)
+    if (ahead_) {
+        for (DecodedImage& decoded : ahead_->take()) hold(std::move(decoded));
+        ahead_ = nullptr;
+    }
+    for (const DecodedImage& entry : held_)
         if (entry.key == key) {
             error = entry.error;
             return entry.image;
         }
     if (timeUp()) return nullptr;
     auto image = std::make_shared<Image>();
-    Entry entry{key, nullptr, {}};
+    DecodedImage entry{key, nullptr, {}};
     if (decode(*image, entry.error)) entry.image = std::move(image);
     error = entry.error;
-    // The oldest go first while all would hold more than the largest image
-    // may have, so that it holds no more than one decoding alone would.
-    const auto pixels = [](const Entry& e) { return e.image ? int64_t(e.image->width) * e.image->height : 0; };
-    int64_t total = pixels(entry);
-    for (const Entry& e : held_) total += pixels(e);
-    while (!held_.empty() && total > kMaxDecodedPixels) {
-        total -= pixels(held_.front());
-        held_.erase(held_.begin());
-    }
-    held_.push_back(entry);
+    hold(entry);
     return entry.image;
 }
 
@@ -70,7 +138,7 @@ std::shared_ptr<const Image> materialImage(const SourceModel& source, ImageCache
         if (m.embeddedHeight == 0) {
             // Embedded images are told apart by their name in the file and their bytes.
             image = images.get(
-                "embedded " + m.texture + " " + std::to_string(m.embeddedData.size()),
+                imageKey(m),
                 [&](Image& decoded, std::string& why) {
                     return decodeImageMemory(m.embeddedData.data(), m.embeddedData.size(), decoded, why);
                 },
@@ -94,7 +162,7 @@ std::shared_ptr<const Image> materialImage(const SourceModel& source, ImageCache
         described = "embedded texture " + m.texture;
     } else {
         image = images.get(
-            "file " + m.textureFile,
+            imageKey(m),
             [&](Image& decoded, std::string& why) { return decodeImageFile(m.textureFile, decoded, why); }, error);
         if (!image) return fallback(images.timeUp() ? "" : m.textureFile + " cannot be decoded: " + error);
         described = "texture " + m.textureFile;

@@ -3,8 +3,10 @@
 // texture continues past its edges.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/deadline.h"
@@ -17,14 +19,50 @@ std::string colourText(const float* rgb);
 // cannot be used for `why`.
 std::string drawnInColour(const SourceMaterial& material, const std::string& why);
 
+// An image decoded from the file or embedded bytes that `key` names, or
+// why it could not be.
+struct DecodedImage {
+    std::string key;
+    std::shared_ptr<const Image> image;  // null when it could not be decoded
+    std::string error;
+};
+
+// The images that the materials' textures name, decoded ahead on a thread
+// of its own while the geometry's stages run: each once, in the materials'
+// order, while together they hold at most kMaxDecodedPixels and the
+// conversion's time lasts. Its copies of the names and bytes are its own,
+// so the source may change meanwhile. An ImageCache takes them over.
+class ImagesAhead {
+public:
+    ImagesAhead(const SourceModel& source, SteadyTime deadline);
+    ~ImagesAhead();  // waits for the thread, which stops at the image it decodes
+    ImagesAhead(const ImagesAhead&) = delete;
+    ImagesAhead& operator=(const ImagesAhead&) = delete;
+    // Waits for the thread; the images decoded, in their order.
+    std::vector<DecodedImage> take();
+
+private:
+    struct Work {
+        std::string key;
+        std::string file;            // a texture file, or
+        std::vector<uint8_t> bytes;  // an embedded image
+    };
+    void decodeAll(SteadyTime deadline);
+    std::vector<Work> work_;
+    std::vector<DecodedImage> done_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The images that materials are drawn with, each file (or embedded image)
-// decoded once however many materials share it. It holds at most
-// kMaxDecodedPixels of images (or the last one alone, where that is
-// larger), and decodes nothing once the conversion's time is up (the
-// stage's caller then refuses the source).
+// decoded once however many materials share it (or taken from `ahead`).
+// It holds at most kMaxDecodedPixels of images (or the last one alone,
+// where that is larger), and decodes nothing once the conversion's time is
+// up (the stage's caller then refuses the source).
 class ImageCache {
 public:
-    explicit ImageCache(SteadyTime deadline = SteadyTime::max()) : deadline_(deadline) {}
+    explicit ImageCache(SteadyTime deadline = SteadyTime::max(), ImagesAhead* ahead = nullptr)
+        : deadline_(deadline), ahead_(ahead) {}
     // The image decoded from the file or embedded bytes that `key` names,
     // or null with `error` set.
     template <typename Decode>
@@ -32,13 +70,10 @@ public:
     bool timeUp() const { return std::chrono::steady_clock::now() >= deadline_; }
 
 private:
-    struct Entry {
-        std::string key;
-        std::shared_ptr<const Image> image;
-        std::string error;
-    };
+    void hold(DecodedImage entry);
     SteadyTime deadline_;
-    std::vector<Entry> held_;  // the oldest first
+    ImagesAhead* ahead_;
+    std::vector<DecodedImage> held_;  // the oldest first
 };
 
 // The image a material is drawn with: its texture, or its diffuse colour

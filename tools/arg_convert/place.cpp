@@ -7,6 +7,7 @@
 
 #include "tools/arg_convert/names.h"
 #include "tools/arg_convert/stages.h"
+#include "tools/arg_convert/topology.h"
 
 namespace {
 
@@ -105,12 +106,14 @@ double centreAndScale(SourceModel& source, const ConvertOptions& options) {
         low[c] = std::numeric_limits<float>::infinity();
         high[c] = -low[c];
     }
-    for (const SourceMesh& mesh : source.meshes)
-        for (uint32_t index : mesh.indices)
+    forEachUsedVertex(
+        source.meshes, [](const SourceMesh&) { return true; },
+        [&](const SourceMesh&, const SourceVertex& v) {
             for (int c = 0; c < 3; ++c) {
-                low[c] = std::min(low[c], mesh.vertices[index].position[c]);
-                high[c] = std::max(high[c], mesh.vertices[index].position[c]);
+                low[c] = std::min(low[c], v.position[c]);
+                high[c] = std::max(high[c], v.position[c]);
             }
+        });
     double centre[3] = {0, 0, 0};
     double extent = 0;
     for (int c = 0; c < 3; ++c) {

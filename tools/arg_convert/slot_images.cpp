@@ -214,8 +214,8 @@ void colourCellCorner(const MaterialPlacement& place, int64_t face, int corner, 
 
 
 void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
-                    std::vector<TextureFile>& textures, ConvertResult& result) {
-    ImageCache images(options.deadline);
+                    std::vector<TextureFile>& textures, ConvertResult& result, ImagesAhead* ahead) {
+    ImageCache images(options.deadline, ahead);
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
     for (size_t s = 0; s < slots.size(); ++s) {

@@ -267,11 +267,13 @@ struct TextureFile {
 // Makes one TGA image per slot, named as its slot's file; changes the plan:
 // a texture that cannot be had makes its material solid, which changes its
 // corners' coordinates, so this comes before the mesh. Each image is
-// decoded once for all the materials that share it, and none once the
+// decoded once for all the materials that share it (or taken from
+// `ahead`, decoded while the geometry's stages ran), and none once the
 // options' deadline has passed (the caller then refuses the source).
 // Changes nothing of the source.
+class ImagesAhead;
 void makeSlotImages(const SourceModel& source, const ConvertOptions& options, SlotPlan& plan,
-                    std::vector<TextureFile>& textures, ConvertResult& result);
+                    std::vector<TextureFile>& textures, ConvertResult& result, ImagesAhead* ahead = nullptr);
 // The texture coordinates of corner `corner` of the `face`-th face of a
 // material drawn from its vertex colours (cellSide > 0).
 void colourCellCorner(const MaterialPlacement& place, int64_t face, int corner, float out[2]);

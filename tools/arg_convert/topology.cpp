@@ -1,5 +1,8 @@
 #include "tools/arg_convert/topology.h"
 
+#include <algorithm>
+#include <array>
+
 DistinctPositions::DistinctPositions(size_t expected) {
     size_t slots = 16;
     while (slots < 2 * expected) slots *= 2;
@@ -38,10 +41,38 @@ uint32_t DistinctPositions::add(const float* p, bool* added) {
 }
 
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes) {
-    size_t corners = 0;
-    for (const SourceMesh& mesh : meshes) corners += mesh.indices.size();
-    DistinctPositions distinct(corners / 6);
-    for (const SourceMesh& mesh : meshes)
-        for (uint32_t index : mesh.indices) distinct.add(mesh.vertices[index].position);
+    size_t vertices = 0;
+    for (const SourceMesh& mesh : meshes) vertices += mesh.vertices.size();
+    DistinctPositions distinct(vertices);
+    // Corners share vertices (three or more to a vertex): each is looked up once.
+    forEachUsedVertex(
+        meshes, [](const SourceMesh&) { return true; },
+        [&](const SourceMesh&, const SourceVertex& vertex) { distinct.add(vertex.position); });
     return distinct.count();
+}
+
+void sortKeys(std::vector<uint64_t>& keys) {
+    // Below this many keys a comparison sort is as quick as the passes.
+    constexpr size_t kFewKeys = 1024;
+    if (keys.size() < kFewKeys) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    std::vector<uint64_t> other(keys.size());
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::array<size_t, kDigits> start{};
+        for (uint64_t key : keys) ++start[(key >> shift) & (kDigits - 1)];
+        // A digit every key has changes no order.
+        if (std::find(start.begin(), start.end(), keys.size()) != start.end()) continue;
+        size_t at = 0;
+        for (size_t& count : start) {
+            const size_t here = count;
+            count = at;
+            at += here;
+        }
+        for (uint64_t key : keys) other[start[(key >> shift) & (kDigits - 1)]++] = key;
+        keys.swap(other);
+    }
 }

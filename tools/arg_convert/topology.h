@@ -53,5 +53,26 @@ private:
     std::vector<const float*> positions_;
 };
 
+// Each vertex that a corner of the faces of the meshes that `use` takes
+// names, as visit(mesh, vertex), once however many corners share it, in
+// each mesh's vertex order: for what counts the corners' positions or
+// takes the least or the most of them.
+template <class Use, class Visit>
+void forEachUsedVertex(const std::vector<SourceMesh>& meshes, const Use& use, const Visit& visit) {
+    std::vector<bool> used;
+    for (const SourceMesh& mesh : meshes) {
+        if (!use(mesh)) continue;
+        used.assign(mesh.vertices.size(), false);
+        for (uint32_t index : mesh.indices) used[index] = true;
+        for (size_t v = 0; v < used.size(); ++v)
+            if (used[v]) visit(mesh, mesh.vertices[v]);
+    }
+}
+
 // The distinct positions of the meshes' face corners.
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes);
+
+// Sorts the keys into ascending order, as std::sort would: by their digits,
+// lowest first, in passes over the whole array (linear in its length), a
+// digit that all the keys share skipped.
+void sortKeys(std::vector<uint64_t>& keys);

@@ -160,14 +160,14 @@ void measureParts(const SourceModel& source, Surface& surface, EdgeTable& edges)
     }
     // The two arrays are sorted apart, each on a core of its own where a
     // second thread can be had.
-    auto sortUpward = [&edges] { std::sort(edges.upward.begin(), edges.upward.end()); };
+    auto sortUpward = [&edges] { sortKeys(edges.upward); };
     std::thread up;
     try {
         up = std::thread(sortUpward);
     } catch (const std::system_error&) {
         sortUpward();
     }
-    std::sort(edges.downward.begin(), edges.downward.end());
+    sortKeys(edges.downward);
     if (up.joinable()) up.join();
 }
 
