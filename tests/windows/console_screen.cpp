@@ -11,16 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string utf8(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(length > 0 ? length : 0), '\0');
-    if (length > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
+#include "console_text.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;
@@ -43,17 +34,7 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(screen, &info)) return 6;
-    std::string shown;
-    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
-        std::vector<wchar_t> line(size_t(info.dwSize.X));
-        DWORD read = 0;
-        ReadConsoleOutputCharacterW(screen, line.data(), DWORD(line.size()), COORD{0, row}, &read);
-        std::wstring text(line.data(), read);
-        text.erase(text.find_last_not_of(L' ') + 1);
-        shown += utf8(text) + "\n";
-    }
+    const std::string shown = utf8(screenText());
     FILE* out = _wfopen(argv[1], L"wb");
     if (!out) return 7;
     std::fprintf(out, "%scode page %u\n", shown.c_str(), GetConsoleOutputCP());
