@@ -3,8 +3,11 @@
 // the head's pixels differ from the viewer's.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,3 +75,14 @@ inline Comparison compare(const Picture& viewer, const BrowserFrame& page) {
     return out;
 }
 
+// A page's frame kept for a look after a failure, as NAME.ppm in the
+// tests' scratch folder, and where it is said.
+inline void keepFrame(const BrowserFrame& page, const std::string& name) {
+    const std::string keep = std::string(::testing::TempDir()) + name + ".ppm";
+    if (FILE* out = std::fopen(keep.c_str(), "wb")) {
+        std::fprintf(out, "P6 %d %d 255\n", page.width, page.height);
+        std::fwrite(page.rgb.data(), 1, page.rgb.size(), out);
+        std::fclose(out);
+        std::printf("the page's frame is in %s\n", keep.c_str());
+    }
+}

@@ -136,13 +136,7 @@ TEST_P(BrowserPage, TheDemoFolderLooksLikeTheViewerAtFivePoses) {
         EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
         EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
         if (HasFailure()) {
-            const std::string keep = std::string(::testing::TempDir()) + "browser-page-" + GetParam().name + ".ppm";
-            if (FILE* out = std::fopen(keep.c_str(), "wb")) {
-                std::fprintf(out, "P6 %d %d 255\n", page.width, page.height);
-                std::fwrite(page.rgb.data(), 1, page.rgb.size(), out);
-                std::fclose(out);
-                std::printf("the page's frame is in %s\n", keep.c_str());
-            }
+            keepFrame(page, "browser-page-" + std::string(GetParam().name));
             return;
         }
     }
