@@ -392,6 +392,25 @@ std::string noEyes(const std::string& why) {
     return "eyes: " + why + "; slots 0 and 1 get placeholders, and nothing turns as an eye";
 }
 
+// The meshes that the source itself names as the left and right eye (a
+// humanoid's eye bones): the strongest cue, taken before any name.
+bool eyesOfBones(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
+                 std::string& label, int (&side)[kEyeCount]) {
+    std::vector<size_t> meshes[kEyeCount];
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        if (source.meshes[m].eyeBone != 0) meshes[source.meshes[m].eyeBone < 0 ? 0 : 1].push_back(m);
+    if (meshes[0].empty() || meshes[1].empty()) return false;
+    for (int k = 0; k < kEyeCount; ++k) {
+        eyes[k] = trianglesOf(source, meshes[k]);
+        side[k] = k == 0 ? -1 : 1;
+        found[k] = std::string("the ") + (k == 0 ? "left" : "right") + " eye bone's " +
+                   (meshes[k].size() == 1 ? "mesh " + inQuotes(source.meshes[meshes[k][0]].name)
+                                          : std::to_string(meshes[k].size()) + " meshes");
+    }
+    label = found[0] + " and " + found[1];
+    return true;
+}
+
 // The eye parts among the names of one level: two parts, or one part (or
 // several with no sides marked) that holds both, to be split.
 bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
@@ -687,9 +706,9 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
             for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
-        bool any = false;
+        bool any = eyesOfBones(source, parts, found, label, side);
         for (Level level : {kMaterials, kMeshes, kNodes})
-            if ((any = eyesAt(source, level, parts, found, shared, label, side))) break;
+            if (!any && (any = eyesAt(source, level, parts, found, shared, label, side))) break;
         if (!any) {
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
             return true;
