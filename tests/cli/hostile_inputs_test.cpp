@@ -36,7 +36,6 @@ const std::string kExport = ARG_EXPORT_BINARY;
 // Generous: only a program blocked on a FIFO comes near it.
 constexpr int kHangMs = 30000;
 
-std::vector<uint8_t> textBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 ToolRun runBounded(const std::string& program, const std::vector<std::string>& args) {
     ChildSetup setup;

@@ -244,6 +244,19 @@ std::vector<char> placeholdFallbacks(json& doc) {
     return fallback;
 }
 
+// A Draco-compressed primitive's triangles come from its data: the reader
+// is not given the accessor of its indices, which has no view to check.
+void leaveOutDracoIndices(json& doc) {
+    json* meshes = doc.contains("meshes") ? &doc["meshes"] : nullptr;
+    if (!meshes || !meshes->is_array()) return;
+    for (json& mesh : *meshes) {
+        json* primitives = mesh.is_object() && mesh.contains("primitives") ? &mesh["primitives"] : nullptr;
+        if (!primitives || !primitives->is_array()) continue;
+        for (json& primitive : *primitives)
+            if (extension(&primitive, "KHR_draco_mesh_compression")) primitive.erase("indices");
+    }
+}
+
 // A node's transform as the other formats' import composes and applies
 // them (in single precision), so that a model reads alike either way.
 using Matrix = aiMatrix4x4;
@@ -342,7 +355,7 @@ public:
             const int declared = model_.bufferViews[size_t(a.bufferView)].byteStride;
             const size_t stride = declared > 0 ? size_t(declared) : element;
             const uint64_t needs = uint64_t(a.byteOffset) + uint64_t(stride) * (a.count - 1) + element;
-            if (needs > length) {
+            if (a.byteOffset > length || needs > length) {
                 error = name + " reaches past the end of buffer view " + std::to_string(a.bufferView) + ": its " +
                         std::to_string(a.count) + " elements need " + std::to_string(needs) + " bytes, the view holds " +
                         std::to_string(length);
@@ -447,8 +460,9 @@ private:
                 std::string& error) {
         const auto& s = a.sparse;
         const int indexSize = tinygltf::GetComponentSizeInBytes(uint32_t(s.indices.componentType));
-        if (s.count < 0 || size_t(s.count) > a.count || indexSize < 1 || indexSize == 8) {
-            error = name + "'s sparse part has a count or index type that is not read";
+        if (s.count < 0 || size_t(s.count) > a.count || indexSize < 1 || indexSize == 8 || s.indices.byteOffset < 0 ||
+            s.values.byteOffset < 0) {
+            error = name + "'s sparse part has a count, offset or index type that is not read";
             return false;
         }
         const size_t count = size_t(s.count), element = size_t(components) * size_t(size);
@@ -1031,6 +1045,7 @@ bool read(const std::string& path, SourceModel& model, std::string& error, Sourc
         return false;
     }
     const std::vector<char> fallback = placeholdFallbacks(doc);
+    leaveOutDracoIndices(doc);
     text = doc.dump();
 
     FileAccess access;
