@@ -761,7 +761,7 @@ private:
                        std::string& error) {
         const tinygltf::Mesh& mesh = model_.meshes[size_t(index)];
         const json* meshJson = item(member(&doc_, "meshes"), index);
-        std::string name = mesh.name.empty() ? "meshes_" + std::to_string(index) : mesh.name;
+        std::string name = mesh.name.empty() ? "meshes[" + std::to_string(index) + "]" : mesh.name;
         if (mesh.primitives.size() > 1) name += "-" + std::to_string(p);
         std::string why;
         if (primitive(mesh.primitives[size_t(p)], item(member(meshJson, "primitives"), p), global, names, bone, name,
@@ -807,7 +807,7 @@ private:
             Placed& placed = placed_[size_t(at.node)];
             placed.global = at.parent * localTransform(node);
             placed.names = *at.names;
-            placed.names.insert(placed.names.begin(), node.name.empty() ? "nodes_" + std::to_string(at.node) : node.name);
+            placed.names.insert(placed.names.begin(), node.name.empty() ? "nodes[" + std::to_string(at.node) + "]" : node.name);
             placed.eyeBone = at.node == leftEye_ ? -1 : at.node == rightEye_ ? 1 : at.eyeBone;
             noteOwnExport(node, placed.global);
             for (auto c = node.children.rbegin(); c != node.children.rend(); ++c)
