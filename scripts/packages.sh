@@ -19,11 +19,11 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libcl
 # pkg-config to build, the cross compiler (posix threads), Wine to run its
 # programs, zlib built for it, the installer maker, 7z to list the installer,
 # dpkg-dev for apt-get source, ImageMagick for the viewer's icon; the
-# header-only libraries (CLI11, nlohmann-json, stb) and utf8cpp, which the
-# importer library's Debian source takes from the system.
+# header-only libraries (CLI11, nlohmann-json, stb, the glTF reader) and
+# utf8cpp, which the importer library's Debian source takes from the system.
 WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
                   libz-mingw-w64-dev nsis p7zip-full dpkg-dev imagemagick libcli11-dev nlohmann-json3-dev
-                  libstb-dev libutfcpp-dev)
+                  libstb-dev libutfcpp-dev libtinygltf-dev)
 # The viewers a user might pick instead, measured beside ours by the full
 # benchmark run only (bench/run.sh).
 PEER_PACKAGES=(f3d view3dscene)
