@@ -123,6 +123,14 @@ const RefusalRow kRefusals[] = {
          return dir.write("a.gltf", textBytes(triangleGltf("", "", 3, {0, 0, 0, std::nanf(""), 0, 0, 0, 1, 0})));
      },
      "mesh 0 (\"\"), primitive 0: position 1 is not finite (inf or NaN)"},
+    {{"an image's buffer view past the end of its buffer"},
+     [](const TempDir& dir) {
+         std::string text = triangleGltf("\"images\":[{\"bufferView\":1,\"mimeType\":\"image/png\"}],", "");
+         const std::string views = "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}";
+         text.replace(text.find(views), views.size(), views + ",{\"buffer\":0,\"byteLength\":4000}");
+         return dir.write("a.gltf", textBytes(text));
+     },
+     "buffer view 1 reaches past the end of buffer 0: it ends at byte 4000, the buffer holds 36"},
     {{"a glb cut short"},
      [](const TempDir& dir) {
          std::vector<uint8_t> bytes = gltf_bytes::headFile(Encoding::floats).files["head.glb"];

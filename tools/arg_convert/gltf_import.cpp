@@ -244,6 +244,39 @@ std::vector<char> placeholdFallbacks(json& doc) {
     return fallback;
 }
 
+// Each buffer view within its buffer as the file declares them, before the
+// reader hands any view's bytes on (an image's, unchecked there); an image's
+// view not in a buffer that only stands in for compressed data.
+bool viewsFit(const json& doc, std::string& error) {
+    const json* buffers = member(&doc, "buffers");
+    const json* views = member(&doc, "bufferViews");
+    if (!views || !views->is_array()) return true;
+    for (size_t v = 0; v < views->size(); ++v) {
+        const json& view = (*views)[v];
+        const int64_t b = integerOr(member(&view, "buffer"), -1);
+        const json* buffer = item(buffers, b);
+        if (!buffer) continue;  // the reader names it
+        const int64_t offset = integerOr(member(&view, "byteOffset"), 0), length = integerOr(member(&view, "byteLength"), 0);
+        const int64_t holds = integerOr(member(buffer, "byteLength"), 0);
+        if (offset < 0 || length < 0 || holds < 0 || offset > holds || length > holds - offset) {
+            error = "buffer view " + std::to_string(v) + " reaches past the end of buffer " + std::to_string(b) +
+                    ": it ends at byte " + std::to_string(offset + length) + ", the buffer holds " +
+                    std::to_string(holds);
+            return false;
+        }
+    }
+    const json* images = member(&doc, "images");
+    for (size_t i = 0; images && images->is_array() && i < images->size(); ++i) {
+        const json* view = item(views, integerOr(member(&(*images)[i], "bufferView"), -1));
+        const json* buffer = item(buffers, integerOr(member(view, "buffer"), -1));
+        if (buffer && !member(buffer, "uri") && extension(buffer, "EXT_meshopt_compression", "KHR_meshopt_compression")) {
+            error = "image " + std::to_string(i) + " lies in a buffer that only stands in for compressed data";
+            return false;
+        }
+    }
+    return true;
+}
+
 // A Draco-compressed primitive's triangles come from its data: the reader
 // is not given the accessor of its indices, which has no view to check.
 void leaveOutDracoIndices(json& doc) {
@@ -1044,6 +1077,7 @@ bool read(const std::string& path, SourceModel& model, std::string& error, Sourc
         error = "it requires the glTF extension " + inQuotes(unread) + " (extensionsRequired), which is not read here";
         return false;
     }
+    if (!viewsFit(doc, error)) return false;
     const std::vector<char> fallback = placeholdFallbacks(doc);
     leaveOutDracoIndices(doc);
     text = doc.dump();
