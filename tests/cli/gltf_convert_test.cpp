@@ -123,6 +123,12 @@ const RefusalRow kRefusals[] = {
          return dir.write("a.gltf", textBytes(triangleGltf("", "", 3, {0, 0, 0, std::nanf(""), 0, 0, 0, 1, 0})));
      },
      "mesh 0 (\"\"), primitive 0: position 1 is not finite (inf or NaN)"},
+    {{"a buffer file shorter than its buffer"},
+     [](const TempDir& dir) {
+         dir.write("short.bin", floatBytes({0, 0, 0, 1, 0}));
+         return dir.write("a.gltf", textBytes(triangleGltf("", "short.bin")));
+     },
+     "the file \"DIR/short.bin\" holds 20 bytes, less than the 36 of its buffer"},
     {{"an image's buffer view past the end of its buffer"},
      [](const TempDir& dir) {
          std::string text = triangleGltf("\"images\":[{\"bufferView\":1,\"mimeType\":\"image/png\"}],", "");

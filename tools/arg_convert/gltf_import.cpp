@@ -24,6 +24,7 @@
 #include "model/view_pose.h"
 #include "tools/arg_convert/names.h"
 #include "tools/arg_convert/source_files.h"
+#include "tools/arg_convert/texture_paths.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ struct FileAccess {
     SourceFiles* files = nullptr;
     std::string folder;   // the source's folder as given
     std::string problem;  // the first file that could not be read, in a sentence
+    // The bytes each buffer's file must hold, by its name as the reader asks
+    // for it: a longer file is read as far as that, a shorter one refused.
+    std::map<std::string, uint64_t> bufferBytes;
 
     std::string resolve(const std::string& named) const {
         if (named.empty() || std::filesystem::path(named).is_absolute() || folder.empty()) return named;
@@ -118,6 +122,15 @@ bool readFile(std::vector<unsigned char>* out, std::string* err, const std::stri
         return false;
     }
     access.files->opened(path);
+    const auto expected = access.bufferBytes.find(named);
+    if (expected != access.bufferBytes.end() && out->size() < expected->second) {
+        if (err) *err = "is short";
+        if (access.problem.empty())
+            access.problem = "the file " + inQuotes(path) + " holds " + std::to_string(out->size()) +
+                             " bytes, less than the " + std::to_string(expected->second) + " of its buffer";
+        return false;
+    }
+    if (expected != access.bufferBytes.end()) out->resize(size_t(expected->second));
     return true;
 }
 
@@ -1085,6 +1098,17 @@ bool read(const std::string& path, SourceModel& model, std::string& error, Sourc
     FileAccess access;
     access.files = &files;
     access.folder = model.folder;
+    if (const json* buffers = member(&doc, "buffers"); buffers && buffers->is_array())
+        for (const json& buffer : *buffers) {
+            const std::string uri = stringOr(member(&buffer, "uri"), "");
+            const int64_t bytes = integerOr(member(&buffer, "byteLength"), -1);
+            if (uri.empty() || uri.rfind("data:", 0) == 0 || bytes < 0) continue;
+            // As the reader decodes the name: percents, and '+' for a space.
+            std::string spaced = decodePercents(uri);
+            access.bufferBytes[spaced] = uint64_t(bytes);
+            std::replace(spaced.begin(), spaced.end(), '+', ' ');
+            access.bufferBytes[spaced] = uint64_t(bytes);
+        }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(keepImageBytes, nullptr);
     tinygltf::FsCallbacks callbacks{fileExists, samePath, readFile, writeNothing, &access};
