@@ -5,7 +5,8 @@
 VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-mesa-dri
                  libx11-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 # The companion tools, and help2man for their manual pages.
-TOOL_PACKAGES=(libassimp-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev help2man)
+TOOL_PACKAGES=(libassimp-dev libtinygltf-dev libdraco-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev
+               help2man)
 # The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
 # build the Debian package and read its manual pages; real models to convert;
 # f3d renders exported models for comparison with the viewer's own frame;
@@ -20,11 +21,11 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev x11-utils clang-14 libcl
 # pkg-config to build, the cross compiler (posix threads), Wine to run its
 # programs, zlib built for it, the installer maker, 7z to list the installer,
 # dpkg-dev for apt-get source, ImageMagick for the viewer's icon; the
-# header-only libraries (CLI11, nlohmann-json, stb) and utf8cpp, which the
-# importer library's Debian source takes from the system.
+# header-only libraries (CLI11, nlohmann-json, stb, the glTF reader) and
+# utf8cpp, which the importer library's Debian source takes from the system.
 WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
                   libz-mingw-w64-dev nsis p7zip-full dpkg-dev imagemagick libcli11-dev nlohmann-json3-dev
-                  libstb-dev libutfcpp-dev)
+                  libstb-dev libutfcpp-dev libtinygltf-dev)
 # The browser page, built from the same C++ to WebAssembly (the web stage;
 # its tests run in the test packages' Chromium).
 WEB_PACKAGES=(emscripten)

@@ -6,7 +6,8 @@
 # Each library is built again only when its Debian source version changes (a
 # stamp per library in the prefix), so a second run takes seconds. zlib comes
 # built (libz-mingw-w64-dev); the header-only ones (CLI11, nlohmann-json, stb's
-# headers, utf8cpp) are Debian's packages, their headers copied into the prefix.
+# headers, utf8cpp, tinygltf's reader) are Debian's packages, their headers
+# copied into the prefix.
 # Prints the prefix on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -103,11 +104,12 @@ fi
 # The header-only libraries, from Debian's packages as they are, with their
 # CMake and pkg-config files; stb's headers too, for the stb library below
 # and the importer library's own PNG reader.
-headers=$(dpkg-query -W -f='${Version} ' libcli11-dev nlohmann-json3-dev libstb-dev libutfcpp-dev)
+headers=$(dpkg-query -W -f='${Version} ' libcli11-dev nlohmann-json3-dev libstb-dev libutfcpp-dev libtinygltf-dev)
 if ! built headers "$headers"; then
     echo "Copying the header-only libraries"
     mkdir -p "$prefix/include" "$prefix/share/cmake" "$prefix/lib/pkgconfig"
-    cp -a /usr/include/CLI /usr/include/nlohmann /usr/include/stb /usr/include/utf8cpp "$prefix/include/"
+    cp -a /usr/include/CLI /usr/include/nlohmann /usr/include/stb /usr/include/utf8cpp /usr/include/tiny_gltf.h \
+        "$prefix/include/"
     cp -a /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
     stamp headers "$headers"
 fi
@@ -166,6 +168,18 @@ if ! built meshoptimizer "$version"; then
     stamp meshoptimizer "$version"
 fi
 
+# Draco, whose decoder reads glTF's compressed primitives: the library
+# alone, static.
+version=$(source_version draco)
+if ! built draco "$version"; then
+    echo "Building Draco $version for Windows"
+    src=$(fetch draco)
+    rm -rf "$work/draco-build" "$prefix/lib/cmake/draco"
+    cmake_build "$src" "$work/draco-build" -DDRACO_TESTS=OFF -DDRACO_JS_GLUE=OFF -DDRACO_UNITY_PLUGIN=OFF \
+        -DDRACO_MAYA_PLUGIN=OFF -DDRACO_TRANSCODER_SUPPORTED=OFF
+    stamp draco "$version"
+fi
+
 # The Open Asset Import Library: every importer, the exporters arg-export
 # writes with (glTF, OBJ, Collada, PLY, STL), no tools, tests or samples. Its
 # own copy of stb_image is kept internal (ASSIMP_USE_STB_IMAGE_STATIC), so
@@ -176,10 +190,10 @@ if ! built assimp "$version"; then
     src=$(fetch assimp)
     rm -rf "$work/assimp-build"
     # Debian's source asks for its Draco library unconditionally; glTF's
-    # Draco compression stays off (as ASSIMP_ENABLE_DRACO is not set), so an
-    # empty package stands in for it, here and for the library's users.
-    mkdir -p "$prefix/lib/cmake/draco"
-    echo 'set(DRACO_LIBRARIES "")' >"$prefix/lib/cmake/draco/dracoConfig.cmake"
+    # Draco compression stays off in it (as ASSIMP_ENABLE_DRACO is not set),
+    # so an empty package stands in for it there (its users find the real one).
+    mkdir -p "$work/draco-stand-in"
+    echo 'set(DRACO_LIBRARIES "")' >"$work/draco-stand-in/dracoConfig.cmake"
     exporters=()
     for format in GLTF OBJ COLLADA PLY STL; do exporters+=("-DASSIMP_BUILD_${format}_EXPORTER=ON"); done
     cmake_build "$src" "$work/assimp-build" -DASSIMP_BUILD_ASSIMP_TOOLS=OFF -DASSIMP_BUILD_TESTS=OFF \
@@ -187,7 +201,7 @@ if ! built assimp "$version"; then
         -DASSIMP_BUILD_ALL_EXPORTERS_BY_DEFAULT=OFF "${exporters[@]}" \
         -DASSIMP_WARNINGS_AS_ERRORS=OFF -DASSIMP_IGNORE_GIT_HASH=ON -DASSIMP_INSTALL_PDB=OFF \
         -DCMAKE_C_FLAGS="-I$prefix/include" \
-        -DCMAKE_CXX_FLAGS="-I$prefix/include -I$prefix/include/utf8cpp -DASSIMP_USE_STB_IMAGE_STATIC" -DCMAKE_DEBUG_POSTFIX= -Ddraco_DIR="$prefix/lib/cmake/draco"
+        -DCMAKE_CXX_FLAGS="-I$prefix/include -I$prefix/include/utf8cpp -DASSIMP_USE_STB_IMAGE_STATIC" -DCMAKE_DEBUG_POSTFIX= -Ddraco_DIR="$work/draco-stand-in"
     stamp assimp "$version"
 fi
 

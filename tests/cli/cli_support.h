@@ -48,6 +48,8 @@ inline void writeSquareFolder(const TempDir& folder) { writeSquareFolder(folder.
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+inline std::vector<uint8_t> textBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 // A folder writer's journal, field by field, each field ending in a zero
 // byte: "R", TEMPORARY, NAME for a rename, "D", NAME for a removal, "E" last.
 inline std::vector<uint8_t> journalBytes(const std::vector<std::string>& fields) {

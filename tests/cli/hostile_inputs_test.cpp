@@ -36,7 +36,6 @@ const std::string kExport = ARG_EXPORT_BINARY;
 // Generous: only a program blocked on a FIFO comes near it.
 constexpr int kHangMs = 30000;
 
-std::vector<uint8_t> textBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 ToolRun runBounded(const std::string& program, const std::vector<std::string>& args) {
     ChildSetup setup;
@@ -390,8 +389,6 @@ const ImportLimitRow kImportLimits[] = {
     {"an OFF declaring a billion vertices", "billion.off",
      [] { return std::string("OFF\n1000000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"); }, {"--memory-limit", "0.5"},
      "the source needs more than 0.5 GB of memory to import (--memory-limit raises it)"},
-    {"a glTF instancing each level twice", "doubling.gltf", [] { return doublingGltf(40); }, {"--memory-limit", "0.5"},
-     "the source needs more than 0.5 GB"},
     {"a Collada file instancing each level twice", "doubling.dae", [] { return doublingCollada(40); },
      {"--memory-limit", "0.5"}, "the source needs more than 0.5 GB"},
     {"a mesh slower to import than its time limit", "grid.obj", [] { return gridObj(300); }, {"--time-limit", "0.02"},
@@ -399,6 +396,19 @@ const ImportLimitRow kImportLimits[] = {
 };
 
 class SourcesThatPassTheImportLimits : public testing::TestWithParam<ImportLimitRow> {};
+
+// glTF's nodes form trees: a node that is the child of two is refused as it
+// is met, before it could instance 2^40 leaves.
+TEST(HostileMeshes, AGltfInstancingEachLevelTwiceIsNoTree) {
+    TempDir source, out;
+    const ToolRun run = runTool(kConvert, {source.write("doubling.gltf", textBytes(doublingGltf(40))),
+                                           out.file("converted"), "--memory-limit", "0.5"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(contains(run.err, "cannot import: node 40 stands in more than one place of the scene's tree (a child "
+                                  "of two nodes, or of itself); glTF's nodes form trees"))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out.file("converted")));
+}
 
 TEST_P(SourcesThatPassTheImportLimits, AreRefusedAtThem) {
     const ImportLimitRow& c = GetParam();

@@ -72,11 +72,24 @@ for folder in demo figure; do
 done
 
 validate() {
-    GLTF_VALIDATOR_MODULE=$npm_dir/node_modules/gltf-validator node "$source_root/tests/scripts/validate_gltf.js" "$1"
+    GLTF_VALIDATOR_MODULE=$npm_dir/node_modules/gltf-validator node "$source_root/tests/scripts/validate_gltf.js" "$@"
 }
 for file in "$work"/exports/*.glb "$work"/exports/*.gltf; do
     check "glTF validator: $(basename "$file"), 0 errors, 0 warnings" validate "$file"
 done
+
+# The glTF heads arg-convert's tests convert, each encoding as written by
+# the tests' own code. VRM 0.x names its extension "VRM", without the
+# vendor prefix the validator asks of an extension's name.
+write_fixtures() { "$build/tests/support/write_gltf_fixtures" "$work/gltf-fixtures" >"$work/gltf-fixtures.txt"; }
+check "write_gltf_fixtures writes the tests' glTF heads" write_fixtures
+while read -r file; do
+    case $file in
+    */vrm0/*) check "glTF validator: the tests' $(basename "$(dirname "$file")") head, 0 errors, 0 warnings" \
+        validate --ignore INVALID_EXTENSION_NAME_FORMAT "$file" ;;
+    *) check "glTF validator: the tests' $(basename "$(dirname "$file")") head, 0 errors, 0 warnings" validate "$file" ;;
+    esac
+done <"$work/gltf-fixtures.txt"
 
 # The cases for Blender, one a file: what its scene must hold.
 cases() {

@@ -198,6 +198,10 @@ runs=(
     "arg-convert converts an OBJ with textures|arg-convert in/spider/spider.obj spider|spider|bytes"
     "arg-convert converts a glTF|arg-convert in/box/BoxTextured.gltf box|box|bytes"
     "arg-convert converts a Collada file|arg-convert in/duck/duck.dae duck|duck|bytes"
+    "arg-convert converts the tests' glTF head beside its buffer and image|arg-convert in/gltf/quantized/head.gltf quantized|quantized|bytes"
+    "arg-convert converts the tests' meshopt-compressed glTF head|arg-convert in/gltf/meshopt/head.glb meshopt|meshopt|bytes"
+    "arg-convert converts the tests' Draco-compressed glTF head|arg-convert in/gltf/draco/head.glb draco|draco|bytes"
+    "arg-convert converts the tests' VRM avatar by its eye bones|arg-convert in/gltf/vrm0/avatar.vrm vrm|vrm|bytes"
     "arg-convert converts a zipped Collada file into a folder named 頭|arg-convert in/human.zae 頭|頭|bytes"
     "arg-convert converts an FBX|arg-convert in/spider.fbx spider-fbx|spider-fbx|bytes"
     "arg-info reports on the folder named 頭|arg-info 頭|-|-"
@@ -220,6 +224,8 @@ for side in linux windows; do
     cp "$models"/Collada/{duck.dae,duckCM.tga} "$work/$side/in/duck/"
     cp "$models"/Collada/human.zae "$models"/FBX/spider.fbx "$work/$side/in/"
     cp -r "$work/folders/bad-texture" "$work/$side/in/"
+    # The glTF heads of the converter's tests, as the plain build's tests write them.
+    "$linux/../tests/support/write_gltf_fixtures" "$work/$side/in/gltf" >/dev/null
     tail -c +3 "$root/fuzz/regressions/mesh/ply-loader-crash-18ec11d.mesh" >"$work/$side/in/crash.ply"
     tail -c +3 "$root/fuzz/regressions/mesh/ply-read-past-end-321d8e6.mesh" >"$work/$side/in/past-end.ply"
     # A billion vertices declared, and a grid slower to import than 0.02 s.

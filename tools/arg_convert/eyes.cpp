@@ -403,6 +403,25 @@ std::string noEyes(const std::string& why) {
     return "eyes: " + why + "; slots 0 and 1 get placeholders, and nothing turns as an eye";
 }
 
+// The meshes that the source itself names as the left and right eye (a
+// humanoid's eye bones): the strongest cue, taken before any name.
+bool eyesOfBones(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
+                 std::string& label, int (&side)[kEyeCount]) {
+    std::vector<size_t> meshes[kEyeCount];
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        if (source.meshes[m].eyeBone != 0) meshes[source.meshes[m].eyeBone < 0 ? 0 : 1].push_back(m);
+    if (meshes[0].empty() || meshes[1].empty()) return false;
+    for (int k = 0; k < kEyeCount; ++k) {
+        eyes[k] = trianglesOf(source, meshes[k]);
+        side[k] = k == 0 ? -1 : 1;
+        found[k] = std::string("the ") + (k == 0 ? "left" : "right") + " eye bone's " +
+                   (meshes[k].size() == 1 ? "mesh " + inQuotes(source.meshes[meshes[k][0]].name)
+                                          : std::to_string(meshes[k].size()) + " meshes");
+    }
+    label = found[0] + " and " + found[1];
+    return true;
+}
+
 // The eye parts among the names of one level: two parts, or one part (or
 // several with no sides marked) that holds both, to be split.
 bool eyesAt(const SourceModel& source, Level level, std::vector<Triangle> (&eyes)[kEyeCount], std::string (&found)[kEyeCount],
@@ -900,10 +919,13 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
             for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
-        // The first level whose eye parts look like a pair of eyeballs, else
-        // the first with any: a glasses material must not hide eye meshes.
-        bool any = false;
+        // The eye bones, where the source has them; else the first level
+        // whose eye parts look like a pair of eyeballs, else the first with
+        // any: a glasses material must not hide eye meshes.
+        const bool bones = eyesOfBones(source, parts, found, label, side);
+        bool any = bones;
         for (Level level : {kMaterials, kMeshes, kNodes}) {
+            if (bones) break;
             std::vector<Triangle> levelParts[kEyeCount];
             std::string levelFound[kEyeCount], levelLabel;
             bool levelShared = false;

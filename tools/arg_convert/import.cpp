@@ -23,7 +23,9 @@
 #include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
+#include "tools/arg_convert/gltf_import.h"
 #include "tools/arg_convert/progress.h"
+#include "tools/arg_convert/source_files.h"
 #include "tools/arg_convert/texture_paths.h"
 #include "tools/common/signal_cleanup.h"
 
@@ -66,32 +68,6 @@ void readMaterial(const aiScene& scene, const aiMaterial& material, SourceMateri
                                                     : size_t(embedded->mWidth) * embedded->mHeight * 4;
         const auto* data = reinterpret_cast<const uint8_t*>(embedded->pcData);
         out.embeddedData.assign(data, data + bytes);
-    }
-}
-
-// A usable unit normal, or the triangle's own where the source's is not.
-void repairNormals(SourceMesh& mesh) {
-    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-        SourceVertex* corners[3] = {&mesh.vertices[mesh.indices[t]], &mesh.vertices[mesh.indices[t + 1]],
-                                    &mesh.vertices[mesh.indices[t + 2]]};
-        for (SourceVertex* corner : corners) {
-            float* n = corner->normal;
-            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (std::isfinite(length) && length > 1e-12f) continue;
-            const float* a = corners[0]->position;
-            const float* b = corners[1]->position;
-            const float* c = corners[2]->position;
-            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            float face[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            const float faceLength = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
-            if (!(faceLength > 0)) {
-                face[0] = 0;
-                face[1] = 0;
-                face[2] = 1;
-            }
-            for (int k = 0; k < 3; ++k) n[k] = faceLength > 0 ? face[k] / faceLength : face[k];
-        }
     }
 }
 
@@ -190,66 +166,39 @@ private:
 };
 
 // The importer opens the model and the files it names (material libraries,
-// buffers, images, other files it refers to) itself, all through here.
-// Anything that is not a regular file is taken as missing before it is
-// opened, since a FIFO would block the open for ever. A file outside the
-// source's folder, once links and ".." are followed, is noted, and with
-// `insideOnly` taken as missing too.
+// buffers, images, other files it refers to) itself, all through here, by
+// the rules of SourceFiles.
 class RegularFilesOnly : public Assimp::DefaultIOSystem {
 public:
-    RegularFilesOnly(const std::string& source, bool insideOnly)
-        : source_(canonicalPath(source)), folder_(folderOf(source)), insideOnly_(insideOnly) {}
+    RegularFilesOnly(const std::string& source, bool insideOnly) : files_(source, insideOnly) {}
 
     bool Exists(const char* file) const override {
         const std::string path = onDisk(file);
-        return allowed(path.c_str(), insideOnly_) && DefaultIOSystem::Exists(path.c_str());
+        return files_.allowed(path, files_.insideOnly()) && DefaultIOSystem::Exists(path.c_str());
     }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
         const std::string path = onDisk(file);
-        Assimp::IOStream* opened = allowed(path.c_str(), true) ? DefaultIOSystem::Open(path.c_str(), mode) : nullptr;
+        Assimp::IOStream* opened = files_.allowed(path, true) ? DefaultIOSystem::Open(path.c_str(), mode) : nullptr;
         if (!opened) return nullptr;
-        const std::string real = canonicalPath(path);
-        if (std::find(opened_.begin(), opened_.end(), real) == opened_.end()) opened_.push_back(real);
+        files_.opened(path);
         return new EndBoundedStream(opened);
     }
     void Close(Assimp::IOStream* file) override { delete file; }
 
-    // The files outside the source's folder that the importer opened (or,
-    // with `insideOnly`, asked for), as they really are on disk, in order.
-    const std::vector<std::string>& outside() const { return outside_; }
-    // Every file the importer opened, as it really is on disk, in order.
-    const std::vector<std::string>& opened() const { return opened_; }
-    bool insideOnly() const { return insideOnly_; }
+    const SourceFiles& files() const { return files_; }
 
 private:
-    static bool isRegular(const char* file) { return file && platform::isRegularFile(file); }
     // glTF names its buffers and images by URI, percent-encoded: a name
     // that is no file as written is taken decoded, as texture paths are.
     static std::string onDisk(const char* file) {
         if (!file) return {};
         const std::string named = file;
-        if (isRegular(file) || named.find('%') == std::string::npos) return named;
+        if (SourceFiles::isRegular(named) || named.find('%') == std::string::npos) return named;
         const std::string decoded = decodePercents(named);
-        return decoded.find('\0') == std::string::npos && isRegular(decoded.c_str()) ? decoded : named;
-    }
-    // The folder the source is named in, as it really is.
-    static std::string folderOf(const std::string& source) {
-        const std::string folder = std::filesystem::path(source).parent_path().string();
-        return canonicalPath(folder.empty() ? "." : folder);
-    }
-    // Whether the file may be read, noting it when it lies outside and `note`.
-    bool allowed(const char* file, bool note) const {
-        if (!isRegular(file)) return false;
-        const std::string real = canonicalPath(file);
-        if (real == source_ || isInsideFolder(real, folder_)) return true;
-        if (note && std::find(outside_.begin(), outside_.end(), real) == outside_.end()) outside_.push_back(real);
-        return !insideOnly_;
+        return SourceFiles::isRegular(decoded) ? decoded : named;
     }
 
-    std::string source_, folder_;
-    bool insideOnly_;
-    mutable std::vector<std::string> outside_;
-    std::vector<std::string> opened_;
+    SourceFiles files_;
 };
 
 // Reading a large file takes a while before its face count is known; its
@@ -425,6 +374,7 @@ public:
             bytes(mesh.indices);
             // Colours are one per vertex, or none.
             if (!write && !mesh.colors.empty() && mesh.colors.size() != mesh.vertices.size()) ok_ = false;
+            field(mesh.eyeBone);
         }
     }
 
@@ -568,28 +518,13 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
     model.tallyMaterials();
 }
 
-// What the source read (or was refused) outside its folder: the refusal
-// that failed the import, or a warning each.
-void outsideFiles(const RegularFilesOnly& files, bool imported, SourceModel& model, std::string& error) {
-    if (files.outside().empty()) return;
-    if (!imported && files.insideOnly()) {
-        error = "it needs " + files.outside().front() +
-                ", outside the source's folder, which --no-outside-files refuses";
-        return;
-    }
-    for (const std::string& file : files.outside())
-        model.importWarnings.push_back(
-            files.insideOnly()
-                ? file + " lies outside the source's folder and was not read (--no-outside-files)"
-                : "the import read " + file + ", outside the source's folder (--no-outside-files refuses it)");
-}
-
 // importModel's work, in whichever process runs it, with `importer`, which
-// holds the scene it read.
+// holds the scene it read (glTF's own reader needs none).
 bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel& model, std::string& error,
                 bool insideOnly) {
+    if (isGltfFile(path)) return importGltf(path, model, error, insideOnly);
     setUp(importer, path, insideOnly);
-    const auto& files = *static_cast<const RegularFilesOnly*>(importer.GetIOHandler());
+    const SourceFiles& files = static_cast<const RegularFilesOnly*>(importer.GetIOHandler())->files();
     Rotation turn;
     bool ownExport = false;
     const aiScene* scene = readScene(importer, path, error, turn, ownExport);
@@ -600,7 +535,7 @@ bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel
     copyScene(*scene, path, model);
     model.importTurn = turn;
     model.ownExport = ownExport;
-    model.openedFiles = files.opened();
+    model.openedFiles = files.openedFiles();
     outsideFiles(files, true, model, error);
     return true;
 }

@@ -29,6 +29,9 @@ struct SourceMesh {
     // one per vertex; empty where it has none.
     std::vector<std::array<float, 4>> colors;
     std::vector<uint32_t> indices;  // three per triangle
+    // The source names it as an eye outright (a humanoid's eye bone holds
+    // it): -1 the left eye, 1 the right, 0 neither.
+    int eyeBone = 0;
 };
 
 // How a texture continues past its edges, along u and along v.
@@ -88,3 +91,7 @@ struct SourceModel {
 };
 
 int64_t triangleCount(const std::vector<SourceMesh>& meshes);
+
+// Each corner's normal made usable: unit length, or the triangle's own
+// where the source's is none.
+void repairNormals(SourceMesh& mesh);
