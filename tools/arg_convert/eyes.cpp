@@ -261,6 +261,7 @@ bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4]) {
 struct EyeTriangles {
     std::vector<Triangle> triangles;
     std::string found;
+    std::vector<Triangle> shell;  // an opaque shell around the eyeball, left out
 };
 
 // A material at least this opaque is drawn as opaque.
@@ -279,6 +280,10 @@ int markEye(const SourceModel& source, const EyeTriangles& eye, int k, Fates& fa
         ++count[material];
         opaque = opaque || source.materials[size_t(material)].diffuse[3] >= kOpaqueAlpha;
     }
+    for (const Triangle& t : eye.shell) fate[t.mesh][t.first / 3] = -2;
+    if (!eye.shell.empty())
+        result.summary.push_back("eyes: " + std::to_string(eye.shell.size()) + " faces of an opaque shell around eye " +
+                                 eye.found + " left out: it would hide the eyeball");
     int chief = -1;
     int64_t dropped = 0;
     for (const Triangle& t : eye.triangles) {
@@ -543,21 +548,91 @@ double areaOf(const SourceModel& source, const Triangle& t) {
     return length(cross(b - a, c - a)) / 2;
 }
 
+// Whether most of the triangles' area is drawn opaque.
+bool mostlyOpaque(const SourceModel& source, const std::vector<Triangle>& triangles, const std::vector<size_t>& which) {
+    double opaque = 0, all = 0;
+    for (size_t i : which) {
+        const double area = areaOf(source, triangles[i]);
+        all += area;
+        if (source.materials[size_t(source.meshes[triangles[i].mesh].material)].diffuse[3] >= kOpaqueAlpha) opaque += area;
+    }
+    return opaque * 2 >= all && all > 0;
+}
+
+// Whether `outer` is a shell around the eyeball `inner`: about the same
+// centre, a little wider.
+bool shellAround(const EyePart& outer, const EyePart& inner) {
+    return outer.spherical && inner.spherical && length(outer.centre - inner.centre) <= 0.15 * inner.radius &&
+           outer.radius >= 1.05 * inner.radius && outer.radius <= 1.3 * inner.radius;
+}
+
 // The eyeball among the pieces: the largest (by area) that is a sphere by
-// itself, a layer over or under it (an iris, a cornea) being smaller.
+// itself, a layer over or under it (an iris, a cornea) being smaller. An
+// opaque shell around an opaque sphere is not it: the sphere inside is.
 bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
                const std::vector<std::vector<size_t>>& pieces, EyePart& ball) {
-    double ballArea = 0;
+    std::vector<EyePart> fits;
+    std::vector<char> opaque;
     for (const std::vector<size_t>& piece : pieces) {
-        const EyePart fit = sphereThrough(cornersOf(source, triangles, piece));
+        fits.push_back(sphereThrough(cornersOf(source, triangles, piece)));
+        opaque.push_back(fits.back().spherical && mostlyOpaque(source, triangles, piece));
+    }
+    double ballArea = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const EyePart& fit = fits[p];
+        bool shell = false;
+        for (size_t q = 0; q < pieces.size() && opaque[p]; ++q) shell = shell || (opaque[q] && shellAround(fit, fits[q]));
         double area = 0;
-        for (size_t i : piece) area += areaOf(source, triangles[i]);
-        if (fit.spherical && area > ballArea) {
+        for (size_t i : pieces[p]) area += areaOf(source, triangles[i]);
+        if (fit.spherical && !shell && area > ballArea) {
             ball = fit;
             ballArea = area;
         }
     }
     return ballArea > 0;
+}
+
+// An opaque shell without a texture around an eyeball, in its part or
+// lying apart, whatever its name: drawn opaque it would hide the eyeball,
+// so it goes into `shells`, to be left out. A shell with a texture of its
+// own is what the model shows there, and stays as it is.
+void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount],
+                   std::vector<Triangle> (&shells)[kEyeCount]) {
+    std::vector<std::vector<char>> taken(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
+    for (const std::vector<Triangle>& eye : eyes)
+        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
+    std::vector<Triangle> others;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        for (size_t t = 0; t < taken[m].size(); ++t)
+            if (!taken[m][t]) others.push_back({m, 3 * t});
+    const std::vector<std::vector<size_t>> otherPieces = connectedPieces(source, others);
+    std::vector<char> claimed(otherPieces.size(), 0);
+    auto untextured = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece) {
+        return std::all_of(piece.begin(), piece.end(), [&](size_t i) {
+            return source.materials[size_t(source.meshes[triangles[i].mesh].material)].texture.empty();
+        });
+    };
+    auto isShell = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece, const EyePart& ball) {
+        return shellAround(sphereThrough(cornersOf(source, triangles, piece)), ball) &&
+               mostlyOpaque(source, triangles, piece) && untextured(triangles, piece);
+    };
+    for (int k = 0; k < kEyeCount; ++k) {
+        const std::vector<std::vector<size_t>> pieces = connectedPieces(source, eyes[k]);
+        EyePart ball;
+        if (!eyeballOf(source, eyes[k], pieces, ball)) continue;
+        std::vector<Triangle> kept;
+        for (const std::vector<size_t>& piece : pieces) {
+            std::vector<Triangle>& to = isShell(eyes[k], piece, ball) ? shells[k] : kept;
+            for (size_t i : piece) to.push_back(eyes[k][i]);
+        }
+        eyes[k].swap(kept);
+        for (size_t p = 0; p < otherPieces.size(); ++p) {
+            if (claimed[p] || !isShell(others, otherPieces[p], ball)) continue;
+            claimed[p] = 1;
+            for (size_t i : otherPieces[p]) shells[k].push_back(others[i]);
+        }
+    }
 }
 
 // Takes out of one eye's triangles the connected pieces that do not lie on
@@ -850,6 +925,65 @@ void takeInShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
     }
 }
 
+// Whether an eye draws an iris: a texture, vertex colours, layers drawn
+// differently, or a colour of its own (a white or grey ball is a shine, a
+// button or a lens).
+bool drawsAnIris(const SourceModel& source, const std::vector<Triangle>& eye) {
+    std::vector<int> materials;
+    for (const Triangle& t : eye) {
+        const int material = source.meshes[t.mesh].material;
+        if (std::find(materials.begin(), materials.end(), material) == materials.end()) materials.push_back(material);
+    }
+    for (int m : materials) {
+        const SourceMaterial& material = source.materials[size_t(m)];
+        const float* c = material.diffuse;
+        if (!material.texture.empty() || material.hasColors) return true;
+        if (std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) >= 0.15f) return true;
+        const float* first = source.materials[size_t(materials[0])].diffuse;
+        if (!std::equal(c, c + 3, first)) return true;
+    }
+    return false;
+}
+
+// How much two parts look like a head's pair of eyes, each cue from 0 to 1
+// and summed: both sphere-like, of like radius, mirror images across the
+// plane that bisects their centres, that plane the model's middle and
+// square to one of its axes, and each drawing an iris. A cue that names
+// the eyes outright (an avatar's eye bones) belongs on top of these, worth
+// more than all of them.
+double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[kEyeCount], Vec3 middle) {
+    EyePart ball[kEyeCount];
+    std::vector<Vec3> corners[kEyeCount];
+    double score = 0;
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<size_t> all(eyes[k].size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        corners[k] = cornersOf(source, eyes[k], all);
+        if (!eyeballOf(source, eyes[k], connectedPieces(source, eyes[k]), ball[k])) ball[k] = sphereThrough(corners[k]);
+        score += ball[k].spherical ? 0.5 : 0;
+        score += drawsAnIris(source, eyes[k]) ? 0.5 : 0;
+    }
+    const double wider = std::max(ball[0].radius, ball[1].radius);
+    if (!(wider > 0)) return score;
+    score += std::min(ball[0].radius, ball[1].radius) / wider;
+    const Vec3 between = ball[1].centre - ball[0].centre;
+    const double apart = length(between);
+    if (!(apart > 0)) return score;
+    const Vec3 across = between * (1 / apart), mid = (ball[0].centre + ball[1].centre) * 0.5;
+    // Each eye's corners reflected onto the other's sphere.
+    double off = 0;
+    for (int k = 0; k < kEyeCount; ++k)
+        for (const Vec3& p : corners[k]) {
+            const Vec3 image = p - across * (2 * dot(p - mid, across));
+            off += std::fabs(length(image - ball[1 - k].centre) - ball[1 - k].radius) / wider /
+                   double(corners[k].size()) / kEyeCount;
+        }
+    score += std::max(0.0, 1 - 4 * off);
+    score += std::max(0.0, 1 - 4 * std::fabs(dot(middle - mid, across)) / apart);
+    score += std::max(0.0, (std::max({std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}) - 0.7) / 0.3);
+    return score;
+}
+
 }  // namespace
 
 void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
@@ -900,9 +1034,20 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
             for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
-        // The first level whose eye parts look like a pair of eyeballs, else
-        // the first with any: a glasses material must not hide eye meshes.
-        bool any = false;
+        // Of the levels whose eye parts look like a pair of eyeballs, the
+        // pair that looks most like a head's eyes, an earlier level kept
+        // unless a later one is clearly better; else the first level with
+        // any: a glasses material must not hide eye meshes.
+        Vec3 low = {1e300, 1e300, 1e300}, high = -low;
+        for (const SourceMesh& mesh : source.meshes)
+            for (const SourceVertex& v : mesh.vertices) {
+                const Vec3 p = {v.position[0], v.position[1], v.position[2]};
+                low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+            }
+        const Vec3 middle = (low + high) * 0.5;
+        bool any = false, anyPair = false;
+        double best = 0;
         for (Level level : {kMaterials, kMeshes, kNodes}) {
             std::vector<Triangle> levelParts[kEyeCount];
             std::string levelFound[kEyeCount], levelLabel;
@@ -911,6 +1056,15 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
             if (!eyesAt(source, level, levelParts, levelFound, levelShared, levelLabel, levelSide)) continue;
             const bool pair = looksLikeEyes(source, levelParts, levelShared);
             if (any && !pair) continue;
+            double score = 0;
+            if (pair) {
+                std::vector<Triangle> halves[kEyeCount] = {levelParts[0], levelParts[1]};
+                std::string how;
+                if (!levelShared || splitInTwo(source, levelParts[0], halves, how)) score = pairScore(source, halves, middle);
+                if (anyPair && !(score > best + 0.5)) continue;
+                best = score;
+                anyPair = true;
+            }
             any = true;
             for (int k = 0; k < kEyeCount; ++k) {
                 parts[k].swap(levelParts[k]);
@@ -919,7 +1073,6 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
             }
             shared = levelShared;
             label = levelLabel;
-            if (pair) break;
         }
         if (!any) {
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
@@ -951,10 +1104,12 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     }
     if (!options.haveEyes && !oneHeadsEyes(source, parts, label, result)) return false;
     takeInLayers(source, parts, found, result);
+    std::vector<Triangle> shells[kEyeCount];
+    takeOutShells(source, parts, shells);
     for (int k = 0; k < kEyeCount; ++k) keepOnTheSphere(source, parts[k], found[k], result);
     takeInShells(source, parts);
     EyeTriangles gathered[kEyeCount];
-    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
+    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k], shells[k]};
     gatherEyes(source, gathered, eyes, result);
     for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);
