@@ -560,9 +560,9 @@ bool mostlyOpaque(const SourceModel& source, const std::vector<Triangle>& triang
 }
 
 // Whether `outer` is a shell around the eyeball `inner`: about the same
-// centre, a little wider.
+// centre (a cornea's bulge moves it forward a little), a little wider.
 bool shellAround(const EyePart& outer, const EyePart& inner) {
-    return outer.spherical && inner.spherical && length(outer.centre - inner.centre) <= 0.15 * inner.radius &&
+    return outer.spherical && inner.spherical && length(outer.centre - inner.centre) <= 0.35 * inner.radius &&
            outer.radius >= 1.05 * inner.radius && outer.radius <= 1.3 * inner.radius;
 }
 
