@@ -46,14 +46,15 @@ SourceModel headWithGlasses(const std::string& glasses, float alpha = 1) {
     return model;
 }
 
-// Eyes named on their meshes, beside a pair of small opaque grey balls
+// Eyes named on their meshes, beside a pair of opaque balls of `colour`
 // whose materials say eye, "<name>_L" and "<name>_R", at `centres` of
 // `radius` (left, right).
 SourceModel headWithEyeBalls(const std::string& name, const Vec3 (&centres)[2], const double (&radius)[2],
-                             float grey = 1) {
+                             Vec3 colour = {1, 1, 1}) {
     SourceModel model = head({"Eye.L", "Eye.R", true});
     for (int k = 0; k < 2; ++k) {
-        const int ball = addMaterial(model, name + (k == 0 ? "_L" : "_R"), grey, grey, grey);
+        const int ball =
+            addMaterial(model, name + (k == 0 ? "_L" : "_R"), float(colour.x), float(colour.y), float(colour.z));
         addSphere(model, ball, centres[k], radius[k]);
     }
     return model;
@@ -105,8 +106,9 @@ const FindEyesCase kCases[] = {
      },
      noOptions, true, {"eyes", "eyes"}, "material \"eyes\" (one eye)", "eyes"},
     // Of every level's pair, the one most like a head's eyes: small white
-    // glints off the eyes' centres or of unequal sizes, dark sunglasses and
-    // buttons on the crown, all named as eyes, give way to the eye meshes.
+    // glints off the eyes' centres or of unequal sizes, dark sunglasses,
+    // buttons on the crown and earrings, all named as eyes, give way to the
+    // eye meshes.
     {"glints beside eye meshes, off the eyes' centres",
      [] { return headWithEyeBalls("EyeShine", {kLeftEye + Vec3{0.8, 0.6, 1.2}, kRightEye + Vec3{0.8, 0.6, 1.2}}, {0.4, 0.4}); }, noOptions, true,
      {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
@@ -116,7 +118,10 @@ const FindEyesCase kCases[] = {
     {"opaque sunglasses beside eye meshes", [] { return headWithGlasses("EyeShades"); }, noOptions, true,
      {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
     {"buttons on the crown named eyelets beside eye meshes",
-     [] { return headWithEyeBalls("Eyelet", {{2, 9.8, 0}, {-2, 9.8, 0}}, {0.5, 0.5}, 0.3f); },
+     [] { return headWithEyeBalls("Eyelet", {{2, 9.8, 0}, {-2, 9.8, 0}}, {0.5, 0.5}, {0.3, 0.3, 0.3}); },
+     noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"earrings of tiger's eye as large as the eyes beside eye meshes",
+     [] { return headWithEyeBalls("TigerEye", {{11, -3, 0}, {-11, -3, 0}}, {kEyeRadius, kEyeRadius}, {0.7, 0.5, 0.1}); },
      noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
     // An opaque shell about each eye, unmarked, is no eye: the eyeball inside is.
     {"an opaque shell apart about each eye material", [] { return headWithOpaqueShells({}, false); }, noOptions,

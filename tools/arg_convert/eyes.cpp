@@ -948,10 +948,11 @@ bool drawsAnIris(const SourceModel& source, const std::vector<Triangle>& eye) {
 // How much two parts look like a head's pair of eyes, each cue from 0 to 1
 // and summed: both sphere-like, of like radius, mirror images across the
 // plane that bisects their centres, that plane the model's middle and
-// square to one of its axes, and each drawing an iris. A cue that names
-// the eyes outright (an avatar's eye bones) belongs on top of these, worth
-// more than all of them.
-double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[kEyeCount], Vec3 middle) {
+// square to one of its axes, each drawing an iris, and the two well within
+// the model's width across them (earrings hang at its sides). A cue that
+// names the eyes outright (an avatar's eye bones) belongs on top of these,
+// worth more than all of them.
+double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[kEyeCount]) {
     EyePart ball[kEyeCount];
     std::vector<Vec3> corners[kEyeCount];
     double score = 0;
@@ -979,7 +980,15 @@ double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[
                    double(corners[k].size()) / kEyeCount;
         }
     score += std::max(0.0, 1 - 4 * off);
-    score += std::max(0.0, 1 - 4 * std::fabs(dot(middle - mid, across)) / apart);
+    double low = 1e300, high = -1e300;
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& v : mesh.vertices) {
+            const double at = dot({v.position[0], v.position[1], v.position[2]}, across);
+            low = std::min(low, at);
+            high = std::max(high, at);
+        }
+    score += std::max(0.0, 1 - 4 * std::fabs((low + high) / 2 - dot(mid, across)) / apart);
+    score += high > low ? std::max(0.0, 1 - apart / (high - low)) : 0;
     score += std::max(0.0, (std::max({std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}) - 0.7) / 0.3);
     return score;
 }
@@ -1038,14 +1047,6 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         // pair that looks most like a head's eyes, an earlier level kept
         // unless a later one is clearly better; else the first level with
         // any: a glasses material must not hide eye meshes.
-        Vec3 low = {1e300, 1e300, 1e300}, high = -low;
-        for (const SourceMesh& mesh : source.meshes)
-            for (const SourceVertex& v : mesh.vertices) {
-                const Vec3 p = {v.position[0], v.position[1], v.position[2]};
-                low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-                high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-            }
-        const Vec3 middle = (low + high) * 0.5;
         bool any = false, anyPair = false;
         double best = 0;
         for (Level level : {kMaterials, kMeshes, kNodes}) {
@@ -1060,7 +1061,7 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
             if (pair) {
                 std::vector<Triangle> halves[kEyeCount] = {levelParts[0], levelParts[1]};
                 std::string how;
-                if (!levelShared || splitInTwo(source, levelParts[0], halves, how)) score = pairScore(source, halves, middle);
+                if (!levelShared || splitInTwo(source, levelParts[0], halves, how)) score = pairScore(source, halves);
                 if (anyPair && !(score > best + 0.5)) continue;
                 best = score;
                 anyPair = true;
