@@ -260,6 +260,36 @@ TEST(ArgConvertFindEyes, TheEyesOfTwoHeadsAreRefusedOrOneHeadIsFitted) {
     }
 }
 
+// An opaque shell about an eye is left out, said once per eye, whether it
+// lies apart or in the eye's own mesh; the eyeball inside is the eye.
+TEST(ArgConvertFindEyes, SaysWhichOpaqueShellsItLeavesOut) {
+    const struct {
+        const char* what;
+        bool onTheEyeMesh;
+        const char* eye;  // as the summary names eye 0
+    } kRows[] = {
+        {"apart", false, "material \"Eye_L\""},
+        {"in the eye's mesh", true, "mesh \"Eye.L\""},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        SourceModel source = headWithOpaqueShells(row.onTheEyeMesh ? HeadNames{"Eye.L", "Eye.R", true} : HeadNames{},
+                                                  row.onTheEyeMesh);
+        ConvertOptions options;
+        ConvertResult result;
+        EyeParts eyes;
+        ASSERT_TRUE(findEyes(source, options, eyes, result)) << result.error;
+        ASSERT_TRUE(eyes.found);
+        const std::string said = "eyes: " + std::to_string(kSphereFaces) + " faces of an opaque shell around eye " +
+                                 row.eye + " left out: it would hide the eyeball";
+        EXPECT_EQ(std::count(result.summary.begin(), result.summary.end(), said), 1) << testing::PrintToString(result.summary);
+        EXPECT_EQ(result.summary.size(), 3u) << testing::PrintToString(result.summary);
+        EXPECT_TRUE(result.warnings.empty()) << testing::PrintToString(result.warnings);
+        // Nothing of the shells is left in the model.
+        for (const SourceMaterial& material : source.materials) EXPECT_EQ(material.name == "white" ? material.faces : 0, 0);
+    }
+}
+
 TEST(ArgConvertFindEyes, RefusesAnEyeNameTheSourceLacks) {
     SourceModel source = head();
     ConvertOptions options;

@@ -559,6 +559,14 @@ bool mostlyOpaque(const SourceModel& source, const std::vector<Triangle>& triang
     return opaque * 2 >= all && all > 0;
 }
 
+// Whether the triangles are mostly opaque and none has a texture: a shell
+// of them would hide what lies inside.
+bool plainOpaque(const SourceModel& source, const std::vector<Triangle>& triangles, const std::vector<size_t>& which) {
+    return mostlyOpaque(source, triangles, which) && std::all_of(which.begin(), which.end(), [&](size_t i) {
+               return source.materials[size_t(source.meshes[triangles[i].mesh].material)].texture.empty();
+           });
+}
+
 // Whether `outer` is a shell around the eyeball `inner`: about the same
 // centre (a cornea's bulge moves it forward a little), a little wider.
 bool shellAround(const EyePart& outer, const EyePart& inner) {
@@ -608,14 +616,9 @@ void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEye
             if (!taken[m][t]) others.push_back({m, 3 * t});
     const std::vector<std::vector<size_t>> otherPieces = connectedPieces(source, others);
     std::vector<char> claimed(otherPieces.size(), 0);
-    auto untextured = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece) {
-        return std::all_of(piece.begin(), piece.end(), [&](size_t i) {
-            return source.materials[size_t(source.meshes[triangles[i].mesh].material)].texture.empty();
-        });
-    };
     auto isShell = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece, const EyePart& ball) {
         return shellAround(sphereThrough(cornersOf(source, triangles, piece)), ball) &&
-               mostlyOpaque(source, triangles, piece) && untextured(triangles, piece);
+               plainOpaque(source, triangles, piece);
     };
     for (int k = 0; k < kEyeCount; ++k) {
         const std::vector<std::vector<size_t>> pieces = connectedPieces(source, eyes[k]);
@@ -701,14 +704,26 @@ void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
     };
     std::vector<char> claimed(pieces.size(), 0);
     for (int k = 0; k < kEyeCount; ++k) {
-        // The eyeball: the widest sphere piece that the eye's part lies on.
-        EyePart ball;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (!claimed[i] && spheres[i].spherical && spheres[i].radius < 0.5 * apart &&
-                spheres[i].radius > ball.radius && onSphere(eyeCorners[k], spheres[i]))
-                ball = spheres[i];
-        // An eye's part that is its eyeball itself keeps to what it is.
+        // The eyeball: the widest sphere piece that the eye's part lies on,
+        // but for an opaque shell around another or around the part itself.
         const EyePart own = sphereThrough(eyeCorners[k]);
+        std::vector<size_t> whole(eyes[k].size());
+        std::iota(whole.begin(), whole.end(), size_t(0));
+        const bool ownOpaque = own.spherical && mostlyOpaque(source, eyes[k], whole);
+        auto under = [&](size_t i) {
+            return !claimed[i] && spheres[i].spherical && spheres[i].radius < 0.5 * apart &&
+                   onSphere(eyeCorners[k], spheres[i]);
+        };
+        EyePart ball;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!under(i) || !(spheres[i].radius > ball.radius)) continue;
+            bool shell = ownOpaque && shellAround(spheres[i], own) && plainOpaque(source, others, pieces[i]);
+            for (size_t j = 0; j < pieces.size() && !shell; ++j)
+                shell = j != i && under(j) && shellAround(spheres[i], spheres[j]) &&
+                        plainOpaque(source, others, pieces[i]) && mostlyOpaque(source, others, pieces[j]);
+            if (!shell) ball = spheres[i];
+        }
+        // An eye's part that is its eyeball itself keeps to what it is.
         if (!(ball.radius > 0) || (own.spherical && own.radius >= 0.95 * ball.radius)) continue;
         int64_t added = 0;
         for (size_t i = 0; i < pieces.size(); ++i) {
