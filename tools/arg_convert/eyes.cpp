@@ -1,7 +1,8 @@
-// Finding the eyes: the two parts that --eyes names, or those whose
-// material, mesh or node names say eye. A part that holds both eyes is split
-// by its connected pieces, or by side when it is one piece. Each eye ends
-// with a material of its own, which its slot draws and the viewer turns.
+// Finding the eyes: the two parts that --eyes names, or of the parts whose
+// material, mesh or node names say eye, the pair most like a head's eyes.
+// A part that holds both eyes is split by its connected pieces, or by side
+// when it is one piece. Each eye ends with a material of its own, which its
+// slot draws and the viewer turns.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -556,7 +557,7 @@ bool mostlyOpaque(const SourceModel& source, const std::vector<Triangle>& triang
         all += area;
         if (source.materials[size_t(source.meshes[triangles[i].mesh].material)].diffuse[3] >= kOpaqueAlpha) opaque += area;
     }
-    return opaque * 2 >= all && all > 0;
+    return opaque * 2 >= all;
 }
 
 // Whether the triangles are mostly opaque and none has a texture: a shell
@@ -890,15 +891,9 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
 bool looksLikeEyes(const SourceModel& source, const std::vector<Triangle> (&parts)[kEyeCount], bool shared) {
     double radius[kEyeCount] = {0, 0};
     for (int k = 0; k < (shared ? 1 : kEyeCount); ++k) {
-        double opaque = 0, all = 0;
-        for (const Triangle& t : parts[k]) {
-            const double area = areaOf(source, t);
-            all += area;
-            if (source.materials[size_t(source.meshes[t.mesh].material)].diffuse[3] >= kOpaqueAlpha) opaque += area;
-        }
-        if (!(opaque * 2 >= all)) return false;
         std::vector<size_t> each(parts[k].size());
         std::iota(each.begin(), each.end(), size_t(0));
+        if (!mostlyOpaque(source, parts[k], each)) return false;
         radius[k] = sphereThrough(cornersOf(source, parts[k], each)).radius;
     }
     return shared || (radius[0] <= 2 * radius[1] && radius[1] <= 2 * radius[0]);
@@ -959,6 +954,10 @@ bool drawsAnIris(const SourceModel& source, const std::vector<Triangle>& eye) {
     }
     return false;
 }
+
+// How much more a later level's pair must score to be the eyes instead of
+// an earlier level's: about one cue's worth.
+constexpr double kClearlyBetter = 0.5;
 
 // How much two parts look like a head's pair of eyes, each cue from 0 to 1
 // and summed: both sphere-like, of like radius, mirror images across the
@@ -1077,7 +1076,7 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
                 std::vector<Triangle> halves[kEyeCount] = {levelParts[0], levelParts[1]};
                 std::string how;
                 if (!levelShared || splitInTwo(source, levelParts[0], halves, how)) score = pairScore(source, halves);
-                if (anyPair && !(score > best + 0.5)) continue;
+                if (anyPair && !(score > best + kClearlyBetter)) continue;
                 best = score;
                 anyPair = true;
             }
