@@ -139,6 +139,7 @@ std::string colourOf(const std::string& material) {
     if (material.rfind("Cornea", 0) == 0) return "0.9 0.9 1\nd 0.2";  // transparent
     if (material.rfind("EyeOcclusion", 0) == 0) return "0.9 0.9 1\nd 0.1";
     if (material.rfind("EyeShine", 0) == 0 || material == "Shell") return "1 1 1";
+    if (material.rfind("TigerEye", 0) == 0) return "0.7 0.5 0.1";
     if (material == "Eyeglasses" || material == "Cap") return "0.2 0.2 0.8";
     return "0 1 0";  // the eyes green, to find them in pictures
 }
@@ -1227,6 +1228,7 @@ enum class Worn {
     glassesFrame,
     eyeMeshesBesideGlasses,
     eyeMeshesBesideGlints,
+    eyeMeshesBesideEarrings,
     capBrim,
     maskOnly,
     itsCopy,
@@ -1278,6 +1280,13 @@ std::vector<Part> wearing(Worn worn) {
         for (Vec3 centre : {eyes.left, eyes.right})
             parts.push_back(sphere(centre + Vec3{0.3, 0.3, 0.9} * eyes.radius, 0.25 * eyes.radius,
                                    centre.x > eyes.middle.x ? "EyeShine_L" : "EyeShine_R"));
+        break;
+    case Worn::eyeMeshesBesideEarrings:
+        // Earrings of tiger's eye below the ears, their materials named as eyes.
+        eyesAsMeshesBySide(parts);
+        for (int k = 0; k < 2; ++k)
+            parts.push_back(sphere(eyes.middle + Vec3{k == 0 ? 1.2 * a : -1.2 * a, -0.9 * a, -0.8 * a},
+                                   0.6 * eyes.radius, k == 0 ? "TigerEye_L" : "TigerEye_R"));
         break;
     case Worn::eyeMeshesBesideGlasses:
         // The glasses' material is the only one that says eye.
@@ -1360,6 +1369,8 @@ const WornHeadRow kWornHeads[] = {
      "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
     {"opaque shells over the eyes", Worn::opaqueShells, {}, 0, "faces of an opaque shell around eye", true},
     {"eye meshes beside glints named as eyes, glTF", Worn::eyeMeshesBesideGlints, {}, 0,
+     "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
+    {"eye meshes beside earrings named as eyes, glTF", Worn::eyeMeshesBesideEarrings, {}, 0,
      "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
     {"a cap's brim", Worn::capBrim, {}, 0, "up is the file's +y (the nose lies below the eyes)", true},
     {"a face without a skull", Worn::maskOnly, {}, 0, "front its +z", false},

@@ -1002,7 +1002,9 @@ double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[
             high = std::max(high, at);
         }
     score += std::max(0.0, 1 - 4 * std::fabs((low + high) / 2 - dot(mid, across)) / apart);
-    score += high > low ? std::max(0.0, 1 - apart / (high - low)) : 0;
+    // A head's eyes lie within the middle half of it across them, and
+    // earrings near its sides.
+    score += high > low ? std::clamp(1.5 - 2 * apart / (high - low), 0.0, 1.0) : 0;
     score += std::max(0.0, (std::max({std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}) - 0.7) / 0.3);
     return score;
 }
