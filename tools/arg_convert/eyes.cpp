@@ -955,6 +955,34 @@ bool drawsAnIris(const SourceModel& source, const std::vector<Triangle>& eye) {
     return false;
 }
 
+// For each point, how near it lies to the nearest of `targets`, at most
+// `cap`: the targets kept in a grid of cells `cap` wide.
+std::vector<double> nearestOf(const std::vector<Vec3>& points, const std::vector<Vec3>& targets, double cap) {
+    if (!(cap > 0) || !std::isfinite(cap)) return std::vector<double>(points.size(), cap);
+    auto cellOf = [&](Vec3 p, int dx, int dy, int dz) {
+        // Within about a million cells either way: packed in 21 bits each.
+        auto at = [&](double v, int d) {
+            return uint64_t(int64_t(std::clamp(std::floor(v / cap), -1e6, 1e6)) + d + (int64_t(1) << 20));
+        };
+        return at(p.x, dx) << 42 | at(p.y, dy) << 21 | at(p.z, dz);
+    };
+    std::unordered_map<uint64_t, std::vector<size_t>> grid;
+    for (size_t i = 0; i < targets.size(); ++i) grid[cellOf(targets[i], 0, 0, 0)].push_back(i);
+    std::vector<double> out;
+    for (const Vec3& p : points) {
+        double nearest = cap;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const auto cell = grid.find(cellOf(p, dx, dy, dz));
+                    if (cell == grid.end()) continue;
+                    for (size_t i : cell->second) nearest = std::min(nearest, length(targets[i] - p));
+                }
+        out.push_back(nearest);
+    }
+    return out;
+}
+
 // How much more a later level's pair must score to be the eyes instead of
 // an earlier level's: about one cue's worth.
 constexpr double kClearlyBetter = 0.5;
@@ -985,14 +1013,17 @@ double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[
     const double apart = length(between);
     if (!(apart > 0)) return score;
     const Vec3 across = between * (1 / apart), mid = (ball[0].centre + ball[1].centre) * 0.5;
-    // Each eye's corners reflected onto the other's sphere.
+    // Each eye's corners reflected across the plane between them land on
+    // the other's surface: on its corners, or on its sphere.
     double off = 0;
-    for (int k = 0; k < kEyeCount; ++k)
-        for (const Vec3& p : corners[k]) {
-            const Vec3 image = p - across * (2 * dot(p - mid, across));
-            off += std::fabs(length(image - ball[1 - k].centre) - ball[1 - k].radius) / wider /
-                   double(corners[k].size()) / kEyeCount;
-        }
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<Vec3> images;
+        for (const Vec3& p : corners[k]) images.push_back(p - across * (2 * dot(p - mid, across)));
+        const std::vector<double> nearest = nearestOf(images, corners[1 - k], 0.25 * wider);
+        for (size_t i = 0; i < images.size(); ++i)
+            off += std::min(nearest[i], std::fabs(length(images[i] - ball[1 - k].centre) - ball[1 - k].radius)) /
+                   wider / double(images.size()) / kEyeCount;
+    }
     score += std::max(0.0, 1 - 4 * off);
     double low = 1e300, high = -1e300;
     for (const SourceMesh& mesh : source.meshes)
