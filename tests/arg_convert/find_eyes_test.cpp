@@ -46,6 +46,30 @@ SourceModel headWithGlasses(const std::string& glasses, float alpha = 1) {
     return model;
 }
 
+// Eyes named on their meshes, beside a pair of opaque balls of `colour`
+// whose materials say eye, "<name>_L" and "<name>_R", at `centres` of
+// `radius` (left, right).
+SourceModel headWithEyeBalls(const std::string& name, const Vec3 (&centres)[2], const double (&radius)[2],
+                             Vec3 colour = {1, 1, 1}) {
+    SourceModel model = head({"Eye.L", "Eye.R", true});
+    for (int k = 0; k < 2; ++k) {
+        const int ball =
+            addMaterial(model, name + (k == 0 ? "_L" : "_R"), float(colour.x), float(colour.y), float(colour.z));
+        addSphere(model, ball, centres[k], radius[k]);
+    }
+    return model;
+}
+
+// An opaque white shell 1.2 times as wide about each eye, on the eye's own
+// mesh or a mesh of its own without a name.
+SourceModel headWithOpaqueShells(const HeadNames& names, bool shellOnTheEyeMesh) {
+    SourceModel model = head(names);
+    const int shell = addMaterial(model, "white", 1, 1, 1);
+    addSphere(model, shell, kLeftEye, 1.2 * kEyeRadius, shellOnTheEyeMesh ? names.left : "");
+    addSphere(model, shell, kRightEye, 1.2 * kEyeRadius, shellOnTheEyeMesh ? names.right : "");
+    return model;
+}
+
 const FindEyesCase kCases[] = {
     {"materials named as eyes with sides", [] { return head(); }, noOptions, true, {"Eye_L", "Eye_R"},
      "material \"Eye_L\"", ""},
@@ -81,6 +105,30 @@ const FindEyesCase kCases[] = {
          return model;
      },
      noOptions, true, {"eyes", "eyes"}, "material \"eyes\" (one eye)", "eyes"},
+    // Of every level's pair, the one most like a head's eyes: small white
+    // glints off the eyes' centres or of unequal sizes, dark sunglasses,
+    // buttons on the crown and earrings, all named as eyes, give way to the
+    // eye meshes.
+    {"glints beside eye meshes, off the eyes' centres",
+     [] { return headWithEyeBalls("EyeShine", {kLeftEye + Vec3{0.8, 0.6, 1.2}, kRightEye + Vec3{0.8, 0.6, 1.2}}, {0.4, 0.4}); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"glints of unequal sizes beside eye meshes",
+     [] { return headWithEyeBalls("EyeShine", {kLeftEye + Vec3{0, 0.5, 1.3}, kRightEye + Vec3{0, 0.5, 1.3}}, {0.5, 0.3}); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"opaque sunglasses beside eye meshes", [] { return headWithGlasses("EyeShades"); }, noOptions, true,
+     {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"buttons on the crown named eyelets beside eye meshes",
+     [] { return headWithEyeBalls("Eyelet", {{2, 9.8, 0}, {-2, 9.8, 0}}, {0.5, 0.5}, {0.3, 0.3, 0.3}); },
+     noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    {"earrings of tiger's eye as large as the eyes beside eye meshes",
+     [] { return headWithEyeBalls("TigerEye", {{11, -3, 0}, {-11, -3, 0}}, {kEyeRadius, kEyeRadius}, {0.7, 0.5, 0.1}); },
+     noOptions, true, {"blue", "blue.001"}, "mesh \"Eye.L\"", ""},
+    // An opaque shell about each eye, unmarked, is no eye: the eyeball inside is.
+    {"an opaque shell apart about each eye material", [] { return headWithOpaqueShells({}, false); }, noOptions,
+     true, {"Eye_L", "Eye_R"}, "material \"Eye_L\"", ""},
+    {"an opaque shell in each eye mesh",
+     [] { return headWithOpaqueShells({"Eye.L", "Eye.R", true}, true); }, noOptions, true, {"blue", "blue.001"},
+     "mesh \"Eye.L\"", ""},
     {"--no-eyes", [] { return head(); }, [](ConvertOptions& o) { o.noEyes = true; }, false, {}, "", ""},
     {"no part named as an eye", [] { return head({"ball_a", "ball_b"}); }, noOptions, false, {}, "", ""},
 };
@@ -209,6 +257,36 @@ TEST(ArgConvertFindEyes, TheEyesOfTwoHeadsAreRefusedOrOneHeadIsFitted) {
             EXPECT_EQ(source.materials[size_t(eye.material)].faces, kSphereFaces);
             EXPECT_LT(std::min(length(eye.centre - kLeftEye), length(eye.centre - kRightEye)), 1e-4);
         }
+    }
+}
+
+// An opaque shell about an eye is left out, said once per eye, whether it
+// lies apart or in the eye's own mesh; the eyeball inside is the eye.
+TEST(ArgConvertFindEyes, SaysWhichOpaqueShellsItLeavesOut) {
+    const struct {
+        const char* what;
+        bool onTheEyeMesh;
+        const char* eye;  // as the summary names eye 0
+    } kRows[] = {
+        {"apart", false, "material \"Eye_L\""},
+        {"in the eye's mesh", true, "mesh \"Eye.L\""},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        SourceModel source = headWithOpaqueShells(row.onTheEyeMesh ? HeadNames{"Eye.L", "Eye.R", true} : HeadNames{},
+                                                  row.onTheEyeMesh);
+        ConvertOptions options;
+        ConvertResult result;
+        EyeParts eyes;
+        ASSERT_TRUE(findEyes(source, options, eyes, result)) << result.error;
+        ASSERT_TRUE(eyes.found);
+        const std::string said = "eyes: " + std::to_string(kSphereFaces) + " faces of an opaque shell around eye " +
+                                 row.eye + " left out: it would hide the eyeball";
+        EXPECT_EQ(std::count(result.summary.begin(), result.summary.end(), said), 1) << testing::PrintToString(result.summary);
+        EXPECT_EQ(result.summary.size(), 3u) << testing::PrintToString(result.summary);
+        EXPECT_TRUE(result.warnings.empty()) << testing::PrintToString(result.warnings);
+        // Nothing of the shells is left in the model.
+        for (const SourceMaterial& material : source.materials) EXPECT_EQ(material.name == "white" ? material.faces : 0, 0);
     }
 }
 

@@ -138,6 +138,8 @@ std::string colourOf(const std::string& material) {
     if (material.rfind("Iris", 0) == 0) return "0.6 0 0.8";  // purple, to find it in pictures
     if (material.rfind("Cornea", 0) == 0) return "0.9 0.9 1\nd 0.2";  // transparent
     if (material.rfind("EyeOcclusion", 0) == 0) return "0.9 0.9 1\nd 0.1";
+    if (material.rfind("EyeShine", 0) == 0 || material == "Shell") return "1 1 1";
+    if (material.rfind("TigerEye", 0) == 0) return "0.7 0.5 0.1";
     if (material == "Eyeglasses" || material == "Cap") return "0.2 0.2 0.8";
     return "0 1 0";  // the eyes green, to find them in pictures
 }
@@ -1220,7 +1222,44 @@ Part plate(const std::string& material, Vec3 corner, Vec3 along, Vec3 across, in
 }
 
 // What a row puts on or around the figure's head.
-enum class Worn { occlusionShells, glassesFrame, eyeMeshesBesideGlasses, capBrim, maskOnly, itsCopy, anotherHead };
+enum class Worn {
+    occlusionShells,
+    opaqueShells,
+    glassesFrame,
+    eyeMeshesBesideGlasses,
+    eyeMeshesBesideGlints,
+    eyeMeshesBesideEarrings,
+    capBrim,
+    maskOnly,
+    itsCopy,
+    anotherHead
+};
+
+// Each eye a mesh of its own named by its side, their material no eye word.
+void eyesAsMeshesBySide(std::vector<Part>& parts) {
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        if (part->material.rfind("Eye_brown", 0) != 0) continue;
+        Part sides[2];
+        for (int k = 0; k < 2; ++k) {
+            sides[k].material = "Brown";
+            sides[k].mesh = k == 0 ? "Eye.L" : "Eye.R";
+            std::map<int, int> index;
+            for (const auto& t : part->triangles) {
+                if ((part->positions[size_t(t[0])].x > 0) != (k == 0)) continue;
+                std::array<int, 3> at;
+                for (size_t c = 0; c < 3; ++c) {
+                    auto [it, added] = index.emplace(t[c], int(sides[k].positions.size()));
+                    if (added) sides[k].positions.push_back(part->positions[size_t(t[c])]);
+                    at[c] = it->second;
+                }
+                sides[k].triangles.push_back(at);
+            }
+        }
+        *part = sides[0];
+        parts.push_back(sides[1]);
+        return;
+    }
+}
 
 std::vector<Part> wearing(Worn worn) {
     std::vector<Part> parts = partsOf(Figure::head);
@@ -1230,32 +1269,28 @@ std::vector<Part> wearing(Worn worn) {
     case Worn::occlusionShells:
         for (Vec3 centre : {eyes.left, eyes.right}) parts.push_back(sphere(centre, 1.1 * eyes.radius, "EyeOcclusion"));
         break;
-    case Worn::eyeMeshesBesideGlasses: {
-        // Each eye a mesh of its own named by its side, their material no
-        // eye word: the glasses' material is the only one that says eye.
-        for (auto part = parts.begin(); part != parts.end(); ++part) {
-            if (part->material.rfind("Eye_brown", 0) != 0) continue;
-            Part sides[2];
-            for (int k = 0; k < 2; ++k) {
-                sides[k].material = "Brown";
-                sides[k].mesh = k == 0 ? "Eye.L" : "Eye.R";
-                std::map<int, int> index;
-                for (const auto& t : part->triangles) {
-                    if ((part->positions[size_t(t[0])].x > 0) != (k == 0)) continue;
-                    std::array<int, 3> at;
-                    for (size_t c = 0; c < 3; ++c) {
-                        auto [it, added] = index.emplace(t[c], int(sides[k].positions.size()));
-                        if (added) sides[k].positions.push_back(part->positions[size_t(t[c])]);
-                        at[c] = it->second;
-                    }
-                    sides[k].triangles.push_back(at);
-                }
-            }
-            *part = sides[0];
-            parts.push_back(sides[1]);
-            break;
-        }
-    }
+    case Worn::opaqueShells:
+        // An opaque white shell about each eye, its name no eye word.
+        for (Vec3 centre : {eyes.left, eyes.right}) parts.push_back(sphere(centre, 1.2 * eyes.radius, "Shell"));
+        break;
+    case Worn::eyeMeshesBesideGlints:
+        // Small white glints named as eyes, both off to one side of their
+        // eyes, in front of them.
+        eyesAsMeshesBySide(parts);
+        for (Vec3 centre : {eyes.left, eyes.right})
+            parts.push_back(sphere(centre + Vec3{0.3, 0.3, 0.9} * eyes.radius, 0.25 * eyes.radius,
+                                   centre.x > eyes.middle.x ? "EyeShine_L" : "EyeShine_R"));
+        break;
+    case Worn::eyeMeshesBesideEarrings:
+        // Earrings of tiger's eye below the ears, their materials named as eyes.
+        eyesAsMeshesBySide(parts);
+        for (int k = 0; k < 2; ++k)
+            parts.push_back(sphere(eyes.middle + Vec3{k == 0 ? 1.2 * a : -1.2 * a, -0.9 * a, -0.8 * a},
+                                   0.6 * eyes.radius, k == 0 ? "TigerEye_L" : "TigerEye_R"));
+        break;
+    case Worn::eyeMeshesBesideGlasses:
+        // The glasses' material is the only one that says eye.
+        eyesAsMeshesBySide(parts);
         [[fallthrough]];
     case Worn::glassesFrame: {
         // A broad frame in front of the eyes, its top leaning out, with an
@@ -1331,6 +1366,11 @@ const WornHeadRow kWornHeads[] = {
     {"a glasses frame, --eyes", Worn::glassesFrame, {"--eyes", "Eye_brown,Eye_brown"}, 0,
      "(the face's front surface about the eyes)", true},
     {"eye meshes beside a glasses material, glTF", Worn::eyeMeshesBesideGlasses, {}, 0,
+     "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
+    {"opaque shells over the eyes", Worn::opaqueShells, {}, 0, "faces of an opaque shell around eye", true},
+    {"eye meshes beside glints named as eyes, glTF", Worn::eyeMeshesBesideGlints, {}, 0,
+     "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
+    {"eye meshes beside earrings named as eyes, glTF", Worn::eyeMeshesBesideEarrings, {}, 0,
      "(the face's front surface about the eyes)", true, true, true, "eyes: mesh \"Eye.L\" and mesh \"Eye.R\""},
     {"a cap's brim", Worn::capBrim, {}, 0, "up is the file's +y (the nose lies below the eyes)", true},
     {"a face without a skull", Worn::maskOnly, {}, 0, "front its +z", false},

@@ -65,9 +65,12 @@ int wmain(int argc, wchar_t** argv) {
     int result = 90;
     std::wstring shown;
     // Looks at the console now and then while the program runs: attached only
-    // for the look, so that the program stays alone on it otherwise.
+    // for the look, so that the program stays alone on it otherwise. The
+    // first look waits a few seconds, so that the program has asked whether
+    // it is alone (at its start, which Wine may take a while to reach on a
+    // busy machine) before this program ever shares its console.
     for (int look = 0; look < 1200; ++look) {
-        const bool ended = WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0;
+        const bool ended = WaitForSingleObject(process.hProcess, look == 0 ? 5000 : 100) == WAIT_OBJECT_0;
         if (ended) break;
         if (!AttachConsole(process.dwProcessId)) continue;
         shown = screenText();

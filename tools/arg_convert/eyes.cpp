@@ -1,7 +1,8 @@
-// Finding the eyes: the two parts that --eyes names, or those whose
-// material, mesh or node names say eye. A part that holds both eyes is split
-// by its connected pieces, or by side when it is one piece. Each eye ends
-// with a material of its own, which its slot draws and the viewer turns.
+// Finding the eyes: the two parts that --eyes names, or of the parts whose
+// material, mesh or node names say eye, the pair most like a head's eyes.
+// A part that holds both eyes is split by its connected pieces, or by side
+// when it is one piece. Each eye ends with a material of its own, which its
+// slot draws and the viewer turns.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -134,9 +135,7 @@ std::string nameList(const std::vector<Named>& names) {
 }
 
 // A triangle: its mesh and the offset of its first index.
-struct Triangle {
-    size_t mesh, first;
-};
+using Triangle = MeshFace;
 
 std::vector<Triangle> trianglesOf(const SourceModel& source, const std::vector<size_t>& meshes) {
     std::vector<Triangle> out;
@@ -159,18 +158,7 @@ Vec3 centreOf(const SourceModel& source, const Triangle& t) {
 
 // Triangles joined by shared positions, each piece a list of triangles.
 std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
-    DisjointSets joined(triangles.size());
-    DistinctPositions distinct;
-    std::vector<size_t> owner;  // per position, the first triangle that has it
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        const SourceMesh& mesh = source.meshes[triangles[i].mesh];
-        for (size_t k = 0; k < 3; ++k) {
-            bool added = false;
-            const uint32_t at = distinct.add(mesh.vertices[mesh.indices[triangles[i].first + k]].position, &added);
-            if (added) owner.push_back(i);
-            else joined.join(i, owner[at]);
-        }
-    }
+    DisjointSets joined = joinedByPositions(source, triangles);
     std::unordered_map<size_t, size_t> pieceOf;
     std::vector<std::vector<size_t>> pieces;
     for (size_t i = 0; i < triangles.size(); ++i) {
@@ -261,6 +249,7 @@ bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4]) {
 struct EyeTriangles {
     std::vector<Triangle> triangles;
     std::string found;
+    std::vector<Triangle> shell;  // an opaque shell around the eyeball, left out
 };
 
 // A material at least this opaque is drawn as opaque.
@@ -279,6 +268,10 @@ int markEye(const SourceModel& source, const EyeTriangles& eye, int k, Fates& fa
         ++count[material];
         opaque = opaque || source.materials[size_t(material)].diffuse[3] >= kOpaqueAlpha;
     }
+    for (const Triangle& t : eye.shell) fate[t.mesh][t.first / 3] = -2;
+    if (!eye.shell.empty())
+        result.summary.push_back("eyes: " + std::to_string(eye.shell.size()) + " faces of an opaque shell around eye " +
+                                 eye.found + " left out: it would hide the eyeball");
     int chief = -1;
     int64_t dropped = 0;
     for (const Triangle& t : eye.triangles) {
@@ -562,21 +555,94 @@ double areaOf(const SourceModel& source, const Triangle& t) {
     return length(cross(b - a, c - a)) / 2;
 }
 
+// Whether most of the triangles' area is drawn opaque.
+bool mostlyOpaque(const SourceModel& source, const std::vector<Triangle>& triangles, const std::vector<size_t>& which) {
+    double opaque = 0, all = 0;
+    for (size_t i : which) {
+        const double area = areaOf(source, triangles[i]);
+        all += area;
+        if (source.materials[size_t(source.meshes[triangles[i].mesh].material)].diffuse[3] >= kOpaqueAlpha) opaque += area;
+    }
+    return opaque * 2 >= all;
+}
+
+// Whether the triangles are mostly opaque and none has a texture: a shell
+// of them would hide what lies inside.
+bool plainOpaque(const SourceModel& source, const std::vector<Triangle>& triangles, const std::vector<size_t>& which) {
+    return mostlyOpaque(source, triangles, which) && std::all_of(which.begin(), which.end(), [&](size_t i) {
+               return source.materials[size_t(source.meshes[triangles[i].mesh].material)].texture.empty();
+           });
+}
+
+// Whether `outer` is a shell around the eyeball `inner`: about the same
+// centre (a cornea's bulge moves it forward a little), a little wider.
+bool shellAround(const EyePart& outer, const EyePart& inner) {
+    return outer.spherical && inner.spherical && length(outer.centre - inner.centre) <= 0.35 * inner.radius &&
+           outer.radius >= 1.05 * inner.radius && outer.radius <= 1.3 * inner.radius;
+}
+
 // The eyeball among the pieces: the largest (by area) that is a sphere by
-// itself, a layer over or under it (an iris, a cornea) being smaller.
+// itself, a layer over or under it (an iris, a cornea) being smaller. An
+// opaque shell around an opaque sphere is not it: the sphere inside is.
 bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
                const std::vector<std::vector<size_t>>& pieces, EyePart& ball) {
-    double ballArea = 0;
+    std::vector<EyePart> fits;
+    std::vector<char> opaque;
     for (const std::vector<size_t>& piece : pieces) {
-        const EyePart fit = sphereThrough(cornersOf(source, triangles, piece));
+        fits.push_back(sphereThrough(cornersOf(source, triangles, piece)));
+        opaque.push_back(fits.back().spherical && mostlyOpaque(source, triangles, piece));
+    }
+    double ballArea = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const EyePart& fit = fits[p];
+        bool shell = false;
+        for (size_t q = 0; q < pieces.size() && opaque[p]; ++q) shell = shell || (opaque[q] && shellAround(fit, fits[q]));
         double area = 0;
-        for (size_t i : piece) area += areaOf(source, triangles[i]);
-        if (fit.spherical && area > ballArea) {
+        for (size_t i : pieces[p]) area += areaOf(source, triangles[i]);
+        if (fit.spherical && !shell && area > ballArea) {
             ball = fit;
             ballArea = area;
         }
     }
     return ballArea > 0;
+}
+
+// An opaque shell without a texture around an eyeball, in its part or
+// lying apart, whatever its name: drawn opaque it would hide the eyeball,
+// so it goes into `shells`, to be left out. A shell with a texture of its
+// own is what the model shows there, and stays as it is.
+void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount],
+                   std::vector<Triangle> (&shells)[kEyeCount]) {
+    std::vector<std::vector<char>> taken(source.meshes.size());
+    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
+    for (const std::vector<Triangle>& eye : eyes)
+        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
+    std::vector<Triangle> others;
+    for (size_t m = 0; m < source.meshes.size(); ++m)
+        for (size_t t = 0; t < taken[m].size(); ++t)
+            if (!taken[m][t]) others.push_back({m, 3 * t});
+    const std::vector<std::vector<size_t>> otherPieces = connectedPieces(source, others);
+    std::vector<char> claimed(otherPieces.size(), 0);
+    auto isShell = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece, const EyePart& ball) {
+        return shellAround(sphereThrough(cornersOf(source, triangles, piece)), ball) &&
+               plainOpaque(source, triangles, piece);
+    };
+    for (int k = 0; k < kEyeCount; ++k) {
+        const std::vector<std::vector<size_t>> pieces = connectedPieces(source, eyes[k]);
+        EyePart ball;
+        if (!eyeballOf(source, eyes[k], pieces, ball)) continue;
+        std::vector<Triangle> kept;
+        for (const std::vector<size_t>& piece : pieces) {
+            std::vector<Triangle>& to = isShell(eyes[k], piece, ball) ? shells[k] : kept;
+            for (size_t i : piece) to.push_back(eyes[k][i]);
+        }
+        eyes[k].swap(kept);
+        for (size_t p = 0; p < otherPieces.size(); ++p) {
+            if (claimed[p] || !isShell(others, otherPieces[p], ball)) continue;
+            claimed[p] = 1;
+            for (size_t i : otherPieces[p]) shells[k].push_back(others[i]);
+        }
+    }
 }
 
 // Takes out of one eye's triangles the connected pieces that do not lie on
@@ -645,14 +711,26 @@ void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
     };
     std::vector<char> claimed(pieces.size(), 0);
     for (int k = 0; k < kEyeCount; ++k) {
-        // The eyeball: the widest sphere piece that the eye's part lies on.
-        EyePart ball;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (!claimed[i] && spheres[i].spherical && spheres[i].radius < 0.5 * apart &&
-                spheres[i].radius > ball.radius && onSphere(eyeCorners[k], spheres[i]))
-                ball = spheres[i];
-        // An eye's part that is its eyeball itself keeps to what it is.
+        // The eyeball: the widest sphere piece that the eye's part lies on,
+        // but for an opaque shell around another or around the part itself.
         const EyePart own = sphereThrough(eyeCorners[k]);
+        std::vector<size_t> whole(eyes[k].size());
+        std::iota(whole.begin(), whole.end(), size_t(0));
+        const bool ownOpaque = own.spherical && mostlyOpaque(source, eyes[k], whole);
+        auto under = [&](size_t i) {
+            return !claimed[i] && spheres[i].spherical && spheres[i].radius < 0.5 * apart &&
+                   onSphere(eyeCorners[k], spheres[i]);
+        };
+        EyePart ball;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!under(i) || !(spheres[i].radius > ball.radius)) continue;
+            bool shell = ownOpaque && shellAround(spheres[i], own) && plainOpaque(source, others, pieces[i]);
+            for (size_t j = 0; j < pieces.size() && !shell; ++j)
+                shell = j != i && under(j) && shellAround(spheres[i], spheres[j]) &&
+                        plainOpaque(source, others, pieces[i]) && mostlyOpaque(source, others, pieces[j]);
+            if (!shell) ball = spheres[i];
+        }
+        // An eye's part that is its eyeball itself keeps to what it is.
         if (!(ball.radius > 0) || (own.spherical && own.radius >= 0.95 * ball.radius)) continue;
         int64_t added = 0;
         for (size_t i = 0; i < pieces.size(); ++i) {
@@ -819,15 +897,9 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
 bool looksLikeEyes(const SourceModel& source, const std::vector<Triangle> (&parts)[kEyeCount], bool shared) {
     double radius[kEyeCount] = {0, 0};
     for (int k = 0; k < (shared ? 1 : kEyeCount); ++k) {
-        double opaque = 0, all = 0;
-        for (const Triangle& t : parts[k]) {
-            const double area = areaOf(source, t);
-            all += area;
-            if (source.materials[size_t(source.meshes[t.mesh].material)].diffuse[3] >= kOpaqueAlpha) opaque += area;
-        }
-        if (!(opaque * 2 >= all)) return false;
         std::vector<size_t> each(parts[k].size());
         std::iota(each.begin(), each.end(), size_t(0));
+        if (!mostlyOpaque(source, parts[k], each)) return false;
         radius[k] = sphereThrough(cornersOf(source, parts[k], each)).radius;
     }
     return shared || (radius[0] <= 2 * radius[1] && radius[1] <= 2 * radius[0]);
@@ -867,6 +939,111 @@ void takeInShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
             break;
         }
     }
+}
+
+// Whether an eye draws an iris: a texture, vertex colours, layers drawn
+// differently, or a colour of its own (a white or grey ball is a shine, a
+// button or a lens).
+bool drawsAnIris(const SourceModel& source, const std::vector<Triangle>& eye) {
+    std::vector<int> materials;
+    for (const Triangle& t : eye) {
+        const int material = source.meshes[t.mesh].material;
+        if (std::find(materials.begin(), materials.end(), material) == materials.end()) materials.push_back(material);
+    }
+    for (int m : materials) {
+        const SourceMaterial& material = source.materials[size_t(m)];
+        const float* c = material.diffuse;
+        if (!material.texture.empty() || material.hasColors) return true;
+        if (std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) >= 0.15f) return true;
+        const float* first = source.materials[size_t(materials[0])].diffuse;
+        if (!std::equal(c, c + 3, first)) return true;
+    }
+    return false;
+}
+
+// For each point, how near it lies to the nearest of `targets`, at most
+// `cap`: the targets kept in a grid of cells `cap` wide.
+std::vector<double> nearestOf(const std::vector<Vec3>& points, const std::vector<Vec3>& targets, double cap) {
+    if (!(cap > 0) || !std::isfinite(cap)) return std::vector<double>(points.size(), cap);
+    auto cellOf = [&](Vec3 p, int dx, int dy, int dz) {
+        // Within about a million cells either way: packed in 21 bits each.
+        auto at = [&](double v, int d) {
+            return uint64_t(int64_t(std::clamp(std::floor(v / cap), -1e6, 1e6)) + d + (int64_t(1) << 20));
+        };
+        return at(p.x, dx) << 42 | at(p.y, dy) << 21 | at(p.z, dz);
+    };
+    std::unordered_map<uint64_t, std::vector<size_t>> grid;
+    for (size_t i = 0; i < targets.size(); ++i) grid[cellOf(targets[i], 0, 0, 0)].push_back(i);
+    std::vector<double> out;
+    for (const Vec3& p : points) {
+        double nearest = cap;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const auto cell = grid.find(cellOf(p, dx, dy, dz));
+                    if (cell == grid.end()) continue;
+                    for (size_t i : cell->second) nearest = std::min(nearest, length(targets[i] - p));
+                }
+        out.push_back(nearest);
+    }
+    return out;
+}
+
+// How much more a later level's pair must score to be the eyes instead of
+// an earlier level's: about one cue's worth.
+constexpr double kClearlyBetter = 0.5;
+
+// How much two parts look like a head's pair of eyes, each cue from 0 to 1
+// and summed: both sphere-like, of like radius, mirror images across the
+// plane that bisects their centres, that plane the model's middle and
+// square to one of its axes, each drawing an iris, and the two well within
+// the model's width across them (earrings hang at its sides). A cue that
+// names the eyes outright (an avatar's eye bones) belongs on top of these,
+// worth more than all of them.
+double pairScore(const SourceModel& source, const std::vector<Triangle> (&eyes)[kEyeCount]) {
+    EyePart ball[kEyeCount];
+    std::vector<Vec3> corners[kEyeCount];
+    double score = 0;
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<size_t> all(eyes[k].size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        corners[k] = cornersOf(source, eyes[k], all);
+        if (!eyeballOf(source, eyes[k], connectedPieces(source, eyes[k]), ball[k])) ball[k] = sphereThrough(corners[k]);
+        score += ball[k].spherical ? 0.5 : 0;
+        score += drawsAnIris(source, eyes[k]) ? 0.5 : 0;
+    }
+    const double wider = std::max(ball[0].radius, ball[1].radius);
+    if (!(wider > 0)) return score;
+    score += std::min(ball[0].radius, ball[1].radius) / wider;
+    const Vec3 between = ball[1].centre - ball[0].centre;
+    const double apart = length(between);
+    if (!(apart > 0)) return score;
+    const Vec3 across = between * (1 / apart), mid = (ball[0].centre + ball[1].centre) * 0.5;
+    // Each eye's corners reflected across the plane between them land on
+    // the other's surface: on its corners, or on its sphere.
+    double off = 0;
+    for (int k = 0; k < kEyeCount; ++k) {
+        std::vector<Vec3> images;
+        for (const Vec3& p : corners[k]) images.push_back(p - across * (2 * dot(p - mid, across)));
+        const std::vector<double> nearest = nearestOf(images, corners[1 - k], 0.25 * wider);
+        for (size_t i = 0; i < images.size(); ++i)
+            off += std::min(nearest[i], std::fabs(length(images[i] - ball[1 - k].centre) - ball[1 - k].radius)) /
+                   wider / double(images.size()) / kEyeCount;
+    }
+    score += std::max(0.0, 1 - 4 * off);
+    double low = 1e300, high = -1e300;
+    for (const SourceMesh& mesh : source.meshes)
+        for (const SourceVertex& v : mesh.vertices) {
+            const double at = dot({v.position[0], v.position[1], v.position[2]}, across);
+            low = std::min(low, at);
+            high = std::max(high, at);
+        }
+    score += std::max(0.0, 1 - 4 * std::fabs((low + high) / 2 - dot(mid, across)) / apart);
+    // A head's eyes lie within the middle half of it across them, and
+    // earrings near its sides.
+    score += high > low ? std::clamp(1.5 - 2 * apart / (high - low), 0.0, 1.0) : 0;
+    score += std::max(0.0, (std::max({std::fabs(across.x), std::fabs(across.y), std::fabs(across.z)}) - 0.7) / 0.3);
+    return score;
 }
 
 }  // namespace
@@ -919,11 +1096,14 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         if (!shared && sideMarked(options.eyes[0]) * sideMarked(options.eyes[1]) < 0)
             for (int k = 0; k < kEyeCount; ++k) side[k] = sideMarked(options.eyes[k]);
     } else {
-        // The eye bones, where the source has them; else the first level
-        // whose eye parts look like a pair of eyeballs, else the first with
+        // The eye bones, where the source has them: the strongest cue. Else,
+        // of the levels whose eye parts look like a pair of eyeballs, the
+        // pair that looks most like a head's eyes, an earlier level kept
+        // unless a later one is clearly better; else the first level with
         // any: a glasses material must not hide eye meshes.
         const bool bones = eyesOfBones(source, parts, found, label, side);
-        bool any = bones;
+        bool any = bones, anyPair = false;
+        double best = 0;
         for (Level level : {kMaterials, kMeshes, kNodes}) {
             if (bones) break;
             std::vector<Triangle> levelParts[kEyeCount];
@@ -933,6 +1113,15 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
             if (!eyesAt(source, level, levelParts, levelFound, levelShared, levelLabel, levelSide)) continue;
             const bool pair = looksLikeEyes(source, levelParts, levelShared);
             if (any && !pair) continue;
+            double score = 0;
+            if (pair) {
+                std::vector<Triangle> halves[kEyeCount] = {levelParts[0], levelParts[1]};
+                std::string how;
+                if (!levelShared || splitInTwo(source, levelParts[0], halves, how)) score = pairScore(source, halves);
+                if (anyPair && !(score > best + kClearlyBetter)) continue;
+                best = score;
+                anyPair = true;
+            }
             any = true;
             for (int k = 0; k < kEyeCount; ++k) {
                 parts[k].swap(levelParts[k]);
@@ -941,7 +1130,6 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
             }
             shared = levelShared;
             label = levelLabel;
-            if (pair) break;
         }
         if (!any) {
             result.summary.push_back(noEyes("no material, mesh or node is named as an eye (eye, iris, pupil, ...)"));
@@ -973,10 +1161,12 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
     }
     if (!options.haveEyes && !oneHeadsEyes(source, parts, label, result)) return false;
     takeInLayers(source, parts, found, result);
+    std::vector<Triangle> shells[kEyeCount];
+    takeOutShells(source, parts, shells);
     for (int k = 0; k < kEyeCount; ++k) keepOnTheSphere(source, parts[k], found[k], result);
     takeInShells(source, parts);
     EyeTriangles gathered[kEyeCount];
-    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k]};
+    for (int k = 0; k < kEyeCount; ++k) gathered[k] = {parts[k], found[k], shells[k]};
     gatherEyes(source, gathered, eyes, result);
     for (int k = 0; k < kEyeCount; ++k) eyes.eye[k].side = side[k];
     for (EyePart& eye : eyes.eye) fitEyeSphere(source, eye.material, eye);

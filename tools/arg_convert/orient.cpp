@@ -84,10 +84,7 @@ using FaceVotes = std::vector<std::vector<char>>;
 
 FaceVotes faceVotes(const SourceModel& source, const EyeParts& eyes, Vec3 line, Vec3 middle, double apart) {
     FaceVotes votes(source.meshes.size());
-    struct Near {
-        size_t mesh, first;
-    };
-    std::vector<Near> near;
+    std::vector<MeshFace> near;
     for (size_t m = 0; m < source.meshes.size(); ++m) {
         const SourceMesh& mesh = source.meshes[m];
         votes[m].assign(mesh.indices.size() / 3, 0);
@@ -104,18 +101,7 @@ FaceVotes faceVotes(const SourceModel& source, const EyeParts& eyes, Vec3 line, 
             else votes[m][t / 3] = kFar;
         }
     }
-    DisjointSets joined(near.size());
-    DistinctPositions distinct;
-    std::vector<size_t> owner;  // per position, the first face that has it
-    for (size_t i = 0; i < near.size(); ++i) {
-        const SourceMesh& mesh = source.meshes[near[i].mesh];
-        for (size_t k = 0; k < 3; ++k) {
-            bool added = false;
-            const uint32_t at = distinct.add(mesh.vertices[mesh.indices[near[i].first + k]].position, &added);
-            if (added) owner.push_back(i);
-            else joined.join(i, owner[at]);
-        }
-    }
+    DisjointSets joined = joinedByPositions(source, near);
     struct Piece {
         double nearArea = 0, low = HUGE_VAL, high = -HUGE_VAL;
     };

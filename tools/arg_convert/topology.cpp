@@ -76,3 +76,19 @@ void sortKeys(std::vector<uint64_t>& keys) {
         keys.swap(other);
     }
 }
+
+DisjointSets joinedByPositions(const SourceModel& source, const std::vector<MeshFace>& faces) {
+    DisjointSets joined(faces.size());
+    DistinctPositions distinct;
+    std::vector<size_t> owner;  // per position, the first face that has it
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const SourceMesh& mesh = source.meshes[faces[i].mesh];
+        for (size_t k = 0; k < 3; ++k) {
+            bool added = false;
+            const uint32_t at = distinct.add(mesh.vertices[mesh.indices[faces[i].first + k]].position, &added);
+            if (added) owner.push_back(i);
+            else joined.join(i, owner[at]);
+        }
+    }
+    return joined;
+}

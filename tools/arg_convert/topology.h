@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/arg_convert/source.h"
+#include "tools/arg_convert/union_find.h"
 
 // A position key: the float bits, with -0 taken as 0, so that positions
 // are one where the model file has them identical.
@@ -76,3 +77,12 @@ size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes);
 // lowest first, in passes over the whole array (linear in its length), a
 // digit that all the keys share skipped.
 void sortKeys(std::vector<uint64_t>& keys);
+
+// A face of the source: its mesh, and its first index there.
+struct MeshFace {
+    size_t mesh, first;
+};
+
+// The faces joined where they share a position: one group per connected
+// piece of them.
+DisjointSets joinedByPositions(const SourceModel& source, const std::vector<MeshFace>& faces);
