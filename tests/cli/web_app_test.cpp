@@ -2,11 +2,14 @@
 // real browser: a model folder chosen with its pickers or dropped on it is
 // read by the viewer's reader in WebAssembly and drawn as headview-shot
 // draws it; a folder that does not show is said in arg-info's words, and
-// the page takes the next one; nothing but the page itself is asked for.
+// the page takes the next one; a mesh is converted in the page as
+// arg-convert converts it, and saved as its folder; nothing but the page
+// itself is asked for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,8 +82,12 @@ void choose(Browser& browser, Route route, const std::string& folder) {
     ASSERT_TRUE(browser.ok()) << browser.problem();
 }
 
+// The page itself, and the converter's worker, which the page starts from
+// a blob of its own memory (blob: URLs never leave the browser).
 void expectOnlyThePageAskedFor(const Browser& browser) {
-    for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
+    for (const std::string& url : browser.requests()) {
+        if (url.rfind("blob:", 0) != 0) EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
+    }
 }
 
 struct RouteCase {
@@ -261,6 +268,128 @@ TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
     const std::vector<uint8_t> expected = readWholeFile(out.file("exported.html"));
     EXPECT_EQ(saved.size(), expected.size());
     EXPECT_TRUE(saved == expected) << "the saved page differs from arg-export's";
+}
+
+using BrowserPageConverting = PageBuilt;
+
+const std::string kFigure = "/usr/share/assimp/models/Collada/human.zae";
+
+// The lines of TEXT, each without its newline.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    if (from < text.size()) lines.push_back(text.substr(from));
+    return lines;
+}
+
+// The figure converted by the native arg-convert as a user would run it
+// beside the file (human.zae human), so that its messages name the files
+// as the page names them.
+struct NativeFigure {
+    TempDir dir;
+    std::string folder = dir.file("human");
+    ToolRun run;
+    std::map<std::string, std::vector<uint8_t>> bytes;
+
+    NativeFigure() {
+        std::filesystem::copy_file(kFigure, dir.file("human.zae"));
+        run = runTool(ARG_CONVERT_BINARY, {"human.zae", "human"}, dir.path());
+        bytes = folderBytes(folder);
+    }
+};
+
+TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheViewerAndSavedAsItsFolder) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    const NativeFigure native;
+    ASSERT_EQ(native.run.status, 0) << native.run.err;
+    const TempDir out;
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+
+    // The converter's warnings (as "arg-convert: human.zae: warning: ..."),
+    // then its summary, as the native tool prints them.
+    std::vector<std::string> said = linesOf(native.run.err);
+    for (const std::string& line : linesOf(native.run.out)) said.push_back(line);
+    ASSERT_FALSE(said.empty());
+    std::string notes;
+    for (const std::string& line : said) notes += (notes.empty() ? "" : "\n") + line;
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent").get<std::string>(), notes);
+    EXPECT_FALSE(contains(notes, "/drops"));
+
+    // The notes lie over the canvas's foot; the head is compared without them.
+    browser.evaluate("document.getElementById('notes').hidden = true");
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(page.width, canvas.width) << browser.problem();
+
+    // Saved, the folder is the native one byte for byte.
+    browser.evaluate("document.getElementById('save-folder').click()");
+    const std::vector<uint8_t> zip = downloaded(downloads, "human.zip");
+    ASSERT_FALSE(zip.empty()) << "nothing downloaded";
+    const std::string unpacked = out.file("unpacked");
+    const ToolRun unzipped = runTool("/usr/bin/unzip", {"-q", downloads + "/human.zip", "-d", unpacked});
+    ASSERT_EQ(unzipped.status, 0) << unzipped.err;
+    const std::map<std::string, std::vector<uint8_t>> saved = folderBytes(unpacked + "/human");
+    EXPECT_EQ(saved.size(), native.bytes.size());
+    for (const auto& [name, bytes] : native.bytes) {
+        const auto found = saved.find(name);
+        ASSERT_NE(found, saved.end()) << name << " is not in the saved folder";
+        EXPECT_TRUE(found->second == bytes) << name << " differs from the native arg-convert's";
+    }
+
+    const Picture viewer = shoot(native.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height));
+    ASSERT_EQ(viewer.width, page.width);
+    ASSERT_EQ(viewer.height, page.height);
+    const Comparison result = compare(viewer, page);
+    std::printf("human.zae: %ld of %ld head pixels differ by more than %d (%.4f %%)\n", result.differing,
+                result.headPixels, kColourTolerance,
+                100.0 * double(result.differing) / double(std::max(1L, result.headPixels)));
+    EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
+    EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
+    if (HasFailure()) {
+        const std::string keep = std::string(::testing::TempDir()) + "browser-page-human.ppm";
+        if (FILE* file = std::fopen(keep.c_str(), "wb")) {
+            std::fprintf(file, "P6 %d %d 255\n", page.width, page.height);
+            std::fwrite(page.rgb.data(), 1, page.rgb.size(), file);
+            std::fclose(file);
+            std::printf("the page's frame is in %s\n", keep.c_str());
+        }
+    }
+    expectOnlyThePageAskedFor(browser);
+}
+
+// Past the converter's time limit (the page's option, as small as it goes
+// here) the conversion is said in a sentence, and the page takes the next.
+TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    ASSERT_EQ(folders().problem, "");
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    browser.evaluate("document.getElementById('time-limit').value = '0.001'");
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    EXPECT_TRUE(contains(message, "human.zae")) << message;
+    EXPECT_TRUE(contains(message, "took longer than 0.001 s")) << message;
+    EXPECT_FALSE(contains(message, "/drops")) << message;
+    EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
+
+    browser.evaluate("document.getElementById('time-limit').value = ''");
+    choose(browser, Route::drop, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    expectOnlyThePageAskedFor(browser);
 }
 
 }  // namespace
