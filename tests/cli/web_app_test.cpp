@@ -86,7 +86,8 @@ void choose(Browser& browser, Route route, const std::string& folder) {
 // a blob of its own memory (blob: URLs never leave the browser).
 void expectOnlyThePageAskedFor(const Browser& browser) {
     for (const std::string& url : browser.requests()) {
-        if (url.rfind("blob:", 0) != 0) EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
+        if (url.rfind("blob:", 0) == 0) continue;
+        EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
     }
 }
 
