@@ -369,8 +369,9 @@ TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheView
     expectOnlyThePageAskedFor(browser);
 }
 
-// Past the converter's time limit (the page's option, as small as it goes
-// here) the conversion is said in a sentence, and the page takes the next.
+// Past the converter's time limit (the page's option, here shorter than the
+// worker takes to start) the worker is ended, which the page says in a
+// sentence, and it takes the next.
 TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) {
     if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
     ASSERT_EQ(folders().problem, "");
@@ -382,7 +383,7 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
     const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
     EXPECT_TRUE(contains(message, "human.zae")) << message;
-    EXPECT_TRUE(contains(message, "took longer than 0.001 s")) << message;
+    EXPECT_TRUE(contains(message, "human.zae: the conversion took longer than 0.001 s and was stopped")) << message;
     EXPECT_FALSE(contains(message, "/drops")) << message;
     EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
 

@@ -13,9 +13,6 @@
   const savePage = document.getElementById('save-page');
   const saveFolder = document.getElementById('save-folder');
   const workerScript = document.getElementById('converter').textContent;
-  // The converter's limits (model/budgets.h), which its worker is held to.
-  const converterSeconds = 60;
-  const converterMemory = '2 GB';
   // Where the chosen folder goes in the loader's files: its name alone under
   // this one, which is the working folder, so that messages name the files
   // as the user chose them.
@@ -26,6 +23,7 @@
   const loading = createLoader().then((module) => {
     module.FS.mkdir(drops);
     module.FS.chdir(drops);
+    document.getElementById('time-limit').placeholder = module.ccall('headviewConvertSeconds', 'number', [], []);
     loader = module;
     root.dataset.state = 'waiting';
   }, (error) => {
@@ -213,6 +211,9 @@
   async function convert(folder, chosen, mesh) {
     const options = converterOptions();
     const limitAt = options.indexOf('--time-limit');
+    // The converter's own limits, unless the options set the time.
+    const converterSeconds = loader.ccall('headviewConvertSeconds', 'number', [], []);
+    const converterMemory = `${loader.ccall('headviewConvertMemoryGb', 'number', [], [])} GB`;
     const seconds = limitAt >= 0 && Number(options[limitAt + 1]) > 0 ? Number(options[limitAt + 1]) : converterSeconds;
     const files = await Promise.all(chosen.filter((item) => item.folder === chosen[0].folder)
       .map(async (item) => ({ name: item.name, bytes: await item.file.arrayBuffer() })));
@@ -224,7 +225,7 @@
     const answer = await new Promise((resolve) => {
       const timer = setTimeout(() => resolve({
         refusal: `${mesh.name}: the conversion took longer than ${seconds} s and was stopped (the time limit raises it).`,
-      }), seconds * 1000 + 1000);
+      }), seconds * 1000);
       const done = (result) => { clearTimeout(timer); resolve(result); };
       worker.onmessage = (event) => done(event.data);
       worker.onerror = (event) => {
