@@ -117,7 +117,7 @@ bool timeBrowserPage(const std::string& browserPage, const std::string& page, co
     bench::printRow({"browser page size", "the one-file browser page against the demo head's exported page",
                      mib(double(std::filesystem::file_size(browserPage))), "exported page",
                      mib(double(std::filesystem::file_size(page))), 0, "MiB",
-                     "the reader in WebAssembly, inlined as base64"});
+                     "the reader and the converter in WebAssembly, inlined as base64"});
     std::vector<double> chosenMs;
     Browser browser;
     const std::string url = "file://" + std::filesystem::absolute(browserPage).string();
@@ -143,15 +143,18 @@ bool timeBrowserPage(const std::string& browserPage, const std::string& page, co
 
 // A mesh converted in the browser page, from choosing it in the file picker
 // to the converted head's first frame, against the native arg-convert of
-// the same file into a folder, in a browser already running, after a
-// warm-up of each.
+// the same file into a folder, in a browser already running, the page's
+// converter started, after a warm-up of each.
 bool timeConversion(const std::string& browserPage, const std::string& mesh, const std::string& converter,
                     const std::string& work, int runs) {
     std::vector<double> pageMs, nativeMs;
     Browser browser;
     const std::string url = "file://" + std::filesystem::absolute(browserPage).string();
     for (int i = 0; i <= runs; ++i) {
-        if (!browser.open(url) || !browser.waitUntil("document.documentElement.dataset.state === 'waiting'", 60000)) {
+        // As a user chooses: the page open, its converter started.
+        if (!browser.open(url) || !browser.waitUntil("document.documentElement.dataset.state === 'waiting' && "
+                                                     "document.documentElement.dataset.converter === 'ready'",
+                                                     60000)) {
             std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
             return false;
         }

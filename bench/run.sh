@@ -135,7 +135,7 @@ sentences() {
         else if ($2 == "page open")
             printf "- Page open, %s: in a browser already running, %.0f ms from the navigation to the page'"'"'s first frame of the head, %.2f times headview-shot'"'"'s run.\n", $3, $4, r
         else if ($2 == "browser page size")
-            printf "- Browser page, %s: the one file with the reader in WebAssembly is %.2f MiB, %.2f times the exported page of the demo head (%.1f MiB), and holds no head of its own.\n", $3, $4, r, $6
+            printf "- Browser page, %s: the one file with the reader and the converter in WebAssembly is %.2f MiB, %.2f times the exported page of the demo head (%.1f MiB), and holds no head of its own.\n", $3, $4, r, $6
         else if ($2 == "browser page open")
             printf "- Browser page open, %s: %.0f ms from choosing the folder in its picker to the first frame, the folder read and its textures handed over in WebAssembly, %.2f times the exported page'"'"'s own open (%.0f ms).\n", $3, $4, r, $6
         else if ($2 == "browser page convert")

@@ -2,17 +2,24 @@
 // a mesh and its files, as the page chose them, written into the
 // converter's memory file system under their own names, converted by
 // arg-convert's run with the page's options, and the folder it wrote (or
-// what it said) handed back. One conversion a worker: the page ends it past
-// the limits, and starts the next afresh.
+// what it said) handed back. One conversion a worker: the page ends it
+// after it, or past the limits, and has the next one started.
 'use strict';
+
+// The module starts as the worker does, before any mesh comes, so that the
+// page can keep one ready.
+let printed = [];
+const starting = createConverter({
+  print: (line) => printed.push({ stream: 'out', line }),
+  printErr: (line) => printed.push({ stream: 'err', line }),
+});
+
+starting.then(() => self.postMessage({ ready: true }));
 
 self.onmessage = async (event) => {
   const { folder, files, input, output, options } = event.data;
-  const printed = [];
-  const converter = await createConverter({
-    print: (line) => printed.push({ stream: 'out', line }),
-    printErr: (line) => printed.push({ stream: 'err', line }),
-  });
+  printed = [];
+  const converter = await starting;
   const FS = converter.FS;
   // The working folder holds what the user chose, by its names, so that
   // the converter's messages name the files as the user knows them.

@@ -25,6 +25,7 @@
     module.FS.chdir(drops);
     document.getElementById('time-limit').placeholder = module.ccall('headviewConvertSeconds', 'number', [], []);
     loader = module;
+    spareWorker = startWorker();
     root.dataset.state = 'waiting';
   }, (error) => {
     showMessage(`This browser cannot run the page's reader (WebAssembly): ${error}.`);
@@ -204,6 +205,21 @@
     return options;
   }
 
+  // A converter's worker, its module starting at once; one is kept ready
+  // for the next mesh, as starting it takes longer than many conversions.
+  // Its readiness shows as data-converter="ready" on the page.
+  function startWorker() {
+    const url = URL.createObjectURL(new Blob([workerScript], { type: 'text/javascript' }));
+    const worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    delete root.dataset.converter;
+    worker.onmessage = (event) => {
+      if (event.data.ready && worker === spareWorker) root.dataset.converter = 'ready';
+    };
+    return worker;
+  }
+  let spareWorker = null;
+
   // MESH and the files beside it converted in a worker of its own, ended
   // past the converter's time limit or when it runs out of memory. Answers
   // { output, written, printed } for a folder written, else { refusal }, a
@@ -219,15 +235,17 @@
       .map(async (item) => ({ name: item.name, bytes: await item.file.arrayBuffer() })));
     const stem = mesh.name.replace(/\.[^.]*$/, '') || 'head';
     const output = files.some((file) => file.name === stem) ? 'head' : stem;
-    const url = URL.createObjectURL(new Blob([workerScript], { type: 'text/javascript' }));
-    const worker = new Worker(url);
-    URL.revokeObjectURL(url);
+    const worker = spareWorker || startWorker();
+    spareWorker = null;
+    delete root.dataset.converter;
     const answer = await new Promise((resolve) => {
       const timer = setTimeout(() => resolve({
         refusal: `${mesh.name}: the conversion took longer than ${seconds} s and was stopped (the time limit raises it).`,
       }), seconds * 1000);
       const done = (result) => { clearTimeout(timer); resolve(result); };
-      worker.onmessage = (event) => done(event.data);
+      worker.onmessage = (event) => {
+        if (!event.data.ready) done(event.data);
+      };
       worker.onerror = (event) => {
         event.preventDefault();
         done({ ended: event.message || 'the worker failed' });
@@ -236,6 +254,7 @@
                          files.map((file) => file.bytes));
     });
     worker.terminate();
+    spareWorker = startWorker();
     if (answer.refusal) return answer;
     if (answer.ended)
       return {
