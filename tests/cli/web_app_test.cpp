@@ -391,6 +391,11 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
     choose(browser, Route::drop, folders().demo);
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
     EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    // And the next mesh is converted, in a worker of its own.
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
+                                  "document.title === 'human - headview'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
     expectOnlyThePageAskedFor(browser);
 }
 
