@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/packages.sh
-ensure_packages "${WEB_PACKAGES[@]}" "${WEB_SOURCE_PACKAGES[@]}"
+ensure_packages "${WEB_PACKAGES[@]}"
 
 prefix=${1:-build/web-deps/prefix}
 mkdir -p "$prefix"

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ extern "C" {
 
 // Runs arg-convert with ARGUMENTS, a JSON array of its command line after
 // the program's name, and answers its exit status (2 when the array is not
-// one of strings).
+// one of strings), or -1 when the page's memory ran out on the way, which
+// the page says in its own words (no child holds the import to a limit
+// here: the module's most memory is the limit).
 EMSCRIPTEN_KEEPALIVE int headviewConvert(const char* arguments) {
     const nlohmann::json line = nlohmann::json::parse(arguments, nullptr, false);
     if (!line.is_array()) return 2;
@@ -31,6 +34,8 @@ EMSCRIPTEN_KEEPALIVE int headviewConvert(const char* arguments) {
     argv.push_back(nullptr);
     try {
         return runArgConvert(int(words.size()), argv.data());
+    } catch (const std::bad_alloc&) {
+        return -1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "arg-convert: %s\n", error.what());
         return 1;

@@ -256,9 +256,9 @@
     worker.terminate();
     spareWorker = startWorker();
     if (answer.refusal) return answer;
-    if (answer.ended)
+    if (answer.ended || answer.status === -1)
       return {
-        refusal: /memory|alloc/i.test(answer.ended)
+        refusal: answer.status === -1 || /memory|alloc/i.test(answer.ended)
           ? `${mesh.name}: the conversion needed more than the converter's memory limit (${converterMemory}) and was stopped.`
           : `${mesh.name}: the converter stopped: ${answer.ended}.`,
       };
