@@ -285,25 +285,61 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The figure converted by the native arg-convert as a user would run it
-// beside the file (human.zae human), so that its messages name the files
-// as the page names them.
-struct NativeFigure {
+// A mesh converted by the native arg-convert as a user would run it beside
+// its files (MESH NAME, where NAME is the mesh's without its extension), so
+// that its messages name the files as the page names them: FILES copied,
+// the first of them the mesh, with MORE options.
+struct NativeConversion {
     TempDir dir;
-    std::string folder = dir.file("human");
+    std::string name;
+    std::string folder;
     ToolRun run;
     std::map<std::string, std::vector<uint8_t>> bytes;
 
-    NativeFigure() {
-        std::filesystem::copy_file(kFigure, dir.file("human.zae"));
-        run = runTool(ARG_CONVERT_BINARY, {"human.zae", "human"}, dir.path());
+    explicit NativeConversion(const std::vector<std::string>& files, const std::vector<std::string>& more = {}) {
+        for (const std::string& file : files)
+            std::filesystem::copy_file(file, dir.file(std::filesystem::path(file).filename().string()));
+        const std::filesystem::path mesh = std::filesystem::path(files.front()).filename();
+        name = mesh.stem().string();
+        folder = dir.file(name);
+        std::vector<std::string> args = {mesh.string(), name};
+        args.insert(args.end(), more.begin(), more.end());
+        run = runTool(ARG_CONVERT_BINARY, args, dir.path());
         bytes = folderBytes(folder);
     }
 };
 
+// What the converter printed, as the page shows it under the head: its
+// warnings (as "arg-convert: MESH: warning: ..."), then its summary.
+std::string printedNotes(const ToolRun& run) {
+    std::string notes;
+    for (const std::string& line : linesOf(run.err)) notes += (notes.empty() ? "" : "\n") + line;
+    for (const std::string& line : linesOf(run.out)) notes += (notes.empty() ? "" : "\n") + line;
+    return notes;
+}
+
+// "Save folder" downloads NAME.zip into DOWNLOADS, which unpacks to NAME/
+// holding EXPECTED's files, byte for byte.
+void expectSavedFolder(Browser& browser, const std::string& downloads, const std::string& name,
+                       const std::map<std::string, std::vector<uint8_t>>& expected) {
+    browser.evaluate("document.getElementById('save-folder').click()");
+    const std::vector<uint8_t> zip = downloaded(downloads, name + ".zip");
+    ASSERT_FALSE(zip.empty()) << "nothing downloaded";
+    const std::string unpacked = downloads + "/unpacked-" + name;
+    const ToolRun unzipped = runTool("/usr/bin/unzip", {"-q", downloads + "/" + name + ".zip", "-d", unpacked});
+    ASSERT_EQ(unzipped.status, 0) << unzipped.err;
+    const std::map<std::string, std::vector<uint8_t>> saved = folderBytes(unpacked + "/" + name);
+    EXPECT_EQ(saved.size(), expected.size());
+    for (const auto& [file, bytes] : expected) {
+        const auto found = saved.find(file);
+        ASSERT_NE(found, saved.end()) << file << " is not in the saved folder";
+        EXPECT_TRUE(found->second == bytes) << file << " differs from the native arg-convert's";
+    }
+}
+
 TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheViewerAndSavedAsItsFolder) {
     if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
-    const NativeFigure native;
+    const NativeConversion native({kFigure});
     ASSERT_EQ(native.run.status, 0) << native.run.err;
     const TempDir out;
     Browser browser;
@@ -316,13 +352,9 @@ TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheView
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
         << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
 
-    // The converter's warnings (as "arg-convert: human.zae: warning: ..."),
-    // then its summary, as the native tool prints them.
-    std::vector<std::string> said = linesOf(native.run.err);
-    for (const std::string& line : linesOf(native.run.out)) said.push_back(line);
-    ASSERT_FALSE(said.empty());
-    std::string notes;
-    for (const std::string& line : said) notes += (notes.empty() ? "" : "\n") + line;
+    // The converter's warnings and summary, as the native tool prints them.
+    const std::string notes = printedNotes(native.run);
+    ASSERT_FALSE(notes.empty());
     EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent").get<std::string>(), notes);
     EXPECT_FALSE(contains(notes, "/drops"));
 
@@ -334,19 +366,7 @@ TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheView
     ASSERT_EQ(page.width, canvas.width) << browser.problem();
 
     // Saved, the folder is the native one byte for byte.
-    browser.evaluate("document.getElementById('save-folder').click()");
-    const std::vector<uint8_t> zip = downloaded(downloads, "human.zip");
-    ASSERT_FALSE(zip.empty()) << "nothing downloaded";
-    const std::string unpacked = out.file("unpacked");
-    const ToolRun unzipped = runTool("/usr/bin/unzip", {"-q", downloads + "/human.zip", "-d", unpacked});
-    ASSERT_EQ(unzipped.status, 0) << unzipped.err;
-    const std::map<std::string, std::vector<uint8_t>> saved = folderBytes(unpacked + "/human");
-    EXPECT_EQ(saved.size(), native.bytes.size());
-    for (const auto& [name, bytes] : native.bytes) {
-        const auto found = saved.find(name);
-        ASSERT_NE(found, saved.end()) << name << " is not in the saved folder";
-        EXPECT_TRUE(found->second == bytes) << name << " differs from the native arg-convert's";
-    }
+    expectSavedFolder(browser, downloads, "human", native.bytes);
 
     const Picture viewer = shoot(native.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height));
     ASSERT_EQ(viewer.width, page.width);
@@ -398,5 +418,55 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
         << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
     expectOnlyThePageAskedFor(browser);
 }
+
+// A mesh with its material library and textures, chosen together, and the
+// page's options as arg-convert's: the same folder and the same words.
+struct OptionCase {
+    const char* name;
+    const char* mesh;  // beside it in the test models: its material library and textures
+    const char* setOptions;  // the page's options set, as JavaScript
+    std::vector<std::string> flags;  // the same options for arg-convert
+};
+const char* const kSpider = "/usr/share/assimp/models/OBJ/spider.obj";
+const OptionCase kOptionCases[] = {
+    {"WithItsTextures", kSpider, "", {}},
+    {"MergedAndTurned", kSpider,
+     "document.getElementById('merge-materials').checked = true;"
+     "document.getElementById('up').value = '+z'; document.getElementById('front').value = '-y';",
+     {"--merge-materials", "--up", "+z", "--front", "-y"}},
+    {"SimplifiedWithoutEyes", kSpider,
+     "document.getElementById('simplify').checked = true; document.getElementById('no-eyes').checked = true;",
+     {"--simplify", "--no-eyes"}},
+};
+
+class BrowserPageOptions : public PageBuilt, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(BrowserPageOptions, TheMeshIsConvertedAsArgConvertDoesWithTheSameOptions) {
+    const OptionCase& row = GetParam();
+    if (!std::filesystem::exists(row.mesh)) GTEST_SKIP() << row.mesh << " is not installed (assimp-testmodels)";
+    std::vector<std::string> files = {row.mesh, std::filesystem::path(row.mesh).replace_extension(".mtl").string()};
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(row.mesh).parent_path()))
+        if (entry.path().extension() == ".jpg") files.push_back(entry.path().string());
+    const NativeConversion native(files, row.flags);
+    ASSERT_EQ(native.run.status, 0) << native.run.err;
+    const TempDir out;
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    browser.evaluate(row.setOptions);
+    browser.chooseFiles("#pick-files", files);
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent").get<std::string>(),
+              printedNotes(native.run));
+    expectSavedFolder(browser, downloads, native.name, native.bytes);
+    expectOnlyThePageAskedFor(browser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BrowserPageOptions, ::testing::ValuesIn(kOptionCases),
+                         [](const ::testing::TestParamInfo<OptionCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
