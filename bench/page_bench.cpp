@@ -147,7 +147,7 @@ bool timeBrowserPage(const std::string& browserPage, const std::string& page, co
 // converter started, after a warm-up of each.
 bool timeConversion(const std::string& browserPage, const std::string& mesh, const std::string& converter,
                     const std::string& work, int runs) {
-    std::vector<double> pageMs, nativeMs;
+    std::vector<double> pageMs, convertMs, nativeMs;
     Browser browser;
     const std::string url = "file://" + std::filesystem::absolute(browserPage).string();
     for (int i = 0; i <= runs; ++i) {
@@ -165,6 +165,7 @@ bool timeConversion(const std::string& browserPage, const std::string& mesh, con
         }
         const double first = std::stod(browser.evaluate("document.documentElement.dataset.firstFrameMs").get<std::string>());
         const double chosen = std::stod(browser.evaluate("document.documentElement.dataset.openedAt").get<std::string>());
+        const double converted = std::stod(browser.evaluate("document.documentElement.dataset.convertedAt").get<std::string>());
         const double native = runMs({converter, mesh, work + "/converted"});
         if (native < 0) {
             std::fprintf(stderr, "page-bench: %s could not convert %s\n", converter.c_str(), mesh.c_str());
@@ -172,12 +173,14 @@ bool timeConversion(const std::string& browserPage, const std::string& mesh, con
         }
         if (i == 0) continue;
         pageMs.push_back(first - chosen);
+        convertMs.push_back(converted - chosen);
         nativeMs.push_back(native);
     }
     const std::string name = std::filesystem::path(mesh).filename().string();
     bench::printRow({"browser page convert", name + " chosen to the converted head's first frame",
                      bench::median(pageMs), "arg-convert", bench::median(nativeMs), 3, "ms",
-                     "median of " + std::to_string(runs) + " runs each; arg-convert from its fork to its folder written"});
+                     "median of " + std::to_string(runs) + " runs each, " + std::to_string(int(bench::median(convertMs))) +
+                         " ms of it the conversion in the worker; arg-convert from its fork to its folder written"});
     return true;
 }
 

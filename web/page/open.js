@@ -120,6 +120,7 @@
       root.dataset.state = 'converting';
       showMessage(`Converting ${mesh.name}...`);
       const answer = await convert(folder, chosen, mesh);
+      root.dataset.convertedAt = performance.now().toFixed(1);
       converted = answer.printed || [];
       if (!answer.written) {
         shown = null;
