@@ -423,18 +423,20 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
 // page's options as arg-convert's: the same folder and the same words.
 struct OptionCase {
     const char* name;
+    Route route;  // the file picker, or the files dropped
     const char* mesh;  // beside it in the test models: its material library and textures
     const char* setOptions;  // the page's options set, as JavaScript
     std::vector<std::string> flags;  // the same options for arg-convert
 };
 const char* const kSpider = "/usr/share/assimp/models/OBJ/spider.obj";
 const OptionCase kOptionCases[] = {
-    {"WithItsTextures", kSpider, "", {}},
-    {"MergedAndTurned", kSpider,
+    {"WithItsTextures", Route::filePicker, kSpider, "", {}},
+    {"DroppedWithItsTextures", Route::drop, kSpider, "", {}},
+    {"MergedAndTurned", Route::filePicker, kSpider,
      "document.getElementById('merge-materials').checked = true;"
      "document.getElementById('up').value = '+z'; document.getElementById('front').value = '-y';",
      {"--merge-materials", "--up", "+z", "--front", "-y"}},
-    {"SimplifiedWithoutEyes", kSpider,
+    {"SimplifiedWithoutEyes", Route::filePicker, kSpider,
      "document.getElementById('simplify').checked = true; document.getElementById('no-eyes').checked = true;",
      {"--simplify", "--no-eyes"}},
 };
@@ -456,7 +458,10 @@ TEST_P(BrowserPageOptions, TheMeshIsConvertedAsArgConvertDoesWithTheSameOptions)
     std::filesystem::create_directories(downloads);
     browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
     browser.evaluate(row.setOptions);
-    browser.chooseFiles("#pick-files", files);
+    if (row.route == Route::drop)
+        browser.dropFiles(300, 300, files);
+    else
+        browser.chooseFiles("#pick-files", files);
     ASSERT_TRUE(browser.ok()) << browser.problem();
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
         << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
