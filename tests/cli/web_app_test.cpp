@@ -419,6 +419,38 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
     expectOnlyThePageAskedFor(browser);
 }
 
+// A mesh the converter refuses gets the converter's own sentence, naming
+// the file as the user chose it, and the page takes the next mesh.
+TEST_F(BrowserPageConverting, AMeshTheConverterRefusesGetsItsSentenceAndTheNextIsShown) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    const TempDir source;
+    // A face whose corners name vertices the file does not have.
+    const std::string bad = source.file("broken.obj");
+    {
+        std::FILE* out = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("v 0 0 0\nf 1 7 9\n", out);
+        std::fclose(out);
+    }
+    const NativeConversion native({bad});
+    ASSERT_NE(native.run.status, 0);
+    ASSERT_FALSE(native.run.err.empty());
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    browser.chooseFiles("#pick-files", {bad});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    EXPECT_EQ(message, printedNotes(native.run) + "\nOpen or drop another mesh or folder.");
+    EXPECT_EQ(browser.evaluate("document.getElementById('save-folder').hidden"), true);
+
+    browser.dropFiles(300, 300, {kFigure});
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    expectOnlyThePageAskedFor(browser);
+}
+
 // A mesh with its material library and textures, chosen together, and the
 // page's options as arg-convert's: the same folder and the same words.
 struct OptionCase {
