@@ -11,10 +11,13 @@
 //   browser page size: its bytes against arg-export's page of the demo head;
 //   browser page open: from choosing the demo folder in its folder picker to
 //     its first frame, against the exported page's own open.
+// With --convert MESH --converter BIN (arg-convert) beside --browser-page:
+//   browser page convert: MESH chosen in the page's file picker to the
+//     converted head's first frame, against arg-convert of the same file.
 // With --poses DIR it also writes the page's frame at the five poses there
 // (rest, yaw 30 and -30, pitch 15 and -10) as PPM files.
 //   page-bench --page FILE --folder DIR --shot BIN [--runs 5] [--frame-seconds 3] [--poses DIR]
-//              [--browser-page FILE]
+//              [--browser-page FILE [--convert MESH --converter BIN]]
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,18 +46,28 @@ double folderBytes(const std::string& folder) {
     return total;
 }
 
-// Milliseconds from the fork to the end of headview-shot writing its PNG.
-double shotMs(const std::string& shot, const std::string& folder, const std::string& out) {
+// Milliseconds from the fork to the end of a program run with ARGS (its
+// path first), or -1 when it failed; what it prints goes nowhere.
+double runMs(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     const double start = bench::now();
     const pid_t pid = fork();
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
-        execl(shot.c_str(), shot.c_str(), folder.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? (bench::now() - start) * 1000 : -1;
+}
+
+// Milliseconds from the fork to the end of headview-shot writing its PNG.
+double shotMs(const std::string& shot, const std::string& folder, const std::string& out) {
+    return runMs({shot, folder, out});
 }
 
 const char* const kDrawn = "document.documentElement.dataset.state === 'drawn'";
@@ -104,7 +117,7 @@ bool timeBrowserPage(const std::string& browserPage, const std::string& page, co
     bench::printRow({"browser page size", "the one-file browser page against the demo head's exported page",
                      mib(double(std::filesystem::file_size(browserPage))), "exported page",
                      mib(double(std::filesystem::file_size(page))), 0, "MiB",
-                     "the reader in WebAssembly, inlined as base64"});
+                     "the reader and the converter in WebAssembly, inlined as base64"});
     std::vector<double> chosenMs;
     Browser browser;
     const std::string url = "file://" + std::filesystem::absolute(browserPage).string();
@@ -125,6 +138,49 @@ bool timeBrowserPage(const std::string& browserPage, const std::string& page, co
     bench::printRow({"browser page open", "demo folder chosen to its first frame", bench::median(chosenMs),
                      "exported page's open", exportedOpenMs, 1.5, "ms",
                      "median of " + std::to_string(runs) + " runs; the page's own clock"});
+    return true;
+}
+
+// A mesh converted in the browser page, from choosing it in the file picker
+// to the converted head's first frame, against the native arg-convert of
+// the same file into a folder, in a browser already running, the page's
+// converter started, after a warm-up of each.
+bool timeConversion(const std::string& browserPage, const std::string& mesh, const std::string& converter,
+                    const std::string& work, int runs) {
+    std::vector<double> pageMs, convertMs, nativeMs;
+    Browser browser;
+    const std::string url = "file://" + std::filesystem::absolute(browserPage).string();
+    for (int i = 0; i <= runs; ++i) {
+        // As a user chooses: the page open, its converter started.
+        if (!browser.open(url) || !browser.waitUntil("document.documentElement.dataset.state === 'waiting' && "
+                                                     "document.documentElement.dataset.converter === 'ready'",
+                                                     60000)) {
+            std::fprintf(stderr, "page-bench: %s\n", browser.problem().c_str());
+            return false;
+        }
+        browser.chooseFiles("#pick-files", {std::filesystem::absolute(mesh).string()});
+        if (!browser.waitUntil(kDrawn, 120000)) {
+            std::fprintf(stderr, "page-bench: the browser page converted nothing: %s\n", browser.problem().c_str());
+            return false;
+        }
+        const double first = std::stod(browser.evaluate("document.documentElement.dataset.firstFrameMs").get<std::string>());
+        const double chosen = std::stod(browser.evaluate("document.documentElement.dataset.openedAt").get<std::string>());
+        const double converted = std::stod(browser.evaluate("document.documentElement.dataset.convertedAt").get<std::string>());
+        const double native = runMs({converter, mesh, work + "/converted"});
+        if (native < 0) {
+            std::fprintf(stderr, "page-bench: %s could not convert %s\n", converter.c_str(), mesh.c_str());
+            return false;
+        }
+        if (i == 0) continue;
+        pageMs.push_back(first - chosen);
+        convertMs.push_back(converted - chosen);
+        nativeMs.push_back(native);
+    }
+    const std::string name = std::filesystem::path(mesh).filename().string();
+    bench::printRow({"browser page convert", name + " chosen to the converted head's first frame",
+                     bench::median(pageMs), "arg-convert", bench::median(nativeMs), 3, "ms",
+                     "median of " + std::to_string(runs) + " runs each, " + std::to_string(int(bench::median(convertMs))) +
+                         " ms of it the conversion in the worker; arg-convert from its fork to its folder written"});
     return true;
 }
 
@@ -195,6 +251,7 @@ int main(int argc, char** argv) {
     const std::string page = options.text("page", ""), folder = options.text("folder", "");
     const std::string shot = options.text("shot", ""), poses = options.text("poses", "");
     const std::string browserPage = options.text("browser-page", "");
+    const std::string mesh = options.text("convert", ""), converter = options.text("converter", "");
     const int runs = options.number("runs", 5), frameSeconds = options.number("frame-seconds", 3);
     if (page.empty() || folder.empty() || shot.empty()) {
         std::fprintf(stderr, "usage: page-bench --page FILE --folder DIR --shot BIN [--runs N] [--frame-seconds S]\n");
@@ -209,6 +266,9 @@ int main(int argc, char** argv) {
     double openMs = 0;
     if (!timeStarts(url, shot, folder, out, runs, openMs) || !timeFrames(url, frameSeconds)) return 1;
     if (!browserPage.empty() && !timeBrowserPage(browserPage, page, folder, runs, openMs)) return 1;
+    if (!browserPage.empty() && !mesh.empty() &&
+        !timeConversion(browserPage, mesh, converter, std::filesystem::path(page).parent_path().string(), runs))
+        return 1;
     if (!poses.empty() && !writePoses(url, poses)) return 1;
     return 0;
 }

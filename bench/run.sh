@@ -59,7 +59,12 @@ fi
 
 # The browser page, where the web build made it (test.sh's web stage, or the
 # README's steps).
-[ -s build/web/headview.html ] && page_args+=(--browser-page "$PWD/build/web/headview.html")
+# With the packaged figure, the page converts it beside arg-convert.
+if [ -s build/web/headview.html ]; then
+    page_args+=(--browser-page "$PWD/build/web/headview.html")
+    figure=/usr/share/assimp/models/Collada/human.zae
+    [ -s "$figure" ] && page_args+=(--convert "$figure" --converter "$build/bin/arg-convert")
+fi
 
 results=$work/results.tsv
 export LIBGL_ALWAYS_SOFTWARE=1
@@ -133,9 +138,11 @@ sentences() {
         else if ($2 == "page open")
             printf "- Page open, %s: in a browser already running, %.0f ms from the navigation to the page'"'"'s first frame of the head, %.2f times headview-shot'"'"'s run.\n", $3, $4, r
         else if ($2 == "browser page size")
-            printf "- Browser page, %s: the one file with the reader in WebAssembly is %.2f MiB, %.2f times the exported page of the demo head (%.1f MiB), and holds no head of its own.\n", $3, $4, r, $6
+            printf "- Browser page, %s: the one file with the reader and the converter in WebAssembly is %.2f MiB, %.2f times the exported page of the demo head (%.1f MiB), and holds no head of its own.\n", $3, $4, r, $6
         else if ($2 == "browser page open")
             printf "- Browser page open, %s: %.0f ms from choosing the folder in its picker to the first frame, the folder read and its textures handed over in WebAssembly, %.2f times the exported page'"'"'s own open (%.0f ms).\n", $3, $4, r, $6
+        else if ($2 == "browser page convert")
+            printf "- Browser page convert, %s: %.0f ms from choosing the mesh in the page'"'"'s file picker to the converted head'"'"'s first frame (the import and conversion in a worker, in WebAssembly), %.2f times the native arg-convert (%.0f ms).\n", $3, $4, r, $6
         else if ($2 == "page frame")
             printf "- Page frame, %s: %.1f ms on Chromium'"'"'s software renderer (SwiftShader, no GPU), %.2f times a 60 Hz display'"'"'s frame; the viewer'"'"'s frame on Mesa is the peer frame row'"'"'s first figure.\n", $3, $4, r
         else if ($2 == "convert" && $3 ~ /simplify/)

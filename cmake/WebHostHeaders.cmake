@@ -23,10 +23,12 @@ headview_host_headers(CLI11::CLI11 CLI)
 headview_host_headers(nlohmann_json::nlohmann_json nlohmann)
 # stb's headers are included by their own names, from their folder.
 headview_host_headers(PkgConfig::STB stb /stb)
-# Debian links the implementation from its shared library; here it is built
-# from the header, as the header allows.
-file(WRITE ${PROJECT_BINARY_DIR}/host-headers/stb_image_write.c
-     "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
-add_library(stb_image_write STATIC ${PROJECT_BINARY_DIR}/host-headers/stb_image_write.c)
-target_link_libraries(stb_image_write PRIVATE PkgConfig__STB)
-target_link_libraries(PkgConfig__STB INTERFACE stb_image_write)
+# Debian links the implementations from its shared library; here they are
+# built from the headers, as the headers allow (the tools use these three).
+file(WRITE ${PROJECT_BINARY_DIR}/host-headers/stb.c
+     "#define STB_IMAGE_IMPLEMENTATION\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n"
+     "#define STB_IMAGE_RESIZE_IMPLEMENTATION\n#include <stb_image.h>\n#include <stb_image_write.h>\n"
+     "#include <stb_image_resize.h>\n")
+add_library(stb STATIC ${PROJECT_BINARY_DIR}/host-headers/stb.c)
+target_link_libraries(stb PRIVATE PkgConfig__STB)
+target_link_libraries(PkgConfig__STB INTERFACE stb)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/file_stream.h"
+#include "model/budgets.h"
 #include "model/head_folder.h"
 #include "model/model.h"
 #include "tools/arg_export/exporter.h"
@@ -112,5 +113,10 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* headviewTexture(int index) {
 EMSCRIPTEN_KEEPALIVE int headviewTextureSize(int index) {
     return index >= 0 && size_t(index) < pixels.size() ? int(pixels[size_t(index)].size()) : 0;
 }
+
+// The converter's limits, which the page holds its worker to: the seconds a
+// conversion may take and the memory (GB) its import may.
+EMSCRIPTEN_KEEPALIVE double headviewConvertSeconds() { return kImportSeconds; }
+EMSCRIPTEN_KEEPALIVE double headviewConvertMemoryGb() { return kImportMemoryGb; }
 
 }  // extern "C"

@@ -2,11 +2,14 @@
 // real browser: a model folder chosen with its pickers or dropped on it is
 // read by the viewer's reader in WebAssembly and drawn as headview-shot
 // draws it; a folder that does not show is said in arg-info's words, and
-// the page takes the next one; nothing but the page itself is asked for.
+// the page takes the next one; a mesh is converted in the page as
+// arg-convert converts it, and saved as its folder; nothing but the page
+// itself is asked for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,8 +82,13 @@ void choose(Browser& browser, Route route, const std::string& folder) {
     ASSERT_TRUE(browser.ok()) << browser.problem();
 }
 
+// The page itself, and the converter's worker, which the page starts from
+// a blob of its own memory (blob: URLs never leave the browser).
 void expectOnlyThePageAskedFor(const Browser& browser) {
-    for (const std::string& url : browser.requests()) EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
+    for (const std::string& url : browser.requests()) {
+        if (url.rfind("blob:", 0) == 0) continue;
+        EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
+    }
 }
 
 struct RouteCase {
@@ -256,5 +264,240 @@ TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
     EXPECT_EQ(saved.size(), expected.size());
     EXPECT_TRUE(saved == expected) << "the saved page differs from arg-export's";
 }
+
+using BrowserPageConverting = PageBuilt;
+
+const std::string kFigure = "/usr/share/assimp/models/Collada/human.zae";
+
+// The lines of TEXT, each without its newline.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    if (from < text.size()) lines.push_back(text.substr(from));
+    return lines;
+}
+
+// A mesh converted by the native arg-convert as a user would run it beside
+// its files (MESH NAME, where NAME is the mesh's without its extension), so
+// that its messages name the files as the page names them: FILES copied,
+// the first of them the mesh, with MORE options.
+struct NativeConversion {
+    TempDir dir;
+    std::string name;
+    std::string folder;
+    ToolRun run;
+    std::map<std::string, std::vector<uint8_t>> bytes;
+
+    explicit NativeConversion(const std::vector<std::string>& files, const std::vector<std::string>& more = {}) {
+        for (const std::string& file : files)
+            std::filesystem::copy_file(file, dir.file(std::filesystem::path(file).filename().string()));
+        const std::filesystem::path mesh = std::filesystem::path(files.front()).filename();
+        name = mesh.stem().string();
+        folder = dir.file(name);
+        std::vector<std::string> args = {mesh.string(), name};
+        args.insert(args.end(), more.begin(), more.end());
+        run = runTool(ARG_CONVERT_BINARY, args, dir.path());
+        bytes = folderBytes(folder);
+    }
+};
+
+// What the converter printed, as the page shows it under the head: its
+// warnings (as "arg-convert: MESH: warning: ..."), then its summary.
+std::string printedNotes(const ToolRun& run) {
+    std::string notes;
+    for (const std::string& line : linesOf(run.err)) notes += (notes.empty() ? "" : "\n") + line;
+    for (const std::string& line : linesOf(run.out)) notes += (notes.empty() ? "" : "\n") + line;
+    return notes;
+}
+
+// "Save folder" downloads NAME.zip into DOWNLOADS, which unpacks to NAME/
+// holding EXPECTED's files, byte for byte.
+void expectSavedFolder(Browser& browser, const std::string& downloads, const std::string& name,
+                       const std::map<std::string, std::vector<uint8_t>>& expected) {
+    browser.evaluate("document.getElementById('save-folder').click()");
+    const std::vector<uint8_t> zip = downloaded(downloads, name + ".zip");
+    ASSERT_FALSE(zip.empty()) << "nothing downloaded";
+    const std::string unpacked = downloads + "/unpacked-" + name;
+    const ToolRun unzipped = runTool("/usr/bin/unzip", {"-q", downloads + "/" + name + ".zip", "-d", unpacked});
+    ASSERT_EQ(unzipped.status, 0) << unzipped.err;
+    const std::map<std::string, std::vector<uint8_t>> saved = folderBytes(unpacked + "/" + name);
+    EXPECT_EQ(saved.size(), expected.size());
+    for (const auto& [file, bytes] : expected) {
+        const auto found = saved.find(file);
+        ASSERT_NE(found, saved.end()) << file << " is not in the saved folder";
+        EXPECT_TRUE(found->second == bytes) << file << " differs from the native arg-convert's";
+    }
+}
+
+TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheViewerAndSavedAsItsFolder) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    const NativeConversion native({kFigure});
+    ASSERT_EQ(native.run.status, 0) << native.run.err;
+    const TempDir out;
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+
+    // The converter's warnings and summary, as the native tool prints them.
+    const std::string notes = printedNotes(native.run);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent").get<std::string>(), notes);
+    EXPECT_FALSE(contains(notes, "/drops"));
+
+    // The notes lie over the canvas's foot; the head is compared without them.
+    browser.evaluate("document.getElementById('notes').hidden = true");
+    const Canvas canvas = canvasOf(browser);
+    ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << browser.problem();
+    const BrowserFrame page = browser.capture(canvas.x, canvas.y, canvas.width, canvas.height);
+    ASSERT_EQ(page.width, canvas.width) << browser.problem();
+
+    // Saved, the folder is the native one byte for byte.
+    expectSavedFolder(browser, downloads, "human", native.bytes);
+
+    const Picture viewer = shoot(native.folder, std::to_string(canvas.width) + "x" + std::to_string(canvas.height));
+    ASSERT_EQ(viewer.width, page.width);
+    ASSERT_EQ(viewer.height, page.height);
+    const Comparison result = compare(viewer, page);
+    std::printf("human.zae: %ld of %ld head pixels differ by more than %d (%.4f %%)\n", result.differing,
+                result.headPixels, kColourTolerance,
+                100.0 * double(result.differing) / double(std::max(1L, result.headPixels)));
+    EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
+    EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
+    if (HasFailure()) {
+        const std::string keep = std::string(::testing::TempDir()) + "browser-page-human.ppm";
+        if (FILE* file = std::fopen(keep.c_str(), "wb")) {
+            std::fprintf(file, "P6 %d %d 255\n", page.width, page.height);
+            std::fwrite(page.rgb.data(), 1, page.rgb.size(), file);
+            std::fclose(file);
+            std::printf("the page's frame is in %s\n", keep.c_str());
+        }
+    }
+    expectOnlyThePageAskedFor(browser);
+}
+
+// Past the converter's time limit (the page's option, here shorter than the
+// worker takes to start) the worker is ended, which the page says in a
+// sentence, and it takes the next.
+TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    ASSERT_EQ(folders().problem, "");
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    browser.evaluate("document.getElementById('time-limit').value = '0.001'");
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    EXPECT_TRUE(contains(message, "human.zae")) << message;
+    EXPECT_TRUE(contains(message, "human.zae: the conversion took longer than 0.001 s and was stopped")) << message;
+    EXPECT_FALSE(contains(message, "/drops")) << message;
+    EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
+
+    browser.evaluate("document.getElementById('time-limit').value = ''");
+    choose(browser, Route::drop, folders().demo);
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    // And the next mesh is converted, in a worker of its own.
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
+                                  "document.title === 'human - headview'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    expectOnlyThePageAskedFor(browser);
+}
+
+// A mesh the converter refuses gets the converter's own sentence, naming
+// the file as the user chose it, and the page takes the next mesh.
+TEST_F(BrowserPageConverting, AMeshTheConverterRefusesGetsItsSentenceAndTheNextIsShown) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    const TempDir source;
+    // A face whose corners name vertices the file does not have.
+    const std::string bad = source.file("broken.obj");
+    {
+        std::FILE* out = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("v 0 0 0\nf 1 7 9\n", out);
+        std::fclose(out);
+    }
+    const NativeConversion native({bad});
+    ASSERT_NE(native.run.status, 0);
+    ASSERT_FALSE(native.run.err.empty());
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    browser.chooseFiles("#pick-files", {bad});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    EXPECT_EQ(message, printedNotes(native.run) + "\nOpen or drop another mesh or folder.");
+    EXPECT_EQ(browser.evaluate("document.getElementById('save-folder').hidden"), true);
+
+    browser.dropFiles(300, 300, {kFigure});
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    expectOnlyThePageAskedFor(browser);
+}
+
+// A mesh with its material library and textures, chosen together, and the
+// page's options as arg-convert's: the same folder and the same words.
+struct OptionCase {
+    const char* name;
+    Route route;  // the file picker, or the files dropped
+    const char* mesh;  // beside it in the test models: its material library and textures
+    const char* setOptions;  // the page's options set, as JavaScript
+    std::vector<std::string> flags;  // the same options for arg-convert
+};
+const char* const kSpider = "/usr/share/assimp/models/OBJ/spider.obj";
+const OptionCase kOptionCases[] = {
+    {"WithItsTextures", Route::filePicker, kSpider, "", {}},
+    {"DroppedWithItsTextures", Route::drop, kSpider, "", {}},
+    {"MergedAndTurned", Route::filePicker, kSpider,
+     "document.getElementById('merge-materials').checked = true;"
+     "document.getElementById('up').value = '+z'; document.getElementById('front').value = '-y';",
+     {"--merge-materials", "--up", "+z", "--front", "-y"}},
+    {"SimplifiedWithoutEyes", Route::filePicker, kSpider,
+     "document.getElementById('simplify').checked = true; document.getElementById('no-eyes').checked = true;",
+     {"--simplify", "--no-eyes"}},
+};
+
+class BrowserPageOptions : public PageBuilt, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(BrowserPageOptions, TheMeshIsConvertedAsArgConvertDoesWithTheSameOptions) {
+    const OptionCase& row = GetParam();
+    if (!std::filesystem::exists(row.mesh)) GTEST_SKIP() << row.mesh << " is not installed (assimp-testmodels)";
+    std::vector<std::string> files = {row.mesh, std::filesystem::path(row.mesh).replace_extension(".mtl").string()};
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(row.mesh).parent_path()))
+        if (entry.path().extension() == ".jpg") files.push_back(entry.path().string());
+    const NativeConversion native(files, row.flags);
+    ASSERT_EQ(native.run.status, 0) << native.run.err;
+    const TempDir out;
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    browser.evaluate(row.setOptions);
+    if (row.route == Route::drop)
+        browser.dropFiles(300, 300, files);
+    else
+        browser.chooseFiles("#pick-files", files);
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    EXPECT_EQ(browser.evaluate("document.getElementById('notes').textContent").get<std::string>(),
+              printedNotes(native.run));
+    expectSavedFolder(browser, downloads, native.name, native.bytes);
+    expectOnlyThePageAskedFor(browser);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BrowserPageOptions, ::testing::ValuesIn(kOptionCases),
+                         [](const ::testing::TestParamInfo<OptionCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -11,6 +11,8 @@
   const invite = document.getElementById('invite');
   const notes = document.getElementById('notes');
   const savePage = document.getElementById('save-page');
+  const saveFolder = document.getElementById('save-folder');
+  const workerScript = document.getElementById('converter').textContent;
   // Where the chosen folder goes in the loader's files: its name alone under
   // this one, which is the working folder, so that messages name the files
   // as the user chose them.
@@ -21,7 +23,9 @@
   const loading = createLoader().then((module) => {
     module.FS.mkdir(drops);
     module.FS.chdir(drops);
+    document.getElementById('time-limit').placeholder = module.ccall('headviewConvertSeconds', 'number', [], []);
     loader = module;
+    spareWorker = startWorker();
     root.dataset.state = 'waiting';
   }, (error) => {
     showMessage(`This browser cannot run the page's reader (WebAssembly): ${error}.`);
@@ -107,7 +111,28 @@
     const started = performance.now();
     root.dataset.state = 'loading';
     const folder = folderName(chosen.length ? chosen[0].folder : '');
-    const wanted = chosen.filter((item) => loader.ccall('headviewReads', 'number', ['string'], [item.name]));
+    const mesh = chosen.some((item) => item.name === 'head7.arg') ? null
+      : chosen.find((item) => meshExtensions.test(item.name));
+    let wanted = chosen.filter((item) => loader.ccall('headviewReads', 'number', ['string'], [item.name]));
+    let shownFolder = folder;
+    let converted = [];
+    if (mesh) {
+      root.dataset.state = 'converting';
+      showMessage(`Converting ${mesh.name}...`);
+      const answer = await convert(folder, chosen, mesh);
+      root.dataset.convertedAt = performance.now().toFixed(1);
+      converted = answer.printed || [];
+      if (!answer.written) {
+        shown = null;
+        clearHead();
+        showNotes([]);
+        showMessage(answer.refusal + '\nOpen or drop another mesh or folder.');
+        root.dataset.state = 'refused';
+        return;
+      }
+      shownFolder = answer.output;
+      wanted = answer.written.map((file) => ({ name: file.name, file: new Blob([file.bytes]) }));
+    }
     const FS = loader.FS;
     // The last folder's files go first: only the one chosen now is read.
     for (const name of FS.readdir(drops)) {
@@ -120,21 +145,14 @@
         FS.unlink(path);
       }
     }
-    if (folder !== '.') FS.mkdir(`${drops}/${folder}`);
+    if (shownFolder !== '.') FS.mkdir(`${drops}/${shownFolder}`);
     const bytes = await Promise.all(wanted.map((item) => item.file.arrayBuffer()));
-    wanted.forEach((item, i) => FS.writeFile(`${drops}/${folder}/${item.name}`, new Uint8Array(bytes[i])));
+    wanted.forEach((item, i) => FS.writeFile(`${drops}/${shownFolder}/${item.name}`, new Uint8Array(bytes[i])));
 
-    const answer = JSON.parse(loader.ccall('headviewOpen', 'string', ['string'], [folder]));
-    shown = answer.data ? folder : null;
-    savePage.hidden = !answer.data;
-    if (ending) ending.abort();
-    ending = null;
-    // Each head gets a canvas of its own, so that nothing of the last stays.
-    const old = document.getElementById('head');
-    const canvas = old.cloneNode(false);
-    old.replaceWith(canvas);
+    const answer = JSON.parse(loader.ccall('headviewOpen', 'string', ['string'], [shownFolder]));
+    shown = answer.data ? shownFolder : null;
+    const canvas = clearHead();
     canvas.hidden = !answer.data;
-    invite.hidden = true;
     if (!answer.data) {
       showNotes([]);
       showMessage(answer.problems.join('\n') +
@@ -148,12 +166,108 @@
       texture.rgba = new Uint8ClampedArray(loader.HEAPU8.slice(at, at + size).buffer);
     }
     showMessage('');
-    showNotes(answer.warnings);
+    // A converted mesh: what the converter said (its warnings, then its
+    // summary), then what the folder's own reading says.
+    showNotes([...converted.filter((p) => p.stream === 'err').map((p) => p.line),
+               ...converted.filter((p) => p.stream === 'out').map((p) => p.line), ...answer.warnings]);
     document.title = `${answer.data.name} - headview`;
     ending = new AbortController();
     delete root.dataset.firstFrameMs;
     root.dataset.openedAt = started.toFixed(1);
     drawHead(answer.data, ending.signal);
+  }
+
+  // The head shown gone, and a fresh canvas in its place (so that nothing
+  // of the last stays), which it answers.
+  function clearHead() {
+    savePage.hidden = saveFolder.hidden = shown === null;
+    if (ending) ending.abort();
+    ending = null;
+    const old = document.getElementById('head');
+    const canvas = old.cloneNode(false);
+    old.replaceWith(canvas);
+    canvas.hidden = true;
+    invite.hidden = true;
+    return canvas;
+  }
+
+  // The formats the page's converter reads.
+  const meshExtensions = /\.(obj|gltf|glb|fbx|dae|zae)$/i;
+
+  // The converter's command line from the page's options.
+  function converterOptions() {
+    const options = [];
+    for (const flag of ['merge-materials', 'simplify', 'no-eyes'])
+      if (document.getElementById(flag).checked) options.push(`--${flag}`);
+    for (const setting of ['eyes', 'up', 'front', 'time-limit']) {
+      const value = document.getElementById(setting).value.trim();
+      if (value) options.push(`--${setting}`, value);
+    }
+    return options;
+  }
+
+  // A converter's worker, its module starting at once; one is kept ready
+  // for the next mesh, as starting it takes longer than many conversions.
+  // Its readiness shows as data-converter="ready" on the page.
+  function startWorker() {
+    const url = URL.createObjectURL(new Blob([workerScript], { type: 'text/javascript' }));
+    const worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    delete root.dataset.converter;
+    worker.onmessage = (event) => {
+      if (event.data.ready && worker === spareWorker) root.dataset.converter = 'ready';
+    };
+    return worker;
+  }
+  let spareWorker = null;
+
+  // MESH and the files beside it converted in a worker of its own, ended
+  // past the converter's time limit or when it runs out of memory. Answers
+  // { output, written, printed } for a folder written, else { refusal }, a
+  // sentence (the converter's own when it refused the mesh).
+  async function convert(folder, chosen, mesh) {
+    const options = converterOptions();
+    const limitAt = options.indexOf('--time-limit');
+    // The converter's own limits, unless the options set the time.
+    const converterSeconds = loader.ccall('headviewConvertSeconds', 'number', [], []);
+    const converterMemory = `${loader.ccall('headviewConvertMemoryGb', 'number', [], [])} GB`;
+    const seconds = limitAt >= 0 && Number(options[limitAt + 1]) > 0 ? Number(options[limitAt + 1]) : converterSeconds;
+    const files = await Promise.all(chosen.filter((item) => item.folder === chosen[0].folder)
+      .map(async (item) => ({ name: item.name, bytes: await item.file.arrayBuffer() })));
+    const stem = mesh.name.replace(/\.[^.]*$/, '') || 'head';
+    const output = files.some((file) => file.name === stem) ? 'head' : stem;
+    const worker = spareWorker || startWorker();
+    spareWorker = null;
+    delete root.dataset.converter;
+    const answer = await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve({
+        refusal: `${mesh.name}: the conversion took longer than ${seconds} s and was stopped (the time limit raises it).`,
+      }), seconds * 1000);
+      const done = (result) => { clearTimeout(timer); resolve(result); };
+      worker.onmessage = (event) => {
+        if (!event.data.ready) done(event.data);
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        done({ ended: event.message || 'the worker failed' });
+      };
+      worker.postMessage({ folder, files, input: mesh.name, output, options },
+                         files.map((file) => file.bytes));
+    });
+    worker.terminate();
+    spareWorker = startWorker();
+    if (answer.refusal) return answer;
+    if (answer.ended || answer.status === -1)
+      return {
+        refusal: answer.status === -1 || /memory|alloc/i.test(answer.ended)
+          ? `${mesh.name}: the conversion needed more than the converter's memory limit (${converterMemory}) and was stopped.`
+          : `${mesh.name}: the converter stopped: ${answer.ended}.`,
+      };
+    if (answer.status !== 0) {
+      const said = answer.printed.map((p) => p.line).filter(Boolean);
+      return { refusal: said.join('\n') || `${mesh.name}: the converter refused it (status ${answer.status}).` };
+    }
+    return answer;
   }
 
   // The page arg-export would write of the folder shown, saved as a file
@@ -169,6 +283,79 @@
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   });
+
+  // The folder shown (a converted mesh's, or the one opened) as a zip of
+  // head7.arg and its textures, stored, for the desktop viewer.
+  saveFolder.addEventListener('click', () => {
+    if (!loader || shown === null) return;
+    const FS = loader.FS;
+    const base = `${drops}/${shown}`;
+    const names = FS.readdir(base).filter((name) => FS.isFile(FS.stat(`${base}/${name}`).mode)).sort();
+    const name = shown === '.' ? 'head' : shown;
+    const zip = storedZip(names.map((file) => ({ name: `${name}/${file}`, bytes: FS.readFile(`${base}/${file}`) })));
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([zip], { type: 'application/zip' }));
+    link.download = `${name}.zip`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
+
+  // A zip archive of FILES ([{ name, bytes }]), each stored as it is, dated
+  // 1980-01-01 so that the same folder makes the same bytes.
+  function storedZip(files) {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    const crc32 = (bytes) => {
+      let c = 0xffffffff;
+      for (const b of bytes) c = table[(c ^ b) & 0xff] ^ (c >>> 8);
+      return (c ^ 0xffffffff) >>> 0;
+    };
+    const encoder = new TextEncoder();
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    const header = (size, fill) => {
+      const bytes = new Uint8Array(size);
+      fill(new DataView(bytes.buffer));
+      return bytes;
+    };
+    for (const file of files) {
+      const name = encoder.encode(file.name);
+      const crc = crc32(file.bytes);
+      const common = (view, at) => {
+        view.setUint16(at, 20, true);                   // version needed
+        view.setUint16(at + 2, 0x0800, true);           // names in UTF-8
+        view.setUint16(at + 4, 0, true);                // stored
+        view.setUint16(at + 6, 0, true);                // time
+        view.setUint16(at + 8, 0x21, true);             // 1980-01-01
+        view.setUint32(at + 10, crc, true);
+        view.setUint32(at + 14, file.bytes.length, true);
+        view.setUint32(at + 18, file.bytes.length, true);
+        view.setUint16(at + 22, name.length, true);
+      };
+      parts.push(header(30, (view) => { view.setUint32(0, 0x04034b50, true); common(view, 4); }), name, file.bytes);
+      central.push(header(46, (view) => {
+        view.setUint32(0, 0x02014b50, true);
+        view.setUint16(4, 20, true);                    // made by
+        common(view, 6);
+        view.setUint32(42, offset, true);
+      }), name);
+      offset += 30 + name.length + file.bytes.length;
+    }
+    const size = central.reduce((sum, part) => sum + part.length, 0);
+    const end = header(22, (view) => {
+      view.setUint32(0, 0x06054b50, true);
+      view.setUint16(8, files.length, true);
+      view.setUint16(10, files.length, true);
+      view.setUint32(12, size, true);
+      view.setUint32(16, offset, true);
+    });
+    return new Blob([...parts, ...central, end]);
+  }
 
   document.getElementById('pick-folder').addEventListener('change', (event) => {
     open(fromInput(event.target.files));
