@@ -111,6 +111,16 @@ protected:
 };
 class BrowserPage : public PageBuilt, public ::testing::WithParamInterface<RouteCase> {};
 
+
+// What the page downloads goes into the folder "downloads" of `out`,
+// whose path this gives.
+std::string allowDownloads(Browser& browser, const TempDir& out) {
+    const std::string downloads = out.file("downloads");
+    std::filesystem::create_directories(downloads);
+    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    return downloads;
+}
+
 TEST_P(BrowserPage, TheDemoFolderLooksLikeTheViewerAtFivePoses) {
     ASSERT_EQ(folders().problem, "");
     Browser browser;
@@ -250,9 +260,7 @@ TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
     ASSERT_EQ(exported.status, 0) << exported.err;
     Browser browser;
     ASSERT_TRUE(openPage(browser));
-    const std::string downloads = out.file("downloads");
-    std::filesystem::create_directories(downloads);
-    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    const std::string downloads = allowDownloads(browser, out);
     ASSERT_TRUE(browser.ok()) << browser.problem();
     EXPECT_EQ(browser.evaluate("document.getElementById('save-page').hidden"), true);
     choose(browser, Route::folderPicker, folders().demo);
@@ -338,9 +346,7 @@ TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheView
     const TempDir out;
     Browser browser;
     ASSERT_TRUE(openPage(browser));
-    const std::string downloads = out.file("downloads");
-    std::filesystem::create_directories(downloads);
-    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    const std::string downloads = allowDownloads(browser, out);
     browser.chooseFiles("#pick-files", {kFigure});
     ASSERT_TRUE(browser.ok()) << browser.problem();
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
@@ -480,9 +486,7 @@ TEST_P(BrowserPageOptions, TheMeshIsConvertedAsArgConvertDoesWithTheSameOptions)
     const TempDir out;
     Browser browser;
     ASSERT_TRUE(openPage(browser));
-    const std::string downloads = out.file("downloads");
-    std::filesystem::create_directories(downloads);
-    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
+    const std::string downloads = allowDownloads(browser, out);
     browser.evaluate(row.setOptions);
     if (row.route == Route::drop)
         browser.dropFiles(300, 300, files);

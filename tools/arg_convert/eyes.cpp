@@ -607,12 +607,8 @@ bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles
     return ballArea > 0;
 }
 
-// An opaque shell without a texture around an eyeball, in its part or
-// lying apart, whatever its name: drawn opaque it would hide the eyeball,
-// so it goes into `shells`, to be left out. A shell with a texture of its
-// own is what the model shows there, and stays as it is.
-void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount],
-                   std::vector<Triangle> (&shells)[kEyeCount]) {
+// Every triangle of the source that is in neither eye, in mesh order.
+std::vector<Triangle> trianglesBesides(const SourceModel& source, const std::vector<Triangle> (&eyes)[kEyeCount]) {
     std::vector<std::vector<char>> taken(source.meshes.size());
     for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
     for (const std::vector<Triangle>& eye : eyes)
@@ -621,6 +617,16 @@ void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEye
     for (size_t m = 0; m < source.meshes.size(); ++m)
         for (size_t t = 0; t < taken[m].size(); ++t)
             if (!taken[m][t]) others.push_back({m, 3 * t});
+    return others;
+}
+
+// An opaque shell without a texture around an eyeball, in its part or
+// lying apart, whatever its name: drawn opaque it would hide the eyeball,
+// so it goes into `shells`, to be left out. A shell with a texture of its
+// own is what the model shows there, and stays as it is.
+void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount],
+                   std::vector<Triangle> (&shells)[kEyeCount]) {
+    const std::vector<Triangle> others = trianglesBesides(source, eyes);
     const std::vector<std::vector<size_t>> otherPieces = connectedPieces(source, others);
     std::vector<char> claimed(otherPieces.size(), 0);
     auto isShell = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece, const EyePart& ball) {
@@ -679,14 +685,7 @@ void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles
 // their nesting. Pieces as wide as the eyes are apart are no eyeball.
 void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], const std::string (&found)[kEyeCount],
                   ConvertResult& result) {
-    std::vector<std::vector<char>> taken(source.meshes.size());
-    for (size_t m = 0; m < source.meshes.size(); ++m) taken[m].assign(source.meshes[m].indices.size() / 3, 0);
-    for (const std::vector<Triangle>& eye : eyes)
-        for (const Triangle& t : eye) taken[t.mesh][t.first / 3] = 1;
-    std::vector<Triangle> others;
-    for (size_t m = 0; m < source.meshes.size(); ++m)
-        for (size_t t = 0; t < taken[m].size(); ++t)
-            if (!taken[m][t]) others.push_back({m, 3 * t});
+    const std::vector<Triangle> others = trianglesBesides(source, eyes);
     if (others.empty()) return;
     const std::vector<std::vector<size_t>> pieces = connectedPieces(source, others);
     std::vector<EyePart> spheres(pieces.size());
