@@ -137,6 +137,16 @@ const RefusalRow kRefusals[] = {
          return dir.write("a.gltf", textBytes(text));
      },
      "buffer view 1 reaches past the end of buffer 0: it ends at byte 4000, the buffer holds 36"},
+    {{"a chain of nodes deeper than any skeleton"},
+     [](const TempDir& dir) {
+         std::string nodes;
+         for (int n = 0; n < 5000; ++n) nodes += "{\"children\":[" + std::to_string(n + 1) + "]},";
+         std::string text = triangleGltf("", "");
+         const std::string one = "\"nodes\":[{\"mesh\":0}]";
+         text.replace(text.find(one), one.size(), "\"nodes\":[" + nodes + "{\"mesh\":0}]");
+         return dir.write("a.gltf", textBytes(text));
+     },
+     "node 1000 lies more than 1000 nodes deep in the scene's tree"},
     {{"a glb cut short"},
      [](const TempDir& dir) {
          std::vector<uint8_t> bytes = gltf_bytes::headFile(Encoding::floats).files["head.glb"];

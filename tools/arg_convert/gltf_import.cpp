@@ -28,6 +28,9 @@
 
 namespace {
 
+// The deepest a node may lie in the scene's tree.
+constexpr size_t kMostNodeDepth = 1000;
+
 using json = nlohmann::json;
 
 // The extensions read here; the materials' others only change the lighting.
@@ -845,6 +848,14 @@ private:
                 error = "node " + std::to_string(at.node) +
                         " stands in more than one place of the scene's tree (a child of two nodes, or of itself); "
                         "glTF's nodes form trees";
+                return false;
+            }
+            // Each node keeps the names of the nodes above it: a chain of
+            // many thousands would take their square in memory. No model's
+            // skeleton comes near this.
+            if (at.names->size() >= kMostNodeDepth) {
+                error = "node " + std::to_string(at.node) + " lies more than " + std::to_string(kMostNodeDepth) +
+                        " nodes deep in the scene's tree";
                 return false;
             }
             seen[size_t(at.node)] = true;
