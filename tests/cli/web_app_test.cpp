@@ -453,6 +453,52 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
     expectOnlyThePageAskedFor(browser);
 }
 
+// Past the converter's memory limit (its module's most memory, the
+// import's 2 GB) the worker is ended, which the page says in a sentence,
+// and the next mesh is converted in a worker of its own. A scene of a few
+// bytes reaches it: a float array said to hold 600 million numbers, for
+// which the reader asks 2.4 GB at once.
+TEST_F(BrowserPageConverting, AMeshPastTheMemoryLimitIsSaidAndTheNextIsConverted) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    const TempDir source;
+    const std::string huge = source.file("huge.dae");
+    {
+        std::FILE* out = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+                   "<library_geometries><geometry id=\"mesh\"><mesh><source id=\"positions\">\n"
+                   "<float_array id=\"positions-array\" count=\"600000000\">0 0 0</float_array>\n"
+                   "</source></mesh></geometry></library_geometries>\n"
+                   "</COLLADA>\n",
+                   out);
+        std::fclose(out);
+    }
+    // The native tool's import is held to the same memory, and stops there too.
+    const NativeConversion native({huge});
+    EXPECT_NE(native.run.status, 0);
+    EXPECT_TRUE(contains(native.run.err, "needs more than 2 GB of memory")) << native.run.err;
+
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    browser.chooseFiles("#pick-files", {huge});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    EXPECT_TRUE(contains(message,
+                         "huge.dae: the conversion needed more than the converter's memory limit (2 GB) and was stopped."))
+        << message;
+    EXPECT_FALSE(contains(message, "/drops")) << message;
+    EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
+
+    browser.chooseFiles("#pick-files", {kFigure});
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
+                                  "document.title === 'human - headview'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
+    expectOnlyThePageAskedFor(browser);
+}
+
 // A mesh the converter refuses gets the converter's own sentence, naming
 // the file as the user chose it, and the page takes the next mesh.
 TEST_F(BrowserPageConverting, AMeshTheConverterRefusesGetsItsSentenceAndTheNextIsShown) {
