@@ -1,10 +1,10 @@
 // The browser page (build/web/headview.html, made by the web build) in a
 // real browser, Chromium and, for its main uses, Firefox ESR: a model
 // folder chosen with its pickers or dropped on it is read by the viewer's
-// reader in WebAssembly and drawn as headview-shot draws it; a folder that does not show is said in arg-info's words, and
-// the page takes the next one; a mesh is converted in the page as
-// arg-convert converts it, and saved as its folder; nothing but the page
-// itself is asked for.
+// reader in WebAssembly and drawn as headview-shot draws it; a folder
+// that does not show is said in arg-info's words, and the page takes the
+// next one; a mesh is converted in the page as arg-convert converts it, and
+// saved as its folder; nothing but the page itself is asked for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
