@@ -455,10 +455,10 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
 
 // Past the converter's memory limit (its module's most memory, the
 // import's 2 GB) the worker is ended, which the page says in a sentence,
-// and the next mesh is converted in a worker of its own. A scene of a few
-// bytes reaches it: a float array said to hold 600 million numbers, for
-// which the reader asks 2.4 GB at once.
-TEST_F(BrowserPageConverting, AMeshPastTheMemoryLimitIsSaidAndTheNextIsConverted) {
+// and the next mesh dropped is converted in a worker of its own. A scene
+// of a few bytes reaches it: a float array said to hold 600 million
+// numbers, for which the reader asks 2.4 GB at once.
+TEST_F(BrowserPageConverting, AMeshPastTheMemoryLimitIsSaidAndTheNextDropIsConverted) {
     if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
     const TempDir source;
     const std::string huge = source.file("huge.dae");
@@ -491,7 +491,7 @@ TEST_F(BrowserPageConverting, AMeshPastTheMemoryLimitIsSaidAndTheNextIsConverted
     EXPECT_FALSE(contains(message, "/drops")) << message;
     EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
 
-    browser.chooseFiles("#pick-files", {kFigure});
+    browser.dropFiles(300, 300, {kFigure});
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
                                   "document.title === 'human - headview'", 120000))
         << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
