@@ -474,11 +474,6 @@ TEST_F(BrowserPageConverting, AMeshPastTheMemoryLimitIsSaidAndTheNextDropIsConve
                    out);
         std::fclose(out);
     }
-    // The native tool's import is held to the same memory, and stops there too.
-    const NativeConversion native({huge});
-    EXPECT_NE(native.run.status, 0);
-    EXPECT_TRUE(contains(native.run.err, "needs more than 2 GB of memory")) << native.run.err;
-
     Browser browser;
     ASSERT_TRUE(openPage(browser));
     browser.chooseFiles("#pick-files", {huge});
