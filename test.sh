@@ -24,7 +24,7 @@ Without --stage every stage runs, in this order:
   blender     the plain build's exports read by other clients: the glTF
               validator (npm, installed into build/npm) and Blender, headless
   web         the browser page built to WebAssembly (build/web/headview.html)
-              and its tests in headless Chromium
+              and its tests in headless Chromium and in Firefox ESR
   fuzz        the fuzzers, briefly (build-fuzz/)
   bench       each benchmark once, briefly (build-bench/)
   windows     the Windows programs cross-built and run under Wine beside the
@@ -155,7 +155,7 @@ if runs blender; then
 fi
 if runs web; then
     need_plain_build || status=1
-    echo "== the browser page (WebAssembly, in headless Chromium)"
+    echo "== the browser page (WebAssembly, in headless Chromium and in Firefox ESR)"
     mkdir -p build
     web_log=build/web-check.log
     tests/scripts/check_web.sh build 2>&1 | tee "$web_log" || status=1

@@ -1,10 +1,10 @@
 // The browser page (build/web/headview.html, made by the web build) in a
-// real browser: a model folder chosen with its pickers or dropped on it is
-// read by the viewer's reader in WebAssembly and drawn as headview-shot
-// draws it; a folder that does not show is said in arg-info's words, and
-// the page takes the next one; a mesh is converted in the page as
-// arg-convert converts it, and saved as its folder; nothing but the page
-// itself is asked for.
+// real browser, Chromium and, for its main uses, Firefox ESR: a model
+// folder chosen with its pickers or dropped on it is read by the viewer's
+// reader in WebAssembly and drawn as headview-shot draws it; a folder
+// that does not show is said in arg-info's words, and the page takes the
+// next one; a mesh is converted in the page as arg-convert converts it, and
+// saved as its folder; nothing but the page itself is asked for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,23 +83,46 @@ void choose(Browser& browser, Route route, const std::string& folder) {
 }
 
 // The page itself, and the converter's worker, which the page starts from
-// a blob of its own memory (blob: URLs never leave the browser).
+// a blob of its own memory, and the page's inlined data (Firefox lists
+// data: addresses too): blob: and data: URLs never leave the browser.
 void expectOnlyThePageAskedFor(const Browser& browser) {
     for (const std::string& url : browser.requests()) {
-        if (url.rfind("blob:", 0) == 0) continue;
+        if (url.rfind("blob:", 0) == 0 || url.rfind("data:", 0) == 0) continue;
         EXPECT_EQ(url.substr(0, url.find('#')), kPageUrl);
     }
 }
 
 struct RouteCase {
     const char* name;
+    Engine engine;
     Route route;
 };
+// WebDriver BiDi drops no files on a page, and its input.setFiles takes
+// no folder (Firefox refuses one as "Is directory"): Firefox's folders come
+// through the file picker.
 const RouteCase kRoutes[] = {
-    {"FolderPicker", Route::folderPicker},
-    {"FilePicker", Route::filePicker},
-    {"Drop", Route::drop},
+    {"chromium_FolderPicker", Engine::chromium, Route::folderPicker},
+    {"chromium_FilePicker", Engine::chromium, Route::filePicker},
+    {"chromium_Drop", Engine::chromium, Route::drop},
+    {"firefox_FilePicker", Engine::firefox, Route::filePicker},
 };
+
+const Engine kEngines[] = {Engine::chromium, Engine::firefox};
+
+std::string engineTestName(const ::testing::TestParamInfo<Engine>& engine) { return engineName(engine.param); }
+
+// How a folder comes first, and the next after it: by the folder picker and
+// dropped where the engine can send them, else through the file picker.
+Route firstRoute(Engine engine) { return engine == Engine::chromium ? Route::folderPicker : Route::filePicker; }
+Route nextRoute(Engine engine) { return engine == Engine::chromium ? Route::drop : Route::filePicker; }
+
+// The browser for ENGINE, its downloads into DOWNLOADS when given.
+BrowserSetup setupFor(Engine engine, const std::string& downloads = "") {
+    BrowserSetup setup;
+    setup.engine = engine;
+    setup.downloads = downloads;
+    return setup;
+}
 
 // The plain suite has no WebAssembly build; test.sh's web stage makes the
 // page and runs these against it.
@@ -112,18 +135,16 @@ protected:
 class BrowserPage : public PageBuilt, public ::testing::WithParamInterface<RouteCase> {};
 
 
-// What the page downloads goes into the folder "downloads" of `out`,
-// whose path this gives.
-std::string allowDownloads(Browser& browser, const TempDir& out) {
+// The folder "downloads" of `out`, made, for the page's downloads.
+std::string downloadsIn(const TempDir& out) {
     const std::string downloads = out.file("downloads");
     std::filesystem::create_directories(downloads);
-    browser.call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", downloads}}, false);
     return downloads;
 }
 
 TEST_P(BrowserPage, TheDemoFolderLooksLikeTheViewerAtFivePoses) {
     ASSERT_EQ(folders().problem, "");
-    Browser browser;
+    Browser browser(setupFor(GetParam().engine));
     ASSERT_TRUE(openPage(browser));
     choose(browser, GetParam().route, folders().demo);
     const Canvas canvas = canvasOf(browser);
@@ -165,12 +186,16 @@ INSTANTIATE_TEST_SUITE_P(Routes, BrowserPage, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<RouteCase>& row) { return std::string(row.param.name); });
 
 using BrowserPageRefusals = PageBuilt;
+class BrowserPageRefusalsIn : public PageBuilt, public ::testing::WithParamInterface<Engine> {};
 
 // arg-info's problems of a folder, "FILE: what" with FILE as the page names
-// it: from the folder's name on.
-std::vector<std::string> argInfoProblems(const std::string& folder) {
+// it when it comes by `route`: from the folder's name on for a folder, as
+// "./FILE" for files chosen without their folder.
+std::vector<std::string> argInfoProblems(const std::string& folder, Route route) {
     const std::filesystem::path path(folder);
-    const ToolRun run = runTool(ARG_INFO_BINARY, {path.filename().string()}, path.parent_path().string());
+    const ToolRun run = route == Route::filePicker
+                            ? runTool(ARG_INFO_BINARY, {"."}, folder)
+                            : runTool(ARG_INFO_BINARY, {path.filename().string()}, path.parent_path().string());
     std::vector<std::string> problems;
     size_t from = 0;
     for (size_t end; (end = run.out.find('\n', from)) != std::string::npos; from = end + 1) {
@@ -180,35 +205,39 @@ std::vector<std::string> argInfoProblems(const std::string& folder) {
     return problems;
 }
 
-TEST_F(BrowserPageRefusals, ABrokenFolderIsSaidInArgInfosWordsAndTheNextDropIsShown) {
+TEST_P(BrowserPageRefusalsIn, ABrokenFolderIsSaidInArgInfosWordsAndTheNextIsShown) {
     ASSERT_EQ(folders().problem, "");
-    const std::vector<std::string> problems = argInfoProblems(folders().broken);
+    const Route next = nextRoute(GetParam());
+    const std::vector<std::string> problems = argInfoProblems(folders().broken, next);
     ASSERT_FALSE(problems.empty());
-    Browser browser;
+    Browser browser(setupFor(GetParam()));
     ASSERT_TRUE(openPage(browser));
     // A head first, so that the broken folder replaces one.
-    choose(browser, Route::folderPicker, folders().demo);
+    choose(browser, firstRoute(GetParam()), folders().demo);
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
 
-    choose(browser, Route::drop, folders().broken);
+    choose(browser, next, folders().broken);
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'")) << state(browser);
     const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
     for (const std::string& problem : problems) EXPECT_TRUE(contains(message, problem)) << message;
     // The user's names, not where the page keeps the files.
-    EXPECT_TRUE(contains(message, "broken/head7.arg: ")) << message;
+    EXPECT_TRUE(contains(message, next == Route::filePicker ? "./head7.arg: " : "broken/head7.arg: ")) << message;
     EXPECT_FALSE(contains(message, "/drops")) << message;
     EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
 
-    choose(browser, Route::drop, folders().demo);
+    choose(browser, next, folders().demo);
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
     const Canvas canvas = canvasOf(browser);
     ASSERT_TRUE(browser.waitUntil(drawnExpression(0, 0, canvas))) << state(browser);
     EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
     // The head is the new one's, and turns.
+    browser.takeFocus();
     browser.press("ArrowLeft");
     EXPECT_TRUE(browser.waitUntil(drawnExpression(1, 0, canvas))) << browser.problem();
     expectOnlyThePageAskedFor(browser);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrowserPageRefusalsIn, ::testing::ValuesIn(kEngines), engineTestName);
 
 TEST_F(BrowserPageRefusals, AFolderThatShowsWithAProblemGetsArgExportsWarnings) {
     ASSERT_EQ(folders().problem, "");
@@ -244,7 +273,9 @@ using BrowserPageSaving = PageBuilt;
 std::vector<uint8_t> downloaded(const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
     for (int tries = 0; tries < 300; ++tries) {
-        if (std::filesystem::exists(path) && !std::filesystem::exists(path + ".crdownload")) {
+        // Chromium writes NAME.crdownload, Firefox NAME.part, until it is whole.
+        if (std::filesystem::exists(path) && !std::filesystem::exists(path + ".crdownload") &&
+            !std::filesystem::exists(path + ".part")) {
             std::vector<uint8_t> bytes = readWholeFile(path);
             if (!bytes.empty()) return bytes;
         }
@@ -258,10 +289,9 @@ TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
     const TempDir out;
     const ToolRun exported = runTool(ARG_EXPORT_BINARY, {folders().demo, out.file("exported.html")});
     ASSERT_EQ(exported.status, 0) << exported.err;
-    Browser browser;
+    const std::string downloads = downloadsIn(out);
+    Browser browser(setupFor(Engine::chromium, downloads));
     ASSERT_TRUE(openPage(browser));
-    const std::string downloads = allowDownloads(browser, out);
-    ASSERT_TRUE(browser.ok()) << browser.problem();
     EXPECT_EQ(browser.evaluate("document.getElementById('save-page').hidden"), true);
     choose(browser, Route::folderPicker, folders().demo);
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'")) << state(browser);
@@ -274,6 +304,7 @@ TEST_F(BrowserPageSaving, SaveAsAPageWritesThePageArgExportWrites) {
 }
 
 using BrowserPageConverting = PageBuilt;
+class BrowserPageConvertingIn : public PageBuilt, public ::testing::WithParamInterface<Engine> {};
 
 const std::string kFigure = "/usr/share/assimp/models/Collada/human.zae";
 
@@ -339,14 +370,14 @@ void expectSavedFolder(Browser& browser, const std::string& downloads, const std
     }
 }
 
-TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheViewerAndSavedAsItsFolder) {
+TEST_P(BrowserPageConvertingIn, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheViewerAndSavedAsItsFolder) {
     if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
     const NativeConversion native({kFigure});
     ASSERT_EQ(native.run.status, 0) << native.run.err;
     const TempDir out;
-    Browser browser;
+    const std::string downloads = downloadsIn(out);
+    Browser browser(setupFor(GetParam(), downloads));
     ASSERT_TRUE(openPage(browser));
-    const std::string downloads = allowDownloads(browser, out);
     browser.chooseFiles("#pick-files", {kFigure});
     ASSERT_TRUE(browser.ok()) << browser.problem();
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn'", 120000))
@@ -378,7 +409,8 @@ TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheView
     EXPECT_GT(result.headPixels, long(canvas.width) * canvas.height / 50);
     EXPECT_LT(double(result.differing), kMostDiffering * double(result.headPixels));
     if (HasFailure()) {
-        const std::string keep = std::string(::testing::TempDir()) + "browser-page-human.ppm";
+        const std::string keep =
+            std::string(::testing::TempDir()) + "browser-page-human-" + engineName(GetParam()) + ".ppm";
         if (FILE* file = std::fopen(keep.c_str(), "wb")) {
             std::fprintf(file, "P6 %d %d 255\n", page.width, page.height);
             std::fwrite(page.rgb.data(), 1, page.rgb.size(), file);
@@ -388,6 +420,8 @@ TEST_F(BrowserPageConverting, TheFigureIsConvertedAsArgConvertDoesDrawnAsTheView
     }
     expectOnlyThePageAskedFor(browser);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrowserPageConvertingIn, ::testing::ValuesIn(kEngines), engineTestName);
 
 // Past the converter's time limit (the page's option, here shorter than the
 // worker takes to start) the worker is ended, which the page says in a
@@ -416,6 +450,47 @@ TEST_F(BrowserPageConverting, AMeshPastTheTimeLimitIsSaidAndTheNextDropIsShown) 
     ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
                                   "document.title === 'human - headview'", 120000))
         << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    expectOnlyThePageAskedFor(browser);
+}
+
+// Past the converter's memory limit (its module's most memory, the
+// import's 2 GB) the worker is ended, which the page says in a sentence,
+// and the next mesh dropped is converted in a worker of its own. A scene
+// of a few bytes reaches it: a float array said to hold 600 million
+// numbers, for which the reader asks 2.4 GB at once.
+TEST_F(BrowserPageConverting, AMeshPastTheMemoryLimitIsSaidAndTheNextDropIsConverted) {
+    if (!std::filesystem::exists(kFigure)) GTEST_SKIP() << kFigure << " is not installed (assimp-testmodels)";
+    const TempDir source;
+    const std::string huge = source.file("huge.dae");
+    {
+        std::FILE* out = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+                   "<library_geometries><geometry id=\"mesh\"><mesh><source id=\"positions\">\n"
+                   "<float_array id=\"positions-array\" count=\"600000000\">0 0 0</float_array>\n"
+                   "</source></mesh></geometry></library_geometries>\n"
+                   "</COLLADA>\n",
+                   out);
+        std::fclose(out);
+    }
+    Browser browser;
+    ASSERT_TRUE(openPage(browser));
+    browser.chooseFiles("#pick-files", {huge});
+    ASSERT_TRUE(browser.ok()) << browser.problem();
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'refused'", 60000)) << state(browser);
+    const std::string message = browser.evaluate("document.getElementById('message').textContent").get<std::string>();
+    EXPECT_TRUE(contains(message,
+                         "huge.dae: the conversion needed more than the converter's memory limit (2 GB) and was stopped."))
+        << message;
+    EXPECT_FALSE(contains(message, "/drops")) << message;
+    EXPECT_EQ(browser.evaluate("document.getElementById('head').hidden"), true);
+
+    browser.dropFiles(300, 300, {kFigure});
+    ASSERT_TRUE(browser.waitUntil("document.documentElement.dataset.state === 'drawn' && "
+                                  "document.title === 'human - headview'", 120000))
+        << state(browser) << " " << browser.evaluate("document.getElementById('message').textContent");
+    EXPECT_EQ(browser.evaluate("document.getElementById('message').hidden"), true);
     expectOnlyThePageAskedFor(browser);
 }
 
@@ -484,9 +559,9 @@ TEST_P(BrowserPageOptions, TheMeshIsConvertedAsArgConvertDoesWithTheSameOptions)
     const NativeConversion native(files, row.flags);
     ASSERT_EQ(native.run.status, 0) << native.run.err;
     const TempDir out;
-    Browser browser;
+    const std::string downloads = downloadsIn(out);
+    Browser browser(setupFor(Engine::chromium, downloads));
     ASSERT_TRUE(openPage(browser));
-    const std::string downloads = allowDownloads(browser, out);
     browser.evaluate(row.setOptions);
     if (row.route == Route::drop)
         browser.dropFiles(300, 300, files);

@@ -3,7 +3,7 @@
 # (scripts/web-deps.sh, cached in BUILD-DIR/web-deps), the page built to
 # WebAssembly with Debian's emscripten into BUILD-DIR/web-build, written as
 # the one file BUILD-DIR/web/headview.html, and its tests (the plain build's cli_web_app_test) run against it in
-# headless Chromium, each a check of its own.
+# headless Chromium and in Firefox ESR on the X display, each a check of its own.
 #   tests/scripts/check_web.sh BUILD-DIR      (test.sh's web stage)
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"

@@ -144,6 +144,8 @@ void Browser::startChromium(const BrowserSetup& setup) {
     call("Page.enable");
     call("Network.enable");
     call("Runtime.enable");
+    if (!setup.downloads.empty())
+        call("Browser.setDownloadBehavior", {{"behavior", "allow"}, {"downloadPath", setup.downloads}}, false);
     resize(setup.width, setup.height);
 }
 
@@ -164,6 +166,16 @@ void Browser::startFirefox(const BrowserSetup& setup) {
              "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
              "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
              "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n";
+    // Downloads straight into the folder asked for, with no dialog and no
+    // downloads panel.
+    if (!setup.downloads.empty())
+        prefs << "user_pref(\"browser.download.dir\", " << json(setup.downloads).dump()
+              << ");\n"
+                 "user_pref(\"browser.download.folderList\", 2);\n"
+                 "user_pref(\"browser.download.useDownloadDir\", true);\n"
+                 "user_pref(\"browser.download.always_ask_before_handling_new_types\", false);\n"
+                 "user_pref(\"browser.download.alwaysOpenPanel\", false);\n"
+                 "user_pref(\"browser.download.panel.shown\", true);\n";
     prefs.close();
     std::vector<std::string> args = {program(engine_), "--remote-debugging-port=0", "--profile", profile, "--no-remote"};
     // Headless Firefox has no WebGL on a software renderer: it takes the
@@ -588,6 +600,16 @@ void Browser::drag(double x0, double y0, double x1, double y1, int steps, const 
 }
 
 void Browser::chooseFiles(const std::string& selector, const std::vector<std::string>& paths) {
+    if (engine_ == Engine::firefox) {
+        const json found = call("browsingContext.locateNodes",
+                                {{"context", session_}, {"locator", {{"type", "css"}, {"value", selector}}}, {"maxNodeCount", 1}});
+        if (found.is_null()) return;
+        if (!found.contains("nodes") || found["nodes"].empty() || !found["nodes"][0].contains("sharedId"))
+            return fail("no element " + selector + " in the page");
+        call("input.setFiles",
+             {{"context", session_}, {"element", {{"sharedId", found["nodes"][0]["sharedId"]}}}, {"files", paths}});
+        return;
+    }
     const json document = call("DOM.getDocument");
     if (document.is_null()) return;
     const json node = call("DOM.querySelector", {{"nodeId", document["root"]["nodeId"]}, {"selector", selector}});
@@ -597,6 +619,7 @@ void Browser::chooseFiles(const std::string& selector, const std::vector<std::st
 }
 
 void Browser::dropFiles(double x, double y, const std::vector<std::string>& paths) {
+    if (engine_ == Engine::firefox) return fail("WebDriver BiDi cannot drop files on a page");
     const json data = {{"items", json::array()}, {"files", paths}, {"dragOperationsMask", 1}};
     for (const char* type : {"dragEnter", "dragOver", "drop"})
         call("Input.dispatchDragEvent", {{"type", type}, {"x", x}, {"y", y}, {"data", data}});

@@ -27,6 +27,9 @@ struct BrowserSetup {
     int height = 1024;
     bool webgl = true;  // false starts it with WebGL turned off
     std::vector<std::string> flags;  // more of the browser's own options
+    // Where the page's downloads go, without asking; empty leaves them to
+    // the browser's own way.
+    std::string downloads;
 };
 
 struct BrowserFrame {
@@ -72,10 +75,11 @@ public:
     // of the viewport to another, in steps.
     void drag(double x0, double y0, double x1, double y1, int steps = 8, const std::string& button = "left");
     // Files (or a folder, for an input that takes folders) given to the
-    // page's file input that `selector` finds, as a user chooses them (Chromium).
+    // page's file input that `selector` finds, as a user chooses them.
     void chooseFiles(const std::string& selector, const std::vector<std::string>& paths);
     // Files or a folder dragged from the desktop and dropped at a point of
-    // the viewport (Chromium).
+    // the viewport (Chromium: WebDriver BiDi has no drop of files, which
+    // problem() then says).
     void dropFiles(double x, double y, const std::vector<std::string>& paths);
     // The page's window takes the keyboard's focus, as a window brought to
     // the front does (headless Chromium's, or Firefox's on a display with no
