@@ -20,6 +20,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "io/regular_file.h"
 #include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/names.h"
@@ -73,8 +74,10 @@ const json* extension(const json* object, const char* name, const char* other = 
     return found || !other ? found : member(extensions, other);
 }
 
+// A regular file whole: a FIFO or device put in its place after the checks
+// is not waited on.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) return false;
     out.clear();
     unsigned char block[1 << 16];
