@@ -1012,9 +1012,11 @@ TEST(ArgExport, StagingFoldersGoWhateverSignalEndsTheExport) {
         const int status = exporter.wait(20000);
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), signal);
+        // Its child is ended with it, and gone once the system has reaped it,
+        // a moment after arg-export's own end.
+        for (int waited = 0; kill(child, 0) == 0 && waited < 20000; waited += 10) usleep(10000);
         if (signal == SIGKILL) {
-            // Its child dies with it; the next export clears what it left.
-            for (int waited = 0; kill(child, 0) == 0 && waited < 20000; waited += 10) usleep(10000);
+            // The next export clears what it left.
             EXPECT_EQ(hiddenEntries(out.path()), std::vector<std::string>{stage});
             ASSERT_EQ(exportFolder(square.path(), out.file("b.ply")).status, 0);
         }
