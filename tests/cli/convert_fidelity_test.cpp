@@ -312,6 +312,38 @@ TEST(ConvertFidelity, RepairedModelsShowLitWhereTheSourceShowedBlack) {
     }
 }
 
+// Corners at one position keep the normals the file gives their faces,
+// however little those differ: a corner is one vertex with another only
+// where all it has is the same.
+TEST(ConvertFidelity, CornersKeepTheirFacesNormalsHoweverClose) {
+    // Two facets of a square facing -y (the front of a file of this
+    // format), sharing an edge; their normals 2e-6 apart.
+    const std::string stl = "solid square\n"
+                            "facet normal 0 -1 0\nouter loop\n"
+                            "vertex 0 0 0\nvertex 1 0 0\nvertex 1 0 1\nendloop\nendfacet\n"
+                            "facet normal 0.000002 -1 0\nouter loop\n"
+                            "vertex 0 0 0\nvertex 1 0 1\nvertex 0 0 1\nendloop\nendfacet\n"
+                            "endsolid square\n";
+    TempDir source, out;
+    writeText(source.file("square.stl"), stl);
+    Converted converted;
+    convert({source.file("square.stl"), out.path()}, converted, out.path());
+    ASSERT_EQ(converted.run.status, 0) << converted.run.err;
+    ASSERT_EQ(converted.loadResult, 0);
+    const MeshGeometry& geometry = converted.model.mesh.geometry;
+    ASSERT_EQ(geometry.numFaces, 2);
+    ASSERT_EQ(geometry.numVertices, 4);
+    for (int32_t f = 0; f < 2; ++f)
+        for (int k = 1; k < 3; ++k)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(geometry.faces[f].cornerNormals[k][c], geometry.faces[f].cornerNormals[0][c])
+                    << "face " << f << ", corner " << k << ": each corner has its own face's normal";
+    const auto& first = geometry.faces[0].cornerNormals[0];
+    const auto& second = geometry.faces[1].cornerNormals[0];
+    EXPECT_GT(std::fabs(first[0] - second[0]) + std::fabs(first[1] - second[1]) + std::fabs(first[2] - second[2]), 1e-6)
+        << "the two faces' normals, 2e-6 apart in the file, are one";
+}
+
 // A face mask: an open sheet curved about the y axis, bulging towards +z,
 // without normals, its faces wound towards +z or away.
 std::string maskObj(bool woundTowardsViewer) {

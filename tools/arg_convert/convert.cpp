@@ -28,11 +28,19 @@ bool decide(SourceModel& source, const ConvertOptions& given, Decision& decision
     const ConvertOptions& options = decision.options;
     if (source.triangles() == 0)
         return failWith(result, ConvertFault::badData, "has no triangles (points and lines are not drawn)");
-    if (!repairWinding(source, options, result) || pastDeadline(options, result) ||
-        !findTextures(source, options, result))
+    // The textures are found first, so that their images decode on a thread
+    // of their own while every geometry stage runs; what the search says
+    // follows what the winding says, the order in which a reader checks.
+    ConvertResult textures;
+    if (!findTextures(source, options, textures)) {
+        result.fault = textures.fault;
+        result.error = textures.error;
         return false;
-    // Decoded on a thread of their own while the geometry's stages run.
+    }
     decision.imagesAhead = std::make_shared<ImagesAhead>(source, options.deadline);
+    if (!repairWinding(source, options, result)) return false;
+    result.warnings.insert(result.warnings.end(), textures.warnings.begin(), textures.warnings.end());
+    if (pastDeadline(options, result)) return false;
     if (!findEyes(source, options, decision.eyes, result) || pastDeadline(options, result)) return false;
     decision.placement = choosePlacement(options, decision.eyes);
     if (!orientModel(source, options, decision.placement, decision.eyes, decision.orientation, result)) return false;

@@ -156,15 +156,21 @@ Vec3 centreOf(const SourceModel& source, const Triangle& t) {
            (1.0 / 3);
 }
 
-// Triangles joined by shared positions, each piece a list of triangles.
-std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
-    DisjointSets joined = joinedByPositions(source, triangles);
-    std::unordered_map<size_t, size_t> pieceOf;
-    std::vector<std::vector<size_t>> pieces;
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        auto [it, added] = pieceOf.emplace(joined.root(i), pieces.size());
-        if (added) pieces.emplace_back();
-        pieces[it->second].push_back(i);
+// A connected piece of triangles: which of them (numbers into the list
+// it was found in), and its distinct corners in the order met.
+struct Piece {
+    std::vector<size_t> triangles;
+    std::vector<Vec3> corners;
+};
+
+// Triangles joined by shared positions, in pieces.
+std::vector<Piece> connectedPieces(const SourceModel& source, const std::vector<Triangle>& triangles) {
+    FacePieces found = facePieces(source, triangles);
+    std::vector<Piece> pieces(found.faces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].triangles.swap(found.faces[i]);
+        pieces[i].corners.reserve(found.corners[i].size());
+        for (const float* p : found.corners[i]) pieces[i].corners.push_back({p[0], p[1], p[2]});
     }
     return pieces;
 }
@@ -174,7 +180,8 @@ std::vector<std::vector<size_t>> connectedPieces(const SourceModel& source, cons
 // stays empty.
 bool splitInTwo(const SourceModel& source, const std::vector<Triangle>& triangles, std::vector<Triangle> (&out)[kEyeCount],
                 std::string& how) {
-    std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    std::vector<std::vector<size_t>> pieces;
+    for (Piece& piece : connectedPieces(source, triangles)) pieces.push_back(std::move(piece.triangles));
     how = "by its connected pieces";
     if (pieces.size() < size_t(kEyeCount)) {
         how = "by side";
@@ -584,13 +591,13 @@ bool shellAround(const EyePart& outer, const EyePart& inner) {
 // The eyeball among the pieces: the largest (by area) that is a sphere by
 // itself, a layer over or under it (an iris, a cornea) being smaller. An
 // opaque shell around an opaque sphere is not it: the sphere inside is.
-bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles,
-               const std::vector<std::vector<size_t>>& pieces, EyePart& ball) {
+bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles, const std::vector<Piece>& pieces,
+               EyePart& ball) {
     std::vector<EyePart> fits;
     std::vector<char> opaque;
-    for (const std::vector<size_t>& piece : pieces) {
-        fits.push_back(sphereThrough(cornersOf(source, triangles, piece)));
-        opaque.push_back(fits.back().spherical && mostlyOpaque(source, triangles, piece));
+    for (const Piece& piece : pieces) {
+        fits.push_back(sphereThrough(piece.corners));
+        opaque.push_back(fits.back().spherical && mostlyOpaque(source, triangles, piece.triangles));
     }
     double ballArea = 0;
     for (size_t p = 0; p < pieces.size(); ++p) {
@@ -598,7 +605,7 @@ bool eyeballOf(const SourceModel& source, const std::vector<Triangle>& triangles
         bool shell = false;
         for (size_t q = 0; q < pieces.size() && opaque[p]; ++q) shell = shell || (opaque[q] && shellAround(fit, fits[q]));
         double area = 0;
-        for (size_t i : pieces[p]) area += areaOf(source, triangles[i]);
+        for (size_t i : pieces[p].triangles) area += areaOf(source, triangles[i]);
         if (fit.spherical && !shell && area > ballArea) {
             ball = fit;
             ballArea = area;
@@ -620,33 +627,48 @@ std::vector<Triangle> trianglesBesides(const SourceModel& source, const std::vec
     return others;
 }
 
+// The triangles of neither eye, in connected pieces, each piece's sphere
+// fitted.
+struct OtherPieces {
+    std::vector<Triangle> triangles;
+    std::vector<Piece> pieces;
+    std::vector<EyePart> spheres;  // by piece
+};
+
+OtherPieces otherPiecesOf(const SourceModel& source, const std::vector<Triangle> (&eyes)[kEyeCount]) {
+    OtherPieces out;
+    out.triangles = trianglesBesides(source, eyes);
+    out.pieces = connectedPieces(source, out.triangles);
+    for (const Piece& piece : out.pieces) out.spheres.push_back(sphereThrough(piece.corners));
+    return out;
+}
+
 // An opaque shell without a texture around an eyeball, in its part or
 // lying apart, whatever its name: drawn opaque it would hide the eyeball,
 // so it goes into `shells`, to be left out. A shell with a texture of its
 // own is what the model shows there, and stays as it is.
-void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount],
+void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], const OtherPieces& others,
                    std::vector<Triangle> (&shells)[kEyeCount]) {
-    const std::vector<Triangle> others = trianglesBesides(source, eyes);
-    const std::vector<std::vector<size_t>> otherPieces = connectedPieces(source, others);
+    const std::vector<Piece>& otherPieces = others.pieces;
     std::vector<char> claimed(otherPieces.size(), 0);
-    auto isShell = [&](const std::vector<Triangle>& triangles, const std::vector<size_t>& piece, const EyePart& ball) {
-        return shellAround(sphereThrough(cornersOf(source, triangles, piece)), ball) &&
-               plainOpaque(source, triangles, piece);
+    auto otherIsShell = [&](size_t p, const EyePart& ball) {
+        return shellAround(others.spheres[p], ball) && plainOpaque(source, others.triangles, otherPieces[p].triangles);
     };
     for (int k = 0; k < kEyeCount; ++k) {
-        const std::vector<std::vector<size_t>> pieces = connectedPieces(source, eyes[k]);
+        const std::vector<Piece> pieces = connectedPieces(source, eyes[k]);
         EyePart ball;
         if (!eyeballOf(source, eyes[k], pieces, ball)) continue;
         std::vector<Triangle> kept;
-        for (const std::vector<size_t>& piece : pieces) {
-            std::vector<Triangle>& to = isShell(eyes[k], piece, ball) ? shells[k] : kept;
-            for (size_t i : piece) to.push_back(eyes[k][i]);
+        for (const Piece& piece : pieces) {
+            const bool shell =
+                shellAround(sphereThrough(piece.corners), ball) && plainOpaque(source, eyes[k], piece.triangles);
+            for (size_t i : piece.triangles) (shell ? shells[k] : kept).push_back(eyes[k][i]);
         }
         eyes[k].swap(kept);
         for (size_t p = 0; p < otherPieces.size(); ++p) {
-            if (claimed[p] || !isShell(others, otherPieces[p], ball)) continue;
+            if (claimed[p] || !otherIsShell(p, ball)) continue;
             claimed[p] = 1;
-            for (size_t i : otherPieces[p]) shells[k].push_back(others[i]);
+            for (size_t i : otherPieces[p].triangles) shells[k].push_back(others.triangles[i]);
         }
     }
 }
@@ -656,21 +678,21 @@ void takeOutShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEye
 // with a warning.
 void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles, const std::string& found,
                      ConvertResult& result) {
-    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    const std::vector<Piece> pieces = connectedPieces(source, triangles);
     EyePart ball;
     if (pieces.size() < 2 || !eyeballOf(source, triangles, pieces, ball)) return;
     std::vector<Triangle> kept;
     size_t off = 0;
-    for (const std::vector<size_t>& piece : pieces) {
+    for (const Piece& piece : pieces) {
         double mean = 0, most = 0;
-        const std::vector<Vec3> corners = cornersOf(source, triangles, piece);
+        const std::vector<Vec3>& corners = piece.corners;
         for (const Vec3& p : corners) {
             const double d = std::fabs(length(p - ball.centre) - ball.radius);
             mean += d / double(corners.size());
             most = std::max(most, d);
         }
         const bool onIt = mean <= 0.15 * ball.radius && most <= 0.35 * ball.radius;
-        for (size_t i : piece) onIt ? kept.push_back(triangles[i]) : void(++off);
+        for (size_t i : piece.triangles) onIt ? kept.push_back(triangles[i]) : void(++off);
     }
     if (off == 0) return;
     result.warnings.push_back(std::to_string(off) + " faces of " + found +
@@ -682,18 +704,13 @@ void keepOnTheSphere(const SourceModel& source, std::vector<Triangle>& triangles
 // An eye whose part is a layer on a wider sphere (an iris named alone, a disc
 // or cap) takes in the pieces of other parts that are its layers: that
 // eyeball, and what else lies on its sphere (a cornea, a tear line), found by
-// their nesting. Pieces as wide as the eyes are apart are no eyeball.
-void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], const std::string (&found)[kEyeCount],
-                  ConvertResult& result) {
-    const std::vector<Triangle> others = trianglesBesides(source, eyes);
-    if (others.empty()) return;
-    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, others);
-    std::vector<EyePart> spheres(pieces.size());
-    std::vector<std::vector<Vec3>> corners(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        corners[i] = cornersOf(source, others, pieces[i]);
-        spheres[i] = sphereThrough(corners[i]);
-    }
+// their nesting. Pieces as wide as the eyes are apart are no eyeball. True
+// when it took any in.
+bool takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeCount], const OtherPieces& others,
+                  const std::string (&found)[kEyeCount], ConvertResult& result) {
+    if (others.triangles.empty()) return false;
+    const std::vector<Piece>& pieces = others.pieces;
+    const std::vector<EyePart>& spheres = others.spheres;
     std::vector<Vec3> eyeCorners[kEyeCount];
     Vec3 centres[kEyeCount];
     for (int k = 0; k < kEyeCount; ++k) {
@@ -709,6 +726,7 @@ void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
         return !points.empty();
     };
     std::vector<char> claimed(pieces.size(), 0);
+    bool tookIn = false;
     for (int k = 0; k < kEyeCount; ++k) {
         // The eyeball: the widest sphere piece that the eye's part lies on,
         // but for an opaque shell around another or around the part itself.
@@ -723,25 +741,29 @@ void takeInLayers(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
         EyePart ball;
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (!under(i) || !(spheres[i].radius > ball.radius)) continue;
-            bool shell = ownOpaque && shellAround(spheres[i], own) && plainOpaque(source, others, pieces[i]);
+            bool shell =
+                ownOpaque && shellAround(spheres[i], own) && plainOpaque(source, others.triangles, pieces[i].triangles);
             for (size_t j = 0; j < pieces.size() && !shell; ++j)
                 shell = j != i && under(j) && shellAround(spheres[i], spheres[j]) &&
-                        plainOpaque(source, others, pieces[i]) && mostlyOpaque(source, others, pieces[j]);
+                        plainOpaque(source, others.triangles, pieces[i].triangles) &&
+                        mostlyOpaque(source, others.triangles, pieces[j].triangles);
             if (!shell) ball = spheres[i];
         }
         // An eye's part that is its eyeball itself keeps to what it is.
         if (!(ball.radius > 0) || (own.spherical && own.radius >= 0.95 * ball.radius)) continue;
         int64_t added = 0;
         for (size_t i = 0; i < pieces.size(); ++i) {
-            if (claimed[i] || !onSphere(corners[i], ball)) continue;
+            if (claimed[i] || !onSphere(pieces[i].corners, ball)) continue;
             claimed[i] = 1;
-            for (size_t t : pieces[i]) eyes[k].push_back(others[t]);
-            added += int64_t(pieces[i].size());
+            for (size_t t : pieces[i].triangles) eyes[k].push_back(others.triangles[t]);
+            added += int64_t(pieces[i].triangles.size());
         }
         if (added > 0)
             result.summary.push_back("eyes: " + std::to_string(added) + " faces of other parts on the sphere of " +
                                      found[k] + " taken in as its layers");
+        tookIn = tookIn || added > 0;
     }
+    return tookIn;
 }
 
 // An eyeball among the eye parts: a piece that is a sphere by itself.
@@ -757,10 +779,10 @@ std::vector<Eyeball> eyeballsIn(const SourceModel& source, const std::vector<Tri
     std::vector<Eyeball> spheres;
     double widest = 0;
     for (int k = 0; k < kEyeCount; ++k)
-        for (std::vector<size_t>& piece : connectedPieces(source, parts[k])) {
-            const EyePart fit = sphereThrough(cornersOf(source, parts[k], piece));
+        for (Piece& piece : connectedPieces(source, parts[k])) {
+            const EyePart fit = sphereThrough(piece.corners);
             if (!fit.spherical) continue;
-            spheres.push_back({k, std::move(piece), fit});
+            spheres.push_back({k, std::move(piece.triangles), fit});
             widest = std::max(widest, fit.radius);
         }
     std::stable_sort(spheres.begin(), spheres.end(),
@@ -874,14 +896,14 @@ bool oneHeadsEyes(const SourceModel& source, std::vector<Triangle> (&parts)[kEye
         for (size_t t : ball.triangles) own.push_back(parts[ball.part][t]);
         // What else lies on its sphere (an iris, a cornea) stays with it.
         for (int p = 0; p < kEyeCount; ++p)
-            for (const std::vector<size_t>& piece : connectedPieces(source, parts[p])) {
-                if (p == ball.part && piece == ball.triangles) continue;
-                const std::vector<Vec3> corners = cornersOf(source, parts[p], piece);
+            for (const Piece& piece : connectedPieces(source, parts[p])) {
+                if (p == ball.part && piece.triangles == ball.triangles) continue;
+                const std::vector<Vec3>& corners = piece.corners;
                 const bool onIt = std::all_of(corners.begin(), corners.end(), [&](const Vec3& c) {
                     return std::fabs(length(c - ball.sphere.centre) - ball.sphere.radius) <= 0.2 * ball.sphere.radius;
                 });
                 if (onIt)
-                    for (size_t t : piece) own.push_back(parts[p][t]);
+                    for (size_t t : piece.triangles) own.push_back(parts[p][t]);
             }
     }
     result.warnings.push_back(what + ", whose names do not tell them apart: the eyes of " + headName(0) +
@@ -925,8 +947,8 @@ void takeInShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
         if (!eyeballOf(source, eyes[k], connectedPieces(source, eyes[k]), balls[k]))
             balls[k] = sphereThrough(cornersOf(source, eyes[k], all));
     }
-    for (const std::vector<size_t>& piece : connectedPieces(source, clear)) {
-        const std::vector<Vec3> corners = cornersOf(source, clear, piece);
+    for (const Piece& piece : connectedPieces(source, clear)) {
+        const std::vector<Vec3>& corners = piece.corners;
         for (int k = 0; k < kEyeCount; ++k) {
             const EyePart& ball = balls[k];
             if (!ball.spherical || !std::all_of(corners.begin(), corners.end(), [&](const Vec3& c) {
@@ -934,7 +956,7 @@ void takeInShells(const SourceModel& source, std::vector<Triangle> (&eyes)[kEyeC
                     return d >= 0.7 * ball.radius && d <= 2 * ball.radius;
                 }))
                 continue;
-            for (size_t t : piece) eyes[k].push_back(clear[t]);
+            for (size_t t : piece.triangles) eyes[k].push_back(clear[t]);
             break;
         }
     }
@@ -1053,7 +1075,7 @@ void fitEyeSphere(const SourceModel& source, int material, EyePart& eye) {
     for (size_t m = 0; m < source.meshes.size(); ++m)
         if (source.meshes[m].material == material) meshes.push_back(m);
     const std::vector<Triangle> triangles = trianglesOf(source, meshes);
-    const std::vector<std::vector<size_t>> pieces = connectedPieces(source, triangles);
+    const std::vector<Piece> pieces = connectedPieces(source, triangles);
     EyePart ball;
     if (pieces.size() > 1 && eyeballOf(source, triangles, pieces, ball)) {
         eye.centre = ball.centre;
@@ -1159,9 +1181,10 @@ bool findEyes(SourceModel& source, const ConvertOptions& options, EyeParts& eyes
         label += ", split in two " + how;
     }
     if (!options.haveEyes && !oneHeadsEyes(source, parts, label, result)) return false;
-    takeInLayers(source, parts, found, result);
+    OtherPieces others = otherPiecesOf(source, parts);
+    if (takeInLayers(source, parts, others, found, result)) others = otherPiecesOf(source, parts);
     std::vector<Triangle> shells[kEyeCount];
-    takeOutShells(source, parts, shells);
+    takeOutShells(source, parts, others, shells);
     for (int k = 0; k < kEyeCount; ++k) keepOnTheSphere(source, parts[k], found[k], result);
     takeInShells(source, parts);
     EyeTriangles gathered[kEyeCount];

@@ -425,9 +425,10 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     // file of nothing else is reported as having no triangles. Normals are
     // made by the converter where a mesh has none (the importer's own step
     // takes some formats' shared vertices amiss).
-    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                           aiProcess_PreTransformVertices | aiProcess_SortByPType | aiProcess_GenUVCoords |
-                           aiProcess_TransformUVCoords;
+    // Identical vertices are joined as the mesh is copied (copyMesh): the
+    // importer's own step for it takes longer than the rest of the import.
+    const unsigned steps = aiProcess_Triangulate | aiProcess_PreTransformVertices | aiProcess_SortByPType |
+                           aiProcess_GenUVCoords | aiProcess_TransformUVCoords;
     auto unread = [&](const aiScene* scene) {
         if (scene && scene->mRootNode) return false;
         error = importError(importer);
@@ -456,8 +457,73 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     return scene;
 }
 
+// A vertex as the converter keeps it, for joining identical ones: equal
+// where every number is (so -0 is 0), hashed alike where equal.
+struct VertexKey {
+    float value[12];  // position, normal, texture coordinates, colour
+    bool operator==(const VertexKey& other) const {
+        for (int k = 0; k < 12; ++k)
+            if (!(value[k] == other.value[k])) return false;
+        return true;
+    }
+    size_t hash() const {
+        uint64_t h = 1469598103934665603ull;
+        for (float v : value) {
+            uint32_t bits = 0;
+            const float zeroed = v == 0.0f ? 0.0f : v;
+            std::memcpy(&bits, &zeroed, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// The vertices met, each once, in the order first met: an open table of
+// their numbers, probed by the key's hash.
+class JoinedVertices {
+public:
+    explicit JoinedVertices(size_t expected) {
+        size_t slots = 16;
+        while (slots < 2 * expected) slots *= 2;
+        slots_.assign(slots, 0);
+        keys_.reserve(expected);
+    }
+    // The number of the vertex with `key`, added as `count()` when new.
+    uint32_t add(const VertexKey& key, bool& added) {
+        const size_t mask = slots_.size() - 1;
+        size_t at = key.hash() & mask;
+        for (; slots_[at] != 0; at = (at + 1) & mask)
+            if (keys_[slots_[at] - 1] == key) {
+                added = false;
+                return slots_[at] - 1;
+            }
+        keys_.push_back(key);
+        slots_[at] = uint32_t(keys_.size());
+        added = true;
+        // At most half full, so that a search stops soon.
+        if (2 * keys_.size() > slots_.size()) grow();
+        return uint32_t(keys_.size() - 1);
+    }
+
+private:
+    void grow() {
+        slots_.assign(2 * slots_.size(), 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t n = 0; n < keys_.size(); ++n) {
+            size_t at = keys_[n].hash() & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;
+            slots_[at] = uint32_t(n + 1);
+        }
+    }
+
+    std::vector<uint32_t> slots_;  // a number plus one; 0 is empty
+    std::vector<VertexKey> keys_;
+};
+
 // One mesh's triangles (its points and lines left out) and vertices, with
-// usable normals.
+// usable normals. The importer's vertices that are identical in all the
+// converter keeps of them are one vertex, the first met, in the importer's
+// order: faces share their corners as the file shares them.
 SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::string>& nodes) {
     SourceMesh mesh;
     mesh.material = material;
@@ -465,9 +531,12 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
     mesh.name = source.mName.C_Str();
     mesh.nodes = nodes;
     mesh.storedNormals = source.HasNormals();
-    mesh.vertices.resize(source.mNumVertices);
+    const bool colours = source.HasVertexColors(0);
+    std::vector<uint32_t> joined(source.mNumVertices);
+    // A file's corners are mostly its vertices over again, several each.
+    JoinedVertices met(source.mNumVertices / 4);
     for (unsigned v = 0; v < source.mNumVertices; ++v) {
-        SourceVertex& out = mesh.vertices[v];
+        SourceVertex out;
         out.position[0] = source.mVertices[v].x;
         out.position[1] = source.mVertices[v].y;
         out.position[2] = source.mVertices[v].z;
@@ -480,22 +549,31 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
             out.uv[0] = source.mTextureCoords[0][v].x;
             out.uv[1] = source.mTextureCoords[0][v].y;
         }
-    }
-    // Vertex colours as a texture can hold them: within 0..1, and white
-    // where the file's number is not one.
-    if (source.HasVertexColors(0)) {
-        mesh.colors.resize(source.mNumVertices);
-        for (unsigned v = 0; v < source.mNumVertices; ++v) {
+        // Vertex colours as a texture can hold them: within 0..1, and white
+        // where the file's number is not one.
+        std::array<float, 4> colour = {1, 1, 1, 1};
+        if (colours) {
             const aiColor4D& c = source.mColors[0][v];
             const float channels[4] = {c.r, c.g, c.b, c.a};
             for (int k = 0; k < 4; ++k)
-                mesh.colors[v][size_t(k)] = std::isfinite(channels[k]) ? std::clamp(channels[k], 0.0f, 1.0f) : 1.0f;
+                colour[size_t(k)] = std::isfinite(channels[k]) ? std::clamp(channels[k], 0.0f, 1.0f) : 1.0f;
         }
+        VertexKey key;
+        std::copy_n(out.position, 3, key.value);
+        std::copy_n(out.normal, 3, key.value + 3);
+        std::copy_n(out.uv, 2, key.value + 6);
+        std::copy_n(colour.data(), 4, key.value + 8);
+        bool added = false;
+        joined[v] = met.add(key, added);
+        if (!added) continue;
+        mesh.vertices.push_back(out);
+        if (colours) mesh.colors.push_back(colour);
     }
+    mesh.indices.reserve(size_t(source.mNumFaces) * 3);
     for (unsigned f = 0; f < source.mNumFaces; ++f) {
         const aiFace& face = source.mFaces[f];
         if (face.mNumIndices != 3) continue;
-        mesh.indices.insert(mesh.indices.end(), face.mIndices, face.mIndices + 3);
+        for (unsigned k = 0; k < 3; ++k) mesh.indices.push_back(joined[face.mIndices[k]]);
     }
     if (!mesh.indices.empty()) repairNormals(mesh);
     return mesh;

@@ -211,15 +211,34 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes&
     auto blocks = [&](const EyePart& eye, double distance) {
         return distance > 1.05 * eye.radius && distance < 4 * apart;
     };
+    // Whether any ray of the eye can meet the face where it blocks: the
+    // rays lie in the plane across the eye line through the eye's centre,
+    // so a face wholly on one side of it is missed, as is a face wholly
+    // farther than they reach. The margins are far above rounding.
+    const double margin = 1e-9 * apart;
+    auto within = [&](const Vec3 (&corner)[3], int k) {
+        const Vec3 centre = eyes.eye[k].centre;
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (const Vec3& c : corner) {
+            const double offset = dot(c - centre, line);
+            low = std::fmin(low, offset);
+            high = std::fmax(high, offset);
+        }
+        if (low > margin || high < -margin) return false;
+        const double reach = std::fmax(length(corner[1] - corner[0]), length(corner[2] - corner[0]));
+        return length(corner[0] - centre) - reach < 4 * apart + margin;
+    };
     bool blocked[kEyeCount][kRays] = {};
     forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
-        for (int k = 0; k < kEyeCount; ++k)
+        for (int k = 0; k < kEyeCount; ++k) {
+            if (!within(corner, k)) continue;
             for (int r = 0; r < kRays; ++r) {
                 double distance = 0;
                 if (!blocked[k][r] && hit(corner, eyes.eye[k].centre, rays[r], distance) &&
                     blocks(eyes.eye[k], distance))
                     blocked[k][r] = true;
             }
+        }
     });
     // A face without a skull (a mask, a scanned face) lets out the rays
     // behind the eyes as well as those through its eye openings. Where the
@@ -245,6 +264,7 @@ bool openFront(const SourceModel& source, const EyeParts& eyes, const FaceVotes&
         // The nearest face that each arc's bounding rays meet.
         std::vector<double> edge(arcs.size(), HUGE_VAL);
         forEachVotingFace(source, votes, kFar, [&](const Vec3 (&corner)[3]) {
+            if (!within(corner, k)) return;
             for (size_t i = 0; i < arcs.size(); ++i)
                 for (int r : {(arcs[i].from + kRays - 1) % kRays, (arcs[i].from + arcs[i].length) % kRays}) {
                     double distance = 0;

@@ -6,18 +6,19 @@
 DistinctPositions::DistinctPositions(size_t expected) {
     size_t slots = 16;
     while (slots < 2 * expected) slots *= 2;
-    slots_.assign(slots, 0);
-    keys_.reserve(expected);
+    slots_.assign(slots, Slot{});
     positions_.reserve(expected);
 }
 
 void DistinctPositions::grow(size_t slots) {
-    slots_.assign(slots, 0);
+    std::vector<Slot> old(slots, Slot{});
+    old.swap(slots_);
     const size_t mask = slots - 1;
-    for (size_t n = 0; n < keys_.size(); ++n) {
-        size_t at = PositionHash()(keys_[n]) & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = uint32_t(n + 1);
+    for (const Slot& slot : old) {
+        if (slot.number == 0) continue;
+        size_t at = PositionHash()(slot.key) & mask;
+        while (slots_[at].number != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
     }
 }
 
@@ -25,18 +26,17 @@ uint32_t DistinctPositions::add(const float* p, bool* added) {
     const PositionKey key = keyOf(p);
     const size_t mask = slots_.size() - 1;
     size_t at = PositionHash()(key) & mask;
-    for (; slots_[at] != 0; at = (at + 1) & mask)
-        if (keys_[slots_[at] - 1] == key) {
+    for (; slots_[at].number != 0; at = (at + 1) & mask)
+        if (slots_[at].key == key) {
             if (added) *added = false;
-            return slots_[at] - 1;
+            return slots_[at].number - 1;
         }
     const uint32_t number = uint32_t(positions_.size());
-    slots_[at] = number + 1;
-    keys_.push_back(key);
+    slots_[at] = {key, number + 1};
     positions_.push_back(p);
     if (added) *added = true;
     // At most half full, so that a search stops soon.
-    if (2 * keys_.size() > slots_.size()) grow(2 * slots_.size());
+    if (2 * positions_.size() > slots_.size()) grow(2 * slots_.size());
     return number;
 }
 
@@ -77,10 +77,13 @@ void sortKeys(std::vector<uint64_t>& keys) {
     }
 }
 
-DisjointSets joinedByPositions(const SourceModel& source, const std::vector<MeshFace>& faces) {
+namespace {
+
+// Joins the faces that share a position; `distinct` numbers the positions
+// and `owner` gets, per position, the first face that has it.
+DisjointSets joinFaces(const SourceModel& source, const std::vector<MeshFace>& faces, DistinctPositions& distinct,
+                       std::vector<size_t>& owner) {
     DisjointSets joined(faces.size());
-    DistinctPositions distinct;
-    std::vector<size_t> owner;  // per position, the first face that has it
     for (size_t i = 0; i < faces.size(); ++i) {
         const SourceMesh& mesh = source.meshes[faces[i].mesh];
         for (size_t k = 0; k < 3; ++k) {
@@ -91,4 +94,39 @@ DisjointSets joinedByPositions(const SourceModel& source, const std::vector<Mesh
         }
     }
     return joined;
+}
+
+// Closed surfaces have about half as many positions as faces.
+size_t expectedPositions(size_t faces) { return faces / 2 + 3; }
+
+}  // namespace
+
+DisjointSets joinedByPositions(const SourceModel& source, const std::vector<MeshFace>& faces) {
+    DistinctPositions distinct(expectedPositions(faces.size()));
+    std::vector<size_t> owner;
+    owner.reserve(expectedPositions(faces.size()));
+    return joinFaces(source, faces, distinct, owner);
+}
+
+FacePieces facePieces(const SourceModel& source, const std::vector<MeshFace>& faces) {
+    DistinctPositions distinct(expectedPositions(faces.size()));
+    std::vector<size_t> owner;
+    owner.reserve(expectedPositions(faces.size()));
+    DisjointSets joined = joinFaces(source, faces, distinct, owner);
+    constexpr size_t kNone = ~size_t(0);
+    std::vector<size_t> pieceOfRoot(faces.size(), kNone), pieceOfFace(faces.size());
+    FacePieces out;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        size_t& piece = pieceOfRoot[joined.root(i)];
+        if (piece == kNone) {
+            piece = out.faces.size();
+            out.faces.emplace_back();
+        }
+        out.faces[piece].push_back(i);
+        pieceOfFace[i] = piece;
+    }
+    out.corners.resize(out.faces.size());
+    const std::vector<const float*>& positions = distinct.positions();
+    for (size_t n = 0; n < positions.size(); ++n) out.corners[pieceOfFace[owner[n]]].push_back(positions[n]);
+    return out;
 }

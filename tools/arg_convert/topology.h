@@ -48,9 +48,13 @@ public:
     const std::vector<const float*>& positions() const { return positions_; }
 
 private:
+    // The key beside its number, so that a probe reads one place.
+    struct Slot {
+        PositionKey key;
+        uint32_t number;  // plus one; 0 is empty
+    };
     void grow(size_t slots);
-    std::vector<uint32_t> slots_;  // a number plus one; 0 is empty
-    std::vector<PositionKey> keys_;  // by number
+    std::vector<Slot> slots_;
     std::vector<const float*> positions_;
 };
 
@@ -86,3 +90,15 @@ struct MeshFace {
 // The faces joined where they share a position: one group per connected
 // piece of them.
 DisjointSets joinedByPositions(const SourceModel& source, const std::vector<MeshFace>& faces);
+
+// The faces' connected pieces, found in one walk over their corners.
+struct FacePieces {
+    // Each piece's faces (numbers into the list walked), ascending; the
+    // pieces in the order of their first faces.
+    std::vector<std::vector<size_t>> faces;
+    // Each piece's distinct positions, in the order its faces meet them: a
+    // position is in one piece only, as pieces join where they share one.
+    std::vector<std::vector<const float*>> corners;
+};
+
+FacePieces facePieces(const SourceModel& source, const std::vector<MeshFace>& faces);
