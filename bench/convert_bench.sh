@@ -79,7 +79,7 @@ row "convert memory" "$big, --simplify" "$(column big.ours 2 | awk '{ print $1 /
 
 # The refusal without --simplify against the import alone, with the same
 # steps as arg-convert's import asks for.
-compare refusal -- "$convert" big.obj out --no-eyes -- assimp info big.obj -s -tri -jiv -ptv -sbpt -guv -tuv
+compare refusal -- "$convert" big.obj out --no-eyes -- assimp info big.obj -s -tri -ptv -sbpt -guv -tuv
 [ "$(statusOf refusal.ours)" = 1 ] || fail "arg-convert did not refuse the $big without --simplify"
 [ "$(statusOf refusal.theirs)" = 0 ] || fail "the importer's tool did not import the $big"
 row "convert refusal" "$big, no --simplify" "$(column refusal.ours 1 | awk '{ print $1 * 1000 }')" \

@@ -89,22 +89,37 @@ TEST(MaterialImages, DecodedAheadTheyAreTheImagesAndReasonsOfDecodingThemWhenAsk
     for (size_t i : {2, 3, 5, 6}) EXPECT_TRUE(expected[i].solid) << source.materials[i].name;
     for (size_t i : {2, 3, 5, 6}) EXPECT_EQ(expected[i].warnings.size(), 1u) << source.materials[i].name;
 
-    ImagesAhead ahead(source, SteadyTime::max());
-    // The source may change while they decode (the eyes copy materials):
-    // the materials move to a table of their own.
-    source.materials.reserve(source.materials.capacity() + 1);
-    ImageCache fromAhead(SteadyTime::max(), &ahead);
-    const std::vector<Drawn> got = drawAll(source, fromAhead);
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-        const std::string& name = source.materials[i].name;
-        EXPECT_EQ(got[i].solid, expected[i].solid) << name;
-        EXPECT_EQ(got[i].described, expected[i].described) << name;
-        EXPECT_EQ(got[i].warnings, expected[i].warnings) << name;
-        EXPECT_EQ(got[i].width, expected[i].width) << name;
-        EXPECT_EQ(got[i].height, expected[i].height) << name;
-        EXPECT_EQ(got[i].channels, expected[i].channels) << name;
-        EXPECT_EQ(got[i].pixels, expected[i].pixels) << name;
+    // Ahead, and ahead from what the import began to decode: the file's
+    // embedded images, one that no material draws among them.
+    std::vector<uint8_t> unused(8 * 8 * 3, 90);
+    for (bool early : {false, true}) {
+        SCOPED_TRACE(early ? "from the import's early decoding" : "ahead");
+        if (early) source.earlyImages = std::make_shared<EarlyImages>(
+                       std::vector<std::vector<uint8_t>>{encodePng(8, 8, 3, unused), cut, png, notAnImage});
+        ImagesAhead ahead(source, SteadyTime::max());
+        // The source may change while they decode (the eyes copy materials):
+        // the materials move to a table of their own.
+        source.materials.reserve(source.materials.capacity() + 1);
+        ImageCache fromAhead(SteadyTime::max(), &ahead);
+        const std::vector<Drawn> got = drawAll(source, fromAhead);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const std::string& name = source.materials[i].name;
+            EXPECT_EQ(got[i].solid, expected[i].solid) << name;
+            EXPECT_EQ(got[i].described, expected[i].described) << name;
+            EXPECT_EQ(got[i].warnings, expected[i].warnings) << name;
+            EXPECT_EQ(got[i].width, expected[i].width) << name;
+            EXPECT_EQ(got[i].height, expected[i].height) << name;
+            EXPECT_EQ(got[i].channels, expected[i].channels) << name;
+            EXPECT_EQ(got[i].pixels, expected[i].pixels) << name;
+        }
+        if (!early) continue;
+        // The early decoding itself, not a second one.
+        DecodedImage decodedEarly;
+        ASSERT_TRUE(source.earlyImages->find(png, decodedEarly));
+        Drawn shared;
+        EXPECT_EQ(materialImage(source, fromAhead, 0, shared.solid, shared.described, shared.warnings),
+                  decodedEarly.image);
     }
 }
 

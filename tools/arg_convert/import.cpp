@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "io/platform.h"
@@ -24,6 +25,7 @@
 #include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
 #include "tools/arg_convert/gltf_import.h"
+#include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/source_files.h"
 #include "tools/arg_convert/texture_paths.h"
@@ -313,6 +315,46 @@ public:
     }
     bool ok() const { return ok_; }
 
+    // The compressed images embedded in the scene, as soon as it is read,
+    // so that they decode while the import goes on; a file with more
+    // than a few of them sends the rest with its materials only.
+    void putImages(const aiScene* scene) {
+        constexpr uint64_t kMostEarlyBytes = uint64_t(64) << 20;
+        std::vector<const aiTexture*> early;
+        uint64_t bytes = 0;
+        for (unsigned i = 0; scene && scene->mTextures && i < scene->mNumTextures; ++i) {
+            const aiTexture* texture = scene->mTextures[i];
+            if (!texture || texture->mHeight != 0 || texture->mWidth == 0 || !texture->pcData) continue;
+            // A file may embed one image for each use of it.
+            if (std::any_of(early.begin(), early.end(), [&](const aiTexture* other) {
+                    return other->mWidth == texture->mWidth &&
+                           std::memcmp(other->pcData, texture->pcData, texture->mWidth) == 0;
+                }))
+                continue;
+            if (bytes + texture->mWidth > kMostEarlyBytes) break;
+            bytes += texture->mWidth;
+            early.push_back(texture);
+        }
+        put(uint64_t(early.size()));
+        for (const aiTexture* texture : early) {
+            put(uint64_t(texture->mWidth));
+            put(texture->pcData, texture->mWidth);
+        }
+        ok_ = ok_ && std::fflush(file_) == 0;
+    }
+    std::vector<std::vector<uint8_t>> getImages() {
+        uint64_t count = 0;
+        get(count);
+        std::vector<std::vector<uint8_t>> images;
+        if (!ok_ || count >= kMostItems) {
+            ok_ = false;
+            return images;
+        }
+        images.resize(size_t(count));
+        for (std::vector<uint8_t>& image : images) getBytes(image);
+        return images;
+    }
+
     void model(SourceModel& m, bool write) {
         // One field each way: put when writing, get when reading.
         auto field = [&](auto& value) { write ? put(value) : get(value); };
@@ -420,7 +462,7 @@ std::string importError(Assimp::Importer& importer) {
 // scene; null with `error` set on a failure, or with it empty for a file of
 // points or lines alone.
 const aiScene* readScene(Assimp::Importer& importer, const std::string& path, std::string& error, Rotation& turn,
-                         bool& ownExport) {
+                         bool& ownExport, const std::function<void(const aiScene&)>& read) {
     // Points and lines stay (their faces are skipped when copied), so that a
     // file of nothing else is reported as having no triangles. Normals are
     // made by the converter where a mesh has none (the importer's own step
@@ -436,6 +478,7 @@ const aiScene* readScene(Assimp::Importer& importer, const std::string& path, st
     };
     const aiScene* scene = importer.ReadFile(path, 0);
     if (unread(scene)) return nullptr;
+    if (read) read(*scene);
     if (hasNoTriangles(*scene)) {
         error.clear();
         return nullptr;
@@ -599,13 +642,13 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
 // importModel's work, in whichever process runs it, with `importer`, which
 // holds the scene it read (glTF's own reader needs none).
 bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel& model, std::string& error,
-                bool insideOnly) {
+                bool insideOnly, const std::function<void(const aiScene&)>& read = {}) {
     if (isGltfFile(path)) return importGltf(path, model, error, insideOnly);
     setUp(importer, path, insideOnly);
     const SourceFiles& files = static_cast<const RegularFilesOnly*>(importer.GetIOHandler())->files();
     Rotation turn;
     bool ownExport = false;
-    const aiScene* scene = readScene(importer, path, error, turn, ownExport);
+    const aiScene* scene = readScene(importer, path, error, turn, ownExport, read);
     if (!scene) {
         if (!error.empty()) outsideFiles(files, false, model, error);
         return error.empty();
@@ -645,8 +688,13 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
             auto* importer = new Assimp::Importer;
             auto* imported = new SourceModel;
             std::string why;
-            const bool done = importWith(*importer, path, *imported, why, limits.insideOnly);
             ModelPipe pipe(out);
+            bool sent = false;
+            const bool done = importWith(*importer, path, *imported, why, limits.insideOnly, [&](const aiScene& scene) {
+                pipe.putImages(&scene);
+                sent = true;
+            });
+            if (!sent) pipe.putImages(nullptr);
             pipe.put(done);
             pipe.put(why);
             // A failed import still names what it read outside the folder.
@@ -655,6 +703,8 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         },
         [&](std::FILE* in) {
             ModelPipe pipe(in);
+            std::vector<std::vector<uint8_t>> images = pipe.getImages();
+            if (!images.empty()) model.earlyImages = std::make_shared<EarlyImages>(std::move(images));
             pipe.get(ok);
             pipe.get(error);
             if (pipe.ok()) pipe.model(model, false);

@@ -45,7 +45,51 @@ std::string imageKey(const SourceMaterial& m) {
 
 }  // namespace
 
-ImagesAhead::ImagesAhead(const SourceModel& source, SteadyTime deadline) {
+EarlyImages::EarlyImages(std::vector<std::vector<uint8_t>> images) : images_(std::move(images)) {
+    try {
+        if (!images_.empty()) thread_ = std::thread([this] { decodeAll(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: each image is decoded when it is wanted.
+    }
+    if (!thread_.joinable()) ended_ = true;
+}
+
+EarlyImages::~EarlyImages() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void EarlyImages::decodeAll() {
+    int64_t total = 0;
+    for (const std::vector<uint8_t>& bytes : images_) {
+        if (stop_) break;
+        auto image = std::make_shared<Image>();
+        DecodedImage decoded{"", nullptr, {}};
+        if (decodeImageMemory(bytes.data(), bytes.size(), *image, decoded.error)) decoded.image = std::move(image);
+        total += pixelsOf(decoded);
+        if (total > kMaxDecodedPixels) break;
+        const std::lock_guard<std::mutex> hold(mutex_);
+        done_.push_back(std::move(decoded));
+        progress_.notify_all();
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    ended_ = true;
+    progress_.notify_all();
+}
+
+bool EarlyImages::find(const std::vector<uint8_t>& bytes, DecodedImage& decoded) {
+    const auto at = std::find(images_.begin(), images_.end(), bytes);
+    if (at == images_.end()) return false;
+    const size_t i = size_t(at - images_.begin());
+    std::unique_lock<std::mutex> hold(mutex_);
+    progress_.wait(hold, [&] { return ended_ || done_.size() > i; });
+    if (done_.size() <= i) return false;
+    decoded.image = done_[i].image;
+    decoded.error = done_[i].error;
+    return true;
+}
+
+ImagesAhead::ImagesAhead(const SourceModel& source, SteadyTime deadline) : early_(source.earlyImages) {
     for (const SourceMaterial& m : source.materials) {
         const std::string key = m.useTexture ? imageKey(m) : "";
         if (key.empty() ||
@@ -74,9 +118,12 @@ void ImagesAhead::decodeAll(SteadyTime deadline) {
         if (stop_ || std::chrono::steady_clock::now() >= deadline) return;
         auto image = std::make_shared<Image>();
         DecodedImage decoded{work.key, nullptr, {}};
-        const bool ok = work.file.empty() ? decodeImageMemory(work.bytes.data(), work.bytes.size(), *image, decoded.error)
-                                          : decodeImageFile(work.file, *image, decoded.error);
-        if (ok) decoded.image = std::move(image);
+        if (!work.file.empty()) {
+            if (decodeImageFile(work.file, *image, decoded.error)) decoded.image = std::move(image);
+        } else if (!early_ || !early_->find(work.bytes, decoded)) {
+            if (decodeImageMemory(work.bytes.data(), work.bytes.size(), *image, decoded.error))
+                decoded.image = std::move(image);
+        }
         // What would take the images past the budget is left to the cache.
         total += pixelsOf(decoded);
         if (total > kMaxDecodedPixels) return;

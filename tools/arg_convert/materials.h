@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,10 +29,37 @@ struct DecodedImage {
     std::string error;
 };
 
+// The compressed images embedded in the model file, decoded on a thread of
+// their own from the moment the importer has read the file, while the rest
+// of the import runs: which of them the materials draw is known only once
+// it has ended. Each once, in the file's order, while together they hold
+// at most kMaxDecodedPixels.
+class EarlyImages {
+public:
+    explicit EarlyImages(std::vector<std::vector<uint8_t>> images);
+    ~EarlyImages();  // waits for the thread, which stops at the image it decodes
+    EarlyImages(const EarlyImages&) = delete;
+    EarlyImages& operator=(const EarlyImages&) = delete;
+    // The decoding of `bytes`, when they are one of the images and it was
+    // done (waiting for it alone); false when not.
+    bool find(const std::vector<uint8_t>& bytes, DecodedImage& decoded);
+
+private:
+    void decodeAll();
+    const std::vector<std::vector<uint8_t>> images_;
+    std::mutex mutex_;
+    std::condition_variable progress_;
+    std::vector<DecodedImage> done_;  // by image, as far as the budget went
+    bool ended_ = false;              // done_ holds all it will
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The images that the materials' textures name, decoded ahead on a thread
 // of its own while the geometry's stages run: each once, in the materials'
 // order, while together they hold at most kMaxDecodedPixels and the
-// conversion's time lasts. Its copies of the names and bytes are its own,
+// conversion's time lasts (an embedded one taken from the source's early
+// decoding where it has it). Its copies of the names and bytes are its own,
 // so the source may change meanwhile. An ImageCache takes them over.
 class ImagesAhead {
 public:
@@ -49,6 +78,7 @@ private:
     };
     void decodeAll(SteadyTime deadline);
     std::vector<Work> work_;
+    std::shared_ptr<EarlyImages> early_;
     std::vector<DecodedImage> done_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

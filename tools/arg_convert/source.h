@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/rotation.h"
+
+class EarlyImages;  // materials.h
 
 struct SourceVertex {
     float position[3] = {};
@@ -84,6 +87,8 @@ struct SourceModel {
     std::vector<std::string> openedFiles;
     std::vector<SourceMaterial> materials;
     std::vector<SourceMesh> meshes;
+    // The images embedded in the file, decoding since the importer read it.
+    std::shared_ptr<EarlyImages> earlyImages;
 
     int64_t triangles() const;
     // Each material's faces and whether they have texture coordinates, from the meshes.
