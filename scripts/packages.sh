@@ -6,7 +6,7 @@ VIEWER_PACKAGES=(cmake g++ make pkg-config libglut-dev libglu1-mesa-dev libgl1-m
                  libx11-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 # The companion tools, and help2man for their manual pages.
 TOOL_PACKAGES=(libassimp-dev libtinygltf-dev libdraco-dev nlohmann-json3-dev libstb-dev libmeshoptimizer-dev libcli11-dev
-               help2man)
+               libdeflate-dev help2man)
 # The tests, benchmarks and fuzzers on top of those; dpkg-dev and man-db to
 # build the Debian package and read its manual pages; real models to convert;
 # f3d renders exported models for comparison with the viewer's own frame;
