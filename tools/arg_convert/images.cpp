@@ -14,6 +14,7 @@
 #include "io/regular_file.h"
 #include "model/budgets.h"
 #include "textures/tga_writer.h"
+#include "tools/arg_convert/png_decode.h"
 
 namespace {
 
@@ -47,6 +48,14 @@ std::string decoderReason() {
 // and widening here, rather than asking the decoder for a width first,
 // keeps the reason of a failure its own format's, not that of the last
 // format tried.
+// What every decoding ends with: the alpha channel dropped where the image
+// is opaque, and a grey one without alpha marked so.
+bool finishDecoded(Image& image, int channels) {
+    dropOpaqueAlpha(image);
+    image.grey = channels <= 2 && image.channels == 3;
+    return true;
+}
+
 bool takeDecoded(unsigned char* data, int width, int height, int channels, Image& image, std::string& error) {
     if (!data) {
         error = decoderReason();
@@ -57,18 +66,19 @@ bool takeDecoded(unsigned char* data, int width, int height, int channels, Image
     image.width = width;
     image.height = height;
     image.channels = wanted;
-    image.pixels.resize(pixels * size_t(wanted));
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint8_t* from = data + i * size_t(channels);
-        uint8_t* to = &image.pixels[i * size_t(wanted)];
-        const bool grey = channels <= 2;
-        for (int c = 0; c < 3; ++c) to[c] = from[grey ? 0 : c];
-        if (wanted == 4) to[3] = from[channels - 1];
+    if (channels == wanted) {
+        image.pixels.assign(data, data + pixels * size_t(wanted));
+    } else {
+        image.pixels.resize(pixels * size_t(wanted));
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t* from = data + i * size_t(channels);
+            uint8_t* to = &image.pixels[i * size_t(wanted)];
+            for (int c = 0; c < 3; ++c) to[c] = from[0];
+            if (wanted == 4) to[3] = from[channels - 1];
+        }
     }
     stbi_image_free(data);
-    dropOpaqueAlpha(image);
-    image.grey = channels <= 2 && image.channels == 3;
-    return true;
+    return finishDecoded(image, channels);
 }
 
 // An image is judged by its header before it is decoded: a small file may
@@ -79,6 +89,26 @@ bool withinPixelBudget(int known, int width, int height, std::string& error) {
     error = "its header declares " + std::to_string(width) + "x" + std::to_string(height) +
             " pixels, more than the " + std::to_string(kMaxDecodedPixels) + " an image may have";
     return false;
+}
+
+// The whole of a file that begins as a PNG file does (its position then at
+// its start again); false, with nothing read, for any other file or one
+// too large to read whole.
+bool readPng(std::FILE* file, std::vector<uint8_t>& bytes) {
+    constexpr long kMostBytes = long(1) << 30;
+    std::rewind(file);
+    uint8_t start[8] = {};
+    const bool png = std::fread(start, 1, sizeof start, file) == sizeof start &&
+                     std::memcmp(start, "\x89PNG\r\n\x1a\n", sizeof start) == 0;
+    long size = -1;
+    if (png && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::rewind(file);
+    if (size < 0 || size > kMostBytes) return false;
+    bytes.resize(size_t(size));
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::rewind(file);
+    if (!read) bytes.clear();
+    return read;
 }
 
 // The decoder keeps the reason of its last failure in one place for the
@@ -95,10 +125,18 @@ bool decodeImageFile(const std::string& path, Image& image, std::string& error) 
         error = std::strerror(errno);
         return false;
     }
-    const std::lock_guard<std::mutex> one(decoding);
     int width = 0, height = 0, channels = 0;
-    const int known = stbi_info_from_file(file.get(), &width, &height, &channels);
-    if (!withinPixelBudget(known, width, height, error)) return false;
+    {
+        const std::lock_guard<std::mutex> one(decoding);
+        const int known = stbi_info_from_file(file.get(), &width, &height, &channels);
+        if (!withinPixelBudget(known, width, height, error)) return false;
+    }
+    // A PNG file of the common kind is read whole for its own decoding.
+    std::vector<uint8_t> bytes;
+    if (readPng(file.get(), bytes) && decodeCommonPng(bytes.data(), bytes.size(), image))
+        return finishDecoded(image, image.channels);
+    std::rewind(file.get());
+    const std::lock_guard<std::mutex> one(decoding);
     unsigned char* data = stbi_load_from_file(file.get(), &width, &height, &channels, 0);
     return takeDecoded(data, width, height, channels, image, error);
 }
@@ -108,10 +146,14 @@ bool decodeImageMemory(const uint8_t* bytes, size_t size, Image& image, std::str
         error = "too large for the image decoder";
         return false;
     }
-    const std::lock_guard<std::mutex> one(decoding);
     int width = 0, height = 0, channels = 0;
-    const int known = stbi_info_from_memory(bytes, int(size), &width, &height, &channels);
-    if (!withinPixelBudget(known, width, height, error)) return false;
+    {
+        const std::lock_guard<std::mutex> one(decoding);
+        const int known = stbi_info_from_memory(bytes, int(size), &width, &height, &channels);
+        if (!withinPixelBudget(known, width, height, error)) return false;
+    }
+    if (decodeCommonPng(bytes, size, image)) return finishDecoded(image, image.channels);
+    const std::lock_guard<std::mutex> one(decoding);
     unsigned char* data = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 0);
     return takeDecoded(data, width, height, channels, image, error);
 }
