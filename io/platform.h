@@ -68,6 +68,13 @@ bool removeEmptyFolder(const char* path);
 // message); nothing elsewhere.
 void keepConsoleUntilKey();
 
+// Keeps the memory the process frees for what it allocates next, large
+// blocks too, rather than giving them back to the system and asking it for
+// fresh, zeroed pages each time: a short run through large buffers then
+// spends far less time in the system. Nothing where the allocator has no
+// such setting.
+void keepFreedMemory();
+
 // This process's id, and whether a process of that id still runs.
 long processId();
 bool processRuns(long id);

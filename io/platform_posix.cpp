@@ -3,6 +3,7 @@
 #include "io/platform.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -258,6 +259,15 @@ void endChildNow(long child) {
     ::kill(pid_t(child), SIGKILL);
     while (::waitpid(pid_t(child), nullptr, 0) < 0 && errno == EINTR) {
     }
+}
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+    // Blocks up to 32 MiB (the most it takes) come from the heap, which
+    // keeps what is freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+#endif
 }
 
 ChildEnd runInChildProcess(const std::function<bool(std::FILE*)>& task,

@@ -15,6 +15,8 @@ namespace platform {
 // The page is the only process there is.
 bool processRuns(long id) { return id == processId(); }
 
+void keepFreedMemory() {}
+
 LockTry tryLockFolder(const char*, FolderLock&) { return LockTry::unsupported; }
 
 void unlockFolder(FolderLock& lock) { lock.handle = -1; }

@@ -722,6 +722,8 @@ bool enterFolder(const char* path) {
 
 long processId() { return long(GetCurrentProcessId()); }
 
+void keepFreedMemory() {}
+
 bool processRuns(long id) {
     const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
     // A process that exists but is not ours to open runs all the same.

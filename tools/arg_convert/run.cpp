@@ -128,6 +128,9 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     const bool imported = importModel(input, source, error, request.limits);
     for (const std::string& warning : source.importWarnings) report.warn(input, warning);
     if (!imported) return report.fail(Fault::badData, input + ": cannot import: " + error);
+    // The stages go through buffers of megabytes, each freed once used. (The
+    // import's child keeps the allocator as the importer was made with.)
+    platform::keepFreedMemory();
     ConvertResult result;
     if (!fitsWithoutSimplifying(source, options, result)) return report.outcome(result.fault, input, result.error);
     if (const std::string refusal = scaleRefusal(request, source); !refusal.empty()) return cli.usageError(refusal);
