@@ -290,9 +290,36 @@ std::string writeGridObj(const TempDir& folder) {
     return folder.file("grid.obj");
 }
 
+// 21846 triangles apart, each of three positions of its own: 65538
+// positions on only as many corners as three times the faces, written as
+// soup.obj into `folder`; its path.
+std::string writeSoupObj(const TempDir& folder) {
+    std::string obj;
+    char line[96];
+    for (int t = 0; t < 21846; ++t)
+        for (int k = 0; k < 3; ++k) {
+            std::snprintf(line, sizeof line, "v %d %d %d\n", t % 300, t / 300, 2 * k);
+            obj += line;
+        }
+    for (int t = 0; t < 21846; ++t) {
+        std::snprintf(line, sizeof line, "f %d %d %d\n", 3 * t + 1, 3 * t + 2, 3 * t + 3);
+        obj += line;
+    }
+    writeText(folder.file("soup.obj"), obj);
+    return folder.file("soup.obj");
+}
+
 TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCount) {
     TempDir source;
-    const std::string grid = writeGridObj(source);
+    // The grid has corners enough to be counted by the import, which then
+    // sends the counts alone; the triangles apart are counted once imported.
+    const struct {
+        std::string file;
+        const char* counts;
+    } kSources[] = {
+        {writeGridObj(source), "has 134162 faces and 67600 distinct vertex positions"},
+        {writeSoupObj(source), "has 21846 faces and 65538 distinct vertex positions"},
+    };
     // The count is known right after the import: it is refused before any
     // stage, whatever a later one would have said of the model.
     const struct {
@@ -303,20 +330,23 @@ TEST(ArgConvert, TooManyPositionsAreRefusedWithTheirCount) {
         {{"--eyes", "left,right"}, "--eyes: no material"},
         {{"--scale", "1e-300"}, "collapses the model"},
     };
-    for (const auto& c : kCases) {
-        TempDir refused;
-        std::vector<std::string> args = {grid, refused.path()};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const ToolRun run = runTool(kConvert, args);
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_TRUE(contains(run.err, "has 134162 faces and 67600 distinct vertex positions; the format holds at most "
-                                      "65536 positions"))
-            << run.err;
-        EXPECT_TRUE(contains(run.err, "--simplify reduces it")) << run.err;
-        if (c.laterRefusal) {
-            EXPECT_FALSE(contains(run.err, c.laterRefusal)) << run.err;
+    for (const auto& from : kSources) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(from.file);
+            TempDir refused;
+            std::vector<std::string> args = {from.file, refused.path()};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const ToolRun run = runTool(kConvert, args);
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_TRUE(contains(run.err, std::string(from.counts) + "; the format holds at most 65536 positions"))
+                << run.err;
+            EXPECT_TRUE(contains(run.err, "--simplify reduces it")) << run.err;
+            if (c.laterRefusal) {
+                EXPECT_FALSE(contains(run.err, c.laterRefusal)) << run.err;
+            }
+            EXPECT_FALSE(std::filesystem::exists(refused.file("head7.arg")));
         }
-        EXPECT_FALSE(std::filesystem::exists(refused.file("head7.arg")));
+
     }
 }
 

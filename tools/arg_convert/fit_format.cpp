@@ -75,8 +75,7 @@ bool simplifyToFit(std::vector<SourceMesh>& meshes, size_t& positions, std::vect
 }
 
 // The counts the format refuses, or an empty string when within them.
-std::string pastTheFormat(const std::vector<SourceMesh>& meshes, size_t positions) {
-    const int64_t faces = triangleCount(meshes);
+std::string pastTheFormat(int64_t faces, size_t positions) {
     if (positions <= kMaxPositions && faces <= maxFaces()) return "";
     return std::to_string(faces) + " faces and " + std::to_string(positions) + " distinct vertex positions";
 }
@@ -91,14 +90,16 @@ bool refusedUnsimplified(const std::string& counts, ConvertResult& result) {
 
 bool fitsWithoutSimplifying(const SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     if (options.simplify) return true;
-    const std::string counts = pastTheFormat(source.meshes, distinctCornerPositions(source.meshes));
+    const std::string counts = source.counted.only
+                                   ? pastTheFormat(source.counted.faces, source.counted.positions)
+                                   : pastTheFormat(triangleCount(source.meshes), distinctCornerPositions(source.meshes));
     return counts.empty() || refusedUnsimplified(counts, result);
 }
 
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     // Too many positions for 16-bit indices, or faces for the reader's table.
     size_t positions = distinctCornerPositions(source.meshes);
-    const std::string counts = pastTheFormat(source.meshes, positions);
+    const std::string counts = pastTheFormat(triangleCount(source.meshes), positions);
     if (counts.empty()) return true;
     if (!options.simplify) return refusedUnsimplified(counts, result);
     if (!simplifyToFit(source.meshes, positions, result.summary))

@@ -19,16 +19,20 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "io/platform.h"
 #include "model/export_names.h"
 #include "model/view_pose.h"
 #include "tools/arg_convert/formats.h"
+#include "tools/arg_convert/conversion.h"
 #include "tools/arg_convert/gltf_import.h"
 #include "tools/arg_convert/materials.h"
 #include "tools/arg_convert/progress.h"
 #include "tools/arg_convert/source_files.h"
 #include "tools/arg_convert/texture_paths.h"
+#include "tools/arg_convert/topology.h"
 #include "tools/common/signal_cleanup.h"
 
 namespace {
@@ -418,6 +422,9 @@ public:
             if (!write && !mesh.colors.empty() && mesh.colors.size() != mesh.vertices.size()) ok_ = false;
             field(mesh.eyeBone);
         }
+        field(m.counted.only);
+        field(m.counted.faces);
+        field(m.counted.positions);
     }
 
 private:
@@ -622,7 +629,53 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
     return mesh;
 }
 
-void copyScene(const aiScene& scene, const std::string& path, SourceModel& model) {
+// Whether the scene's triangles, or the distinct positions of their
+// corners, are more than the format holds unsimplified; counted only where
+// there are corners enough for that to be likely (a mesh has about one
+// position for every six corners, two triangles to a position). The
+// positions are counted as the converter counts them on its copy, on
+// threads, each taking those whose hash falls to it.
+bool countedPastTheFormat(const aiScene& scene, SourceModel::Counts& counts) {
+    int64_t faces = 0;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned f = 0; f < scene.mMeshes[m]->mNumFaces; ++f) faces += scene.mMeshes[m]->mFaces[f].mNumIndices == 3;
+    const size_t corners = size_t(faces) * 3;
+    if (faces <= maxFaces() && corners <= 6 * kMaxPositions) return false;
+    const unsigned shares = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<size_t> found(shares, 0);
+    auto count = [&](unsigned share) {
+        DistinctPositions distinct(corners / 6 / shares + 16);
+        for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+            const aiMesh& mesh = *scene.mMeshes[m];
+            for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+                const aiFace& face = mesh.mFaces[f];
+                if (face.mNumIndices != 3) continue;
+                for (unsigned k = 0; k < 3; ++k) {
+                    const float* p = &mesh.mVertices[face.mIndices[k]].x;
+                    if ((PositionHash()(keyOf(p)) >> 40) % shares == share) distinct.add(p);
+                }
+            }
+        }
+        found[share] = distinct.count();
+    };
+    std::vector<std::thread> threads;
+    for (unsigned share = 1; share < shares; ++share) {
+        try {
+            threads.emplace_back(count, share);
+        } catch (const std::system_error&) {
+            count(share);  // no thread to be had: counted here
+        }
+    }
+    count(0);
+    for (std::thread& thread : threads) thread.join();
+    size_t positions = 0;
+    for (size_t n : found) positions += n;
+    if (faces <= maxFaces() && positions <= kMaxPositions) return false;
+    counts = {true, faces, positions};
+    return true;
+}
+
+void copyScene(const aiScene& scene, const std::string& path, SourceModel& model, bool withMeshes) {
     model.folder = std::filesystem::path(path).parent_path().string();
     model.path = path;
     model.metadataUp = axisSetting(scene, "UpAxis", "UpAxisSign");
@@ -630,7 +683,7 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
     const std::vector<std::vector<std::string>> nodes = meshNodes(scene);
     model.materials.resize(std::max(1u, scene.mNumMaterials));
     for (unsigned i = 0; i < scene.mNumMaterials; ++i) readMaterial(scene, *scene.mMaterials[i], model.materials[i]);
-    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    for (unsigned m = 0; withMeshes && m < scene.mNumMeshes; ++m) {
         const aiMesh& source = *scene.mMeshes[m];
         const int material = source.mMaterialIndex < model.materials.size() ? int(source.mMaterialIndex) : 0;
         SourceMesh mesh = copyMesh(source, material, nodes[m]);
@@ -642,7 +695,7 @@ void copyScene(const aiScene& scene, const std::string& path, SourceModel& model
 // importModel's work, in whichever process runs it, with `importer`, which
 // holds the scene it read (glTF's own reader needs none).
 bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel& model, std::string& error,
-                bool insideOnly, const std::function<void(const aiScene&)>& read = {}) {
+                bool insideOnly, bool countPastTheFormat, const std::function<void(const aiScene&)>& read = {}) {
     if (isGltfFile(path)) return importGltf(path, model, error, insideOnly);
     setUp(importer, path, insideOnly);
     const SourceFiles& files = static_cast<const RegularFilesOnly*>(importer.GetIOHandler())->files();
@@ -653,7 +706,7 @@ bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel
         if (!error.empty()) outsideFiles(files, false, model, error);
         return error.empty();
     }
-    copyScene(*scene, path, model);
+    copyScene(*scene, path, model, !(countPastTheFormat && countedPastTheFormat(*scene, model.counted)));
     model.importTurn = turn;
     model.ownExport = ownExport;
     model.openedFiles = files.openedFiles();
@@ -661,9 +714,9 @@ bool importWith(Assimp::Importer& importer, const std::string& path, SourceModel
     return true;
 }
 
-bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error, bool insideOnly) {
+bool importInThisProcess(const std::string& path, SourceModel& model, std::string& error, const ImportLimits& limits) {
     Assimp::Importer importer;
-    return importWith(importer, path, model, error, insideOnly);
+    return importWith(importer, path, model, error, limits.insideOnly, limits.countPastTheFormat);
 }
 
 }  // namespace
@@ -690,7 +743,8 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
             std::string why;
             ModelPipe pipe(out);
             bool sent = false;
-            const bool done = importWith(*importer, path, *imported, why, limits.insideOnly, [&](const aiScene& scene) {
+            const bool done = importWith(*importer, path, *imported, why, limits.insideOnly, limits.countPastTheFormat,
+                                         [&](const aiScene& scene) {
                 pipe.putImages(&scene);
                 sent = true;
             });
@@ -712,7 +766,7 @@ bool importModel(const std::string& path, SourceModel& model, std::string& error
         },
         options);
     forgetChildOnSignal(child);
-    if (!end.started) return importInThisProcess(path, model, error, limits.insideOnly);
+    if (!end.started) return importInThisProcess(path, model, error, limits);
     if (std::string refused = importRefusal(end, limits); !refused.empty()) {
         model = SourceModel();
         error = refused;

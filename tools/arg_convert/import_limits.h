@@ -15,6 +15,11 @@ struct ImportLimits {
     double seconds = kImportSeconds;
     // No file outside the source's folder is read (--no-outside-files).
     bool insideOnly = false;
+    // A source so large that the format may not hold it unsimplified
+    // (without --simplify) has its faces and distinct positions counted
+    // first, and where the format cannot hold them the import ends there,
+    // with the counts alone (SourceModel::counted): the refusal needs no more.
+    bool countPastTheFormat = false;
 };
 
 // The child process that the limits make: the program started again on

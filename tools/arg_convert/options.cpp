@@ -301,6 +301,7 @@ std::string checkOptions(const CLI::App& app, CommandLine& line) {
     }
     if (options.up.known() && options.up.axis == options.front.axis) return "--up and --front need two different axes";
     line.limits.insideOnly = options.noOutsideFiles;
+    line.limits.countPastTheFormat = !options.simplify;
     options.haveScale = line.scale->count() > 0;
     options.centre = !line.keepOrigin;
     // One empty word names no mesh, and no folder beside one.

@@ -89,6 +89,14 @@ struct SourceModel {
     std::vector<SourceMesh> meshes;
     // The images embedded in the file, decoding since the importer read it.
     std::shared_ptr<EarlyImages> earlyImages;
+    // A source the import only counted, as the format cannot hold it
+    // unsimplified (ImportLimits::countPastTheFormat): its triangles and
+    // the distinct positions of their corners; no meshes.
+    struct Counts {
+        bool only = false;
+        int64_t faces = 0;
+        size_t positions = 0;
+    } counted;
 
     int64_t triangles() const;
     // Each material's faces and whether they have texture coordinates, from the meshes.
