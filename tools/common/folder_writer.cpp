@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -207,6 +208,10 @@ bool FolderWriter::fail(const std::string& path, const char* what, const std::st
 }
 
 void FolderWriter::removeTemporaries() {
+    // A file is removed once its sync is over and it is closed: Windows
+    // would keep an open one.
+    for (Pending& file : pending_)
+        if (file.synced.valid()) file.synced.wait();
     for (const Pending& file : pending_) {
         platform::removeFile(file.temporary.c_str());
         forgetOnSignal(file.temporary);
@@ -397,14 +402,40 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     std::string temporary;
     const int fd = createTemporary(temporary);
     if (fd < 0) return fail(final, "cannot write");
-    pending_.push_back({temporary, final});
+    pending_.push_back({temporary, final, {}});
+    if (!platform::writeAll(fd, static_cast<const uint8_t*>(data), size)) {
+        const int writeErrno = errno;
+        platform::closeFile(fd);
+        // An earlier file whose sync failed is the first failure.
+        if (!waitForSyncs()) return false;
+        errno = writeErrno;
+        return fail(final, "cannot write");
+    }
     // The data must be on the disk before a rename can make it the file
-    // that readers find.
-    const bool written = platform::writeAll(fd, static_cast<const uint8_t*>(data), size) && platform::syncFile(fd);
-    const int writeErrno = errno;
-    const bool closed = platform::closeFile(fd);
-    if (!written) errno = writeErrno;
-    if (!written || !closed) return fail(final, "cannot write");
+    // that readers find: synced while the next file is written, and waited
+    // for by the commit. The thread starts with the ending signals held, so
+    // that their clean-up runs on the writer's own thread, never during a
+    // commit.
+    const EndingSignalsHeld held;
+    pending_.back().synced = std::async(std::launch::async | std::launch::deferred, [fd] {
+        Synced done;
+        done.synced = platform::syncFile(fd);
+        done.syncErrno = errno;
+        done.closed = platform::closeFile(fd);
+        done.closeErrno = errno;
+        return done;
+    });
+    return true;
+}
+
+bool FolderWriter::waitForSyncs() {
+    for (Pending& file : pending_) {
+        if (!file.synced.valid()) continue;
+        const Synced done = file.synced.get();
+        if (done.synced && done.closed) continue;
+        errno = done.synced ? done.closeErrno : done.syncErrno;
+        return fail(file.final, "cannot write");
+    }
     return true;
 }
 
@@ -417,6 +448,7 @@ bool FolderWriter::removeOnCommit(const std::string& name) {
 bool FolderWriter::commit() {
     if (!error_.empty() || !makeFolder()) return false;
     const EndingSignalsHeld held;
+    if (!waitForSyncs()) return false;
     std::string journal;
     if (pending_.size() + removals_.size() > 1 && !writeJournal(journal)) return false;
     auto failAndForget = [&](const std::string& path, const char* what) {
