@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
 #include "tools/common/printable.h"
+#include "tools/common/signal_cleanup.h"
 
 namespace {
 
@@ -66,13 +68,23 @@ void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult
 // not use removed; puts the summary's first line.
 bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report,
                  ConvertResult& result) {
+    const Model& model = built.model;
+    // The model file's bytes are made while the textures are written, on a
+    // thread that holds the ending signals back, so that their clean-up
+    // never runs on it while the commit holds them. The future is declared
+    // before the writer: on every way out the writer's clean-up comes first,
+    // then the thread is joined.
+    std::future<std::vector<uint8_t>> modelBytes;
+    {
+        const EndingSignalsHeld held;
+        modelBytes = std::async(std::launch::async | std::launch::deferred, [&model] { return serializeModel(model); });
+    }
     FolderWriter folder(outdir, report);
     for (const TextureFile& texture : built.textures)
         if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());
-    const Model& model = built.model;
     const std::string modelPath = folder.pathOf(kModelFileName);
     removeUnusedSlotFiles(folder, built.textures.size(), result);
-    if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit())
+    if (!folder.add(kModelFileName, modelBytes.get()) || !folder.commit())
         return failWith(result, ConvertFault::cannotWrite, folder.error());
     result.faces = model.mesh.geometry.numFaces;
     result.vertices = model.mesh.geometry.numVertices;
