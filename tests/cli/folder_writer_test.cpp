@@ -60,6 +60,29 @@ TEST(FolderWriter, AFileThatCannotBeWrittenAfterOthersLeavesTheFolderAsItWas) {
     }
 }
 
+TEST(FolderWriter, AJournalThatCannotBeWrittenAtTheCommitLeavesTheFolderAsItWas) {
+    std::unique_ptr<SmallDisk> disk = std::make_unique<SmallDisk>(size_t(1) << 20);
+    if (!disk->ok()) {
+        GTEST_SKIP() << disk->problem();
+    }
+    const std::string folder = disk->file("model");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    disk->write("model/a.tga", filled(100, 1));
+    const auto before = folderBytes(folder);
+    {
+        FolderWriter writer(folder, FaultReporter("folder_writer_test"));
+        EXPECT_TRUE(writer.add("a.tga", filled(64 * 1024, 2)));
+        EXPECT_TRUE(writer.add("b.tga", filled(64 * 1024, 3)));
+        // The files are written; the journal the commit writes while their
+        // syncs end finds no room.
+        ASSERT_TRUE(disk->fill());
+        EXPECT_FALSE(writer.commit());
+        EXPECT_EQ(writer.error(), folder + "/.folder-writer.journal: cannot write: No space left on device");
+        EXPECT_EQ(folderBytes(folder), before) << "a file was renamed, or a temporary file is left";
+    }
+    EXPECT_EQ(folderBytes(folder), before);
+}
+
 TEST(FolderWriter, ManyFilesSyncedAtOnceAreEachPutInPlaceWhole) {
     TempDir scratch;
     const std::string folder = scratch.file("many");

@@ -348,7 +348,7 @@ int FolderWriter::createTemporary(std::string& temporary) {
     }
 }
 
-bool FolderWriter::writeJournal(std::string& journal) {
+bool FolderWriter::beginJournal(Pending& draft) {
     std::string text;
     auto field = [&](const std::string& value) { text.append(value).push_back('\0'); };
     auto nameOf = [&](const std::string& path) { return path.substr(folder_.size() + 1); };
@@ -362,27 +362,53 @@ bool FolderWriter::writeJournal(std::string& journal) {
         field(name);
     }
     field("E");
-    std::string temporary;
-    const int fd = createTemporary(temporary);
-    if (fd < 0) return fail(pathOf(kJournalName), "cannot write");
-    const bool written =
-        platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && platform::syncFile(fd);
-    const int writeErrno = errno;
-    platform::closeFile(fd);
-    journal = pathOf(kJournalName);
-    if (!written) errno = writeErrno;
-    const bool placed = written && platform::replaceFile(temporary.c_str(), journal.c_str());
-    if (!placed || !syncFolder(folder_)) {
-        const int why = errno;
-        platform::removeFile(temporary.c_str());
-        forgetOnSignal(temporary);
-        platform::removeFile(journal.c_str());
-        journal.clear();
-        errno = why;
-        return fail(pathOf(kJournalName), "cannot write");
+    draft.final = pathOf(kJournalName);
+    const int fd = createTemporary(draft.temporary);
+    if (fd < 0) {
+        draft.temporary.clear();
+        return false;
     }
-    forgetOnSignal(temporary);
+    if (!platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        const int why = errno;
+        platform::closeFile(fd);
+        errno = why;
+        return false;
+    }
+    // Synced while the files' syncs are waited for; signals are held by the commit.
+    draft.synced = std::async(std::launch::async | std::launch::deferred, [fd] {
+        Synced done;
+        done.synced = platform::syncFile(fd);
+        done.syncErrno = errno;
+        platform::closeFile(fd);
+        return done;
+    });
     return true;
+}
+
+bool FolderWriter::placeJournal(Pending& draft, bool begun, std::string& journal) {
+    bool placed = false;
+    if (begun) {
+        const Synced done = draft.synced.get();
+        errno = done.syncErrno;
+        placed = done.synced && platform::replaceFile(draft.temporary.c_str(), draft.final.c_str());
+    }
+    if (placed && syncFolder(folder_)) {
+        forgetOnSignal(draft.temporary);
+        journal = draft.final;
+        return true;
+    }
+    const int why = errno;
+    dropJournal(draft);
+    if (begun) platform::removeFile(draft.final.c_str());
+    errno = why;
+    return fail(draft.final, "cannot write");
+}
+
+void FolderWriter::dropJournal(Pending& draft) {
+    if (draft.synced.valid()) draft.synced.wait();
+    if (draft.temporary.empty()) return;
+    platform::removeFile(draft.temporary.c_str());
+    forgetOnSignal(draft.temporary);
 }
 
 bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
@@ -448,9 +474,20 @@ bool FolderWriter::removeOnCommit(const std::string& name) {
 bool FolderWriter::commit() {
     if (!error_.empty() || !makeFolder()) return false;
     const EndingSignalsHeld held;
-    if (!waitForSyncs()) return false;
+    // The journal is written and synced while the files' syncs end, and put
+    // in place only once they all have: a journal names files whole on the
+    // disk. A failure of a file's sync is told before one of the journal.
+    const bool journaled = pending_.size() + removals_.size() > 1;
+    Pending draft;
+    const bool begun = journaled && beginJournal(draft);
+    const int journalErrno = errno;
+    if (!waitForSyncs()) {
+        dropJournal(draft);
+        return false;
+    }
     std::string journal;
-    if (pending_.size() + removals_.size() > 1 && !writeJournal(journal)) return false;
+    errno = journalErrno;
+    if (journaled && !placeJournal(draft, begun, journal)) return false;
     auto failAndForget = [&](const std::string& path, const char* what) {
         const int why = errno;
         if (!journal.empty()) platform::removeFile(journal.c_str());  // what is left is not to be done again

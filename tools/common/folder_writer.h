@@ -109,7 +109,16 @@ private:
     // A name of the writer's own for a new file, with the file made
     // (O_EXCL); -1 when none can be made.
     int createTemporary(std::string& temporary);
-    bool writeJournal(std::string& journal);
+    // The journal of the commit's renames and removals: its text written to
+    // a temporary file of its own (`draft`), its sync started; false, with
+    // errno, when it cannot be written.
+    bool beginJournal(Pending& draft);
+    // Waits for the draft's sync and puts it in place as the journal, then
+    // syncs the folder; false, recording the failure, when any of it fails
+    // or the draft was never `begun`.
+    bool placeJournal(Pending& draft, bool begun, std::string& journal);
+    // Waits for the draft's sync and removes it.
+    void dropJournal(Pending& draft);
     // Waits for every file's sync; false, recording the failure, when one failed.
     bool waitForSyncs();
     // Waits for the syncs (a file's own close comes with it), then removes the files.
