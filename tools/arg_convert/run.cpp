@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,11 @@
 #include "tools/arg_convert/options.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/texture_paths.h"
+#include "tools/common/background.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
 #include "tools/common/printable.h"
-#include "tools/common/signal_cleanup.h"
 
 namespace {
 
@@ -69,16 +68,10 @@ void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult
 bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report,
                  ConvertResult& result) {
     const Model& model = built.model;
-    // The model file's bytes are made while the textures are written, on a
-    // thread that holds the ending signals back, so that their clean-up
-    // never runs on it while the commit holds them. The future is declared
-    // before the writer: on every way out the writer's clean-up comes first,
-    // then the thread is joined.
-    std::future<std::vector<uint8_t>> modelBytes;
-    {
-        const EndingSignalsHeld held;
-        modelBytes = std::async(std::launch::async | std::launch::deferred, [&model] { return serializeModel(model); });
-    }
+    // The model file's bytes are made while the textures are written.
+    // Declared before the writer: on every way out the writer's clean-up
+    // comes first, then the thread is waited for.
+    Background<std::vector<uint8_t>> modelBytes([&model] { return serializeModel(model); });
     FolderWriter folder(outdir, report);
     for (const TextureFile& texture : built.textures)
         if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -374,14 +373,8 @@ bool FolderWriter::beginJournal(Pending& draft) {
         errno = why;
         return false;
     }
-    // Synced while the files' syncs are waited for; signals are held by the commit.
-    draft.synced = std::async(std::launch::async | std::launch::deferred, [fd] {
-        Synced done;
-        done.synced = platform::syncFile(fd);
-        done.syncErrno = errno;
-        platform::closeFile(fd);
-        return done;
-    });
+    // Synced while the files' syncs are waited for.
+    draft.synced = syncAndClose(fd);
     return true;
 }
 
@@ -439,11 +432,13 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     }
     // The data must be on the disk before a rename can make it the file
     // that readers find: synced while the next file is written, and waited
-    // for by the commit. The thread starts with the ending signals held, so
-    // that their clean-up runs on the writer's own thread, never during a
-    // commit.
-    const EndingSignalsHeld held;
-    pending_.back().synced = std::async(std::launch::async | std::launch::deferred, [fd] {
+    // for by the commit.
+    pending_.back().synced = syncAndClose(fd);
+    return true;
+}
+
+Background<FolderWriter::Synced> FolderWriter::syncAndClose(int fd) {
+    return Background<Synced>([fd] {
         Synced done;
         done.synced = platform::syncFile(fd);
         done.syncErrno = errno;
@@ -451,7 +446,6 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
         done.closeErrno = errno;
         return done;
     });
-    return true;
 }
 
 bool FolderWriter::waitForSyncs() {

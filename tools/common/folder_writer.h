@@ -28,11 +28,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "io/platform.h"
+#include "tools/common/background.h"
 #include "tools/common/fault.h"
 
 // How long a writer waits for another to finish with the folder.
@@ -96,7 +96,7 @@ private:
         std::string temporary;
         std::string final;
         // The file's sync and close, under way; not valid when its write failed.
-        std::future<Synced> synced;
+        Background<Synced> synced;
     };
 
     // Records the first failure, with the system's reason (errno) unless
@@ -119,6 +119,8 @@ private:
     bool placeJournal(Pending& draft, bool begun, std::string& journal);
     // Waits for the draft's sync and removes it.
     void dropJournal(Pending& draft);
+    // Syncs and closes the file on a thread of its own.
+    static Background<Synced> syncAndClose(int fd);
     // Waits for every file's sync; false, recording the failure, when one failed.
     bool waitForSyncs();
     // Waits for the syncs (a file's own close comes with it), then removes the files.
