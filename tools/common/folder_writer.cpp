@@ -408,27 +408,25 @@ bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     if (!error_.empty() || !makeFolder()) return false;
     const std::string final = pathOf(name);
     if (const std::string refused = platform::refusedName(name); !refused.empty())
-        return fail(final, "cannot write", refused);
+        return failAfterSyncs(final, refused);
     // Only a file is replaced: a rename over a device, a FIFO or a folder
     // would take its place in the file system.
     int kindError = 0;
     const FileKind kind = fileKindOf(final.c_str(), kindError);
     if (kind != FileKind::regular && kind != FileKind::missing && kind != FileKind::danglingLink &&
         kind != FileKind::unreachable)
-        return fail(final, "cannot write", std::string("it is ") + describeFileKind(kind) + ", not a file");
+        return failAfterSyncs(final, std::string("it is ") + describeFileKind(kind) + ", not a file");
     // A hidden name of its own beside the final one, so that the rename
     // stays within one file system.
     std::string temporary;
     const int fd = createTemporary(temporary);
-    if (fd < 0) return fail(final, "cannot write");
+    if (fd < 0) return failAfterSyncs(final);
     pending_.push_back({temporary, final, {}});
     if (!platform::writeAll(fd, static_cast<const uint8_t*>(data), size)) {
         const int writeErrno = errno;
         platform::closeFile(fd);
-        // An earlier file whose sync failed is the first failure.
-        if (!waitForSyncs()) return false;
         errno = writeErrno;
-        return fail(final, "cannot write");
+        return failAfterSyncs(final);
     }
     // The data must be on the disk before a rename can make it the file
     // that readers find: synced while the next file is written, and waited
@@ -446,6 +444,14 @@ Background<FolderWriter::Synced> FolderWriter::syncAndClose(int fd) {
         done.closeErrno = errno;
         return done;
     });
+}
+
+bool FolderWriter::failAfterSyncs(const std::string& path, const std::string& reason) {
+    // An earlier file whose sync failed is the first failure.
+    const int why = errno;
+    if (!waitForSyncs()) return false;
+    errno = why;
+    return fail(path, "cannot write", reason);
 }
 
 bool FolderWriter::waitForSyncs() {

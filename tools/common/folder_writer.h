@@ -123,6 +123,9 @@ private:
     static Background<Synced> syncAndClose(int fd);
     // Waits for every file's sync; false, recording the failure, when one failed.
     bool waitForSyncs();
+    // Records "path: cannot write: reason" (errno's when `reason` is empty)
+    // unless an earlier file's sync failed: that is the first failure.
+    bool failAfterSyncs(const std::string& path, const std::string& reason = "");
     // Waits for the syncs (a file's own close comes with it), then removes the files.
     void removeTemporaries();
     void unlock();
