@@ -391,8 +391,10 @@ bool FolderWriter::placeJournal(Pending& draft, bool begun, std::string& journal
         return true;
     }
     const int why = errno;
+    // The name is cleared, as the journal's own, once its temporary file was made.
+    const bool made = !draft.temporary.empty();
     dropJournal(draft);
-    if (begun) platform::removeFile(draft.final.c_str());
+    if (made) platform::removeFile(draft.final.c_str());
     errno = why;
     return fail(draft.final, "cannot write");
 }
