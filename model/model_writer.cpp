@@ -67,8 +67,6 @@ public:
         std::memcpy(at_, data, size);
         at_ += size;
     }
-    const uint8_t* at() const { return at_; }
-
 private:
     uint8_t* at_;
 };
