@@ -8,19 +8,48 @@
 
 namespace {
 
-// Appends little-endian fields with their exact widths.
-class ByteWriter {
-public:
-    explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
+// Two passes over the model write the file: one counts its bytes, so that
+// the buffer is sized once, and one puts each field at a cursor into it.
+// Both run the same record writers, so the count is the bytes put.
 
-    void u8(uint8_t v) { out_.push_back(v); }
+// Counts little-endian fields with their exact widths.
+class ByteCounter {
+public:
+    void u8(uint8_t) { size_ += 1; }
+    void u16(uint16_t) { size_ += 2; }
+    void u32(uint32_t) { size_ += 4; }
+    void i16(int16_t) { size_ += 2; }
+    void i32(int32_t) { size_ += 4; }
+    void f32(float) { size_ += 4; }
+    template <size_t N>
+    void bytes(const uint8_t (&)[N]) {
+        size_ += N;
+    }
+    void bytes(const char*, size_t size) { size_ += size; }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_ = 0;
+};
+
+// Puts little-endian fields with their exact widths at a cursor into a
+// buffer the counter sized; whole words at a time, not byte by byte.
+class BytePutter {
+public:
+    explicit BytePutter(uint8_t* at) : at_(at) {}
+
+    void u8(uint8_t v) { *at_++ = v; }
     void u16(uint16_t v) {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
+        at_[0] = uint8_t(v);
+        at_[1] = uint8_t(v >> 8);
+        at_ += 2;
     }
     void u32(uint32_t v) {
-        u16(uint16_t(v));
-        u16(uint16_t(v >> 16));
+        at_[0] = uint8_t(v);
+        at_[1] = uint8_t(v >> 8);
+        at_[2] = uint8_t(v >> 16);
+        at_[3] = uint8_t(v >> 24);
+        at_ += 4;
     }
     void i16(int16_t v) { u16(uint16_t(v)); }
     void i32(int32_t v) { u32(uint32_t(v)); }
@@ -31,46 +60,66 @@ public:
     }
     template <size_t N>
     void bytes(const uint8_t (&block)[N]) {
-        out_.insert(out_.end(), block, block + N);
+        std::memcpy(at_, block, N);
+        at_ += N;
     }
-    void bytes(const char* data, size_t size) { out_.insert(out_.end(), data, data + size); }
-
+    void bytes(const char* data, size_t size) {
+        std::memcpy(at_, data, size);
+        at_ += size;
+    }
 private:
-    std::vector<uint8_t>& out_;
+    uint8_t* at_;
 };
 
-void writeRecord(ByteWriter& out, const Attribute& r, uint32_t version);
-void writeRecord(ByteWriter& out, const AttributeSet& r, uint32_t version);
-void writeRecord(ByteWriter& out, const NamedBlock& r, uint32_t version);
-void writeRecord(ByteWriter& out, const KeyA& r, uint32_t version);
-void writeRecord(ByteWriter& out, const KeyB& r, uint32_t version);
-void writeRecord(ByteWriter& out, const KeyC& r, uint32_t version);
-void writeRecord(ByteWriter& out, const KeySet& r, uint32_t version);
-void writeRecord(ByteWriter& out, const Node& r, uint32_t version);
-void writeRecord(ByteWriter& out, const Face& r, uint32_t version);
-void writeRecord(ByteWriter& out, const Vertex& r, uint32_t version);
-void writeRecord(ByteWriter& out, const TextureEntry& r, uint32_t version);
-void writeRecord(ByteWriter& out, const ValueEntry& r, uint32_t version);
-void writeRecord(ByteWriter& out, const LabelEntry& r, uint32_t version);
-void writeRecord(ByteWriter& out, const ListItem& r, uint32_t version);
-void writeRecord(ByteWriter& out, const ListEntry& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const Attribute& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const AttributeSet& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const NamedBlock& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const KeyA& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const KeyB& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const KeyC& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const KeySet& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const Node& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const Face& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const Vertex& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const TextureEntry& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const ValueEntry& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const LabelEntry& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const ListItem& r, uint32_t version);
+template <class Out>
+void writeRecord(Out& out, const ListEntry& r, uint32_t version);
 
 // The count is what the table holds, so the file always reads back as a
 // complete table: a null table is empty whatever its count field says.
-template <class Record>
-void writeTable(ByteWriter& out, uint32_t version, int32_t count, const Record* table) {
+template <class Out, class Record>
+void writeTable(Out& out, uint32_t version, int32_t count, const Record* table) {
     int32_t held = table && count > 0 ? count : 0;
     out.i32(held);
     for (int32_t i = 0; i < held; ++i) writeRecord(out, table[i], version);
 }
 
-void writeRecord(ByteWriter& out, const Attribute& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const Attribute& r, uint32_t) {
     out.bytes(r.name);
     out.u32(r.value);
     out.bytes(r.block);
 }
 
-void writeRecord(ByteWriter& out, const AttributeSet& r, uint32_t version) {
+template <class Out>
+void writeRecord(Out& out, const AttributeSet& r, uint32_t version) {
     out.bytes(r.name);
     out.u16(r.word);
     out.u32(r.value);
@@ -79,21 +128,26 @@ void writeRecord(ByteWriter& out, const AttributeSet& r, uint32_t version) {
     writeTable(out, version, r.numAttributes, r.attributes);
 }
 
-void writeRecord(ByteWriter& out, const NamedBlock& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const NamedBlock& r, uint32_t) {
     out.bytes(r.name);
     out.bytes(r.block);
 }
 
-template <class Key>
-void writeKey(ByteWriter& out, const Key& r) {
+template <class Out, class Key>
+void writeKey(Out& out, const Key& r) {
     out.u32(r.key);
     out.bytes(r.block);
 }
-void writeRecord(ByteWriter& out, const KeyA& r, uint32_t) { writeKey(out, r); }
-void writeRecord(ByteWriter& out, const KeyB& r, uint32_t) { writeKey(out, r); }
-void writeRecord(ByteWriter& out, const KeyC& r, uint32_t) { writeKey(out, r); }
+template <class Out>
+void writeRecord(Out& out, const KeyA& r, uint32_t) { writeKey(out, r); }
+template <class Out>
+void writeRecord(Out& out, const KeyB& r, uint32_t) { writeKey(out, r); }
+template <class Out>
+void writeRecord(Out& out, const KeyC& r, uint32_t) { writeKey(out, r); }
 
-void writeRecord(ByteWriter& out, const KeySet& r, uint32_t version) {
+template <class Out>
+void writeRecord(Out& out, const KeySet& r, uint32_t version) {
     out.u16(r.word);
     writeTable(out, version, r.numKeysA, r.keysA);
     writeTable(out, version, r.numKeysB, r.keysB);
@@ -101,7 +155,8 @@ void writeRecord(ByteWriter& out, const KeySet& r, uint32_t version) {
 }
 
 // A node's key sets follow all of its descendants, as the reader expects.
-void writeRecord(ByteWriter& out, const Node& r, uint32_t version) {
+template <class Out>
+void writeRecord(Out& out, const Node& r, uint32_t version) {
     out.bytes(r.name);
     out.u8(r.byteValue);
     out.bytes(r.block);
@@ -114,7 +169,8 @@ void writeRecord(ByteWriter& out, const Node& r, uint32_t version) {
     writeTable(out, version, r.numKeySets, r.keySets);
 }
 
-void writeRecord(ByteWriter& out, const Face& r, uint32_t version) {
+template <class Out>
+void writeRecord(Out& out, const Face& r, uint32_t version) {
     bool wide = version >= kVersionWithWideFaces;
     out.u16(r.wordA);
     out.i16(r.materialIndex);
@@ -133,7 +189,8 @@ void writeRecord(ByteWriter& out, const Face& r, uint32_t version) {
     }
 }
 
-void writeRecord(ByteWriter& out, const Vertex& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const Vertex& r, uint32_t) {
     out.f32(r.x);
     out.f32(r.y);
     out.f32(r.z);
@@ -142,30 +199,35 @@ void writeRecord(ByteWriter& out, const Vertex& r, uint32_t) {
     out.u16(r.word);
 }
 
-void writeRecord(ByteWriter& out, const TextureEntry& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const TextureEntry& r, uint32_t) {
     out.bytes(r.name);
     out.u16(r.word);
     out.u32(0);  // read and discarded by the reader
     out.bytes(r.block);
 }
 
-void writeRecord(ByteWriter& out, const ValueEntry& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const ValueEntry& r, uint32_t) {
     out.bytes(r.name);
     out.u16(r.word);
     out.u32(r.value);
 }
 
-void writeRecord(ByteWriter& out, const LabelEntry& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const LabelEntry& r, uint32_t) {
     out.bytes(r.name);
     out.u16(r.word);
 }
 
-void writeRecord(ByteWriter& out, const ListItem& r, uint32_t) {
+template <class Out>
+void writeRecord(Out& out, const ListItem& r, uint32_t) {
     out.u16(r.wordA);
     out.u16(r.wordB);
 }
 
-void writeRecord(ByteWriter& out, const ListEntry& r, uint32_t version) {
+template <class Out>
+void writeRecord(Out& out, const ListEntry& r, uint32_t version) {
     out.bytes(r.name);
     out.u16(r.word);
     for (uint32_t v : r.values) out.u32(v);
@@ -173,7 +235,8 @@ void writeRecord(ByteWriter& out, const ListEntry& r, uint32_t version) {
     writeTable(out, version, r.numItems, r.items);
 }
 
-void writeMesh(ByteWriter& out, const Mesh& mesh, uint32_t version) {
+template <class Out>
+void writeMesh(Out& out, const Mesh& mesh, uint32_t version) {
     const MeshGeometry& geometry = mesh.geometry;
     writeTable(out, version, geometry.numFaces, geometry.faces);
     writeTable(out, version, geometry.numVertices, geometry.vertices);
@@ -184,24 +247,24 @@ void writeMesh(ByteWriter& out, const Mesh& mesh, uint32_t version) {
         writeTable(out, version, mesh.numLabelEntries, mesh.labelEntries);
 }
 
-}  // namespace
-
-std::vector<uint8_t> serializeModel(const Model& model) {
-    std::vector<uint8_t> image;
-    // The mesh's tables are nearly all of a large file: room for them at
-    // once, not grown and copied as they fill.
-    const MeshGeometry& geometry = model.mesh.geometry;
-    const int64_t faceBytes = model.version >= kVersionWithWideFaces ? kWideFaceBytes : kNarrowFaceBytes;
-    const int64_t faces = geometry.faces && geometry.numFaces > 0 ? geometry.numFaces : 0;
-    const int64_t vertices = geometry.vertices && geometry.numVertices > 0 ? geometry.numVertices : 0;
-    image.reserve(size_t(kHeaderBytes + faceBytes * faces + kVertexBytes * vertices + 4096));
-    ByteWriter out(image);
+template <class Out>
+void writeModel(Out& out, const Model& model) {
     out.u32(model.version);
     out.bytes(kMagic, kMagicSize);
     out.bytes(model.name);
     writeTable(out, model.version, model.numAttributeSets, model.attributeSets);
     writeTable(out, model.version, model.nodeList.numNodes, model.nodeList.nodes);
     writeMesh(out, model.mesh, model.version);
+}
+
+}  // namespace
+
+std::vector<uint8_t> serializeModel(const Model& model) {
+    ByteCounter counter;
+    writeModel(counter, model);
+    std::vector<uint8_t> image(counter.size());
+    BytePutter out(image.data());
+    writeModel(out, model);
     return image;
 }
 

@@ -17,6 +17,7 @@
 #include "tools/arg_convert/options.h"
 #include "tools/arg_convert/stages.h"
 #include "tools/arg_convert/texture_paths.h"
+#include "tools/common/background.h"
 #include "tools/common/exit_status.h"
 #include "tools/common/fault.h"
 #include "tools/common/folder_writer.h"
@@ -66,13 +67,17 @@ void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult
 // not use removed; puts the summary's first line.
 bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report,
                  ConvertResult& result) {
+    const Model& model = built.model;
+    // The model file's bytes are made while the textures are written.
+    // Declared before the writer: on every way out the writer's clean-up
+    // comes first, then the thread is waited for.
+    Background<std::vector<uint8_t>> modelBytes([&model] { return serializeModel(model); });
     FolderWriter folder(outdir, report);
     for (const TextureFile& texture : built.textures)
         if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());
-    const Model& model = built.model;
     const std::string modelPath = folder.pathOf(kModelFileName);
     removeUnusedSlotFiles(folder, built.textures.size(), result);
-    if (!folder.add(kModelFileName, serializeModel(model)) || !folder.commit())
+    if (!folder.add(kModelFileName, modelBytes.get()) || !folder.commit())
         return failWith(result, ConvertFault::cannotWrite, folder.error());
     result.faces = model.mesh.geometry.numFaces;
     result.vertices = model.mesh.geometry.numVertices;

@@ -207,6 +207,10 @@ bool FolderWriter::fail(const std::string& path, const char* what, const std::st
 }
 
 void FolderWriter::removeTemporaries() {
+    // A file is removed once its sync is over and it is closed: Windows
+    // would keep an open one.
+    for (Pending& file : pending_)
+        if (file.synced.valid()) file.synced.wait();
     for (const Pending& file : pending_) {
         platform::removeFile(file.temporary.c_str());
         forgetOnSignal(file.temporary);
@@ -343,7 +347,7 @@ int FolderWriter::createTemporary(std::string& temporary) {
     }
 }
 
-bool FolderWriter::writeJournal(std::string& journal) {
+bool FolderWriter::beginJournal(Pending& draft) {
     std::string text;
     auto field = [&](const std::string& value) { text.append(value).push_back('\0'); };
     auto nameOf = [&](const std::string& path) { return path.substr(folder_.size() + 1); };
@@ -357,54 +361,109 @@ bool FolderWriter::writeJournal(std::string& journal) {
         field(name);
     }
     field("E");
-    std::string temporary;
-    const int fd = createTemporary(temporary);
-    if (fd < 0) return fail(pathOf(kJournalName), "cannot write");
-    const bool written =
-        platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && platform::syncFile(fd);
-    const int writeErrno = errno;
-    platform::closeFile(fd);
-    journal = pathOf(kJournalName);
-    if (!written) errno = writeErrno;
-    const bool placed = written && platform::replaceFile(temporary.c_str(), journal.c_str());
-    if (!placed || !syncFolder(folder_)) {
-        const int why = errno;
-        platform::removeFile(temporary.c_str());
-        forgetOnSignal(temporary);
-        platform::removeFile(journal.c_str());
-        journal.clear();
-        errno = why;
-        return fail(pathOf(kJournalName), "cannot write");
+    draft.final = pathOf(kJournalName);
+    const int fd = createTemporary(draft.temporary);
+    if (fd < 0) {
+        draft.temporary.clear();
+        return false;
     }
-    forgetOnSignal(temporary);
+    if (!platform::writeAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        const int why = errno;
+        platform::closeFile(fd);
+        errno = why;
+        return false;
+    }
+    // Synced while the files' syncs are waited for.
+    draft.synced = syncAndClose(fd);
     return true;
+}
+
+bool FolderWriter::placeJournal(Pending& draft, bool begun, std::string& journal) {
+    bool placed = false;
+    if (begun) {
+        const Synced done = draft.synced.get();
+        errno = done.syncErrno;
+        placed = done.synced && platform::replaceFile(draft.temporary.c_str(), draft.final.c_str());
+    }
+    if (placed && syncFolder(folder_)) {
+        forgetOnSignal(draft.temporary);
+        journal = draft.final;
+        return true;
+    }
+    const int why = errno;
+    // The name is cleared, as the journal's own, once its temporary file was made.
+    const bool made = !draft.temporary.empty();
+    dropJournal(draft);
+    if (made) platform::removeFile(draft.final.c_str());
+    errno = why;
+    return fail(draft.final, "cannot write");
+}
+
+void FolderWriter::dropJournal(Pending& draft) {
+    if (draft.synced.valid()) draft.synced.wait();
+    if (draft.temporary.empty()) return;
+    platform::removeFile(draft.temporary.c_str());
+    forgetOnSignal(draft.temporary);
 }
 
 bool FolderWriter::add(const std::string& name, const void* data, size_t size) {
     if (!error_.empty() || !makeFolder()) return false;
     const std::string final = pathOf(name);
     if (const std::string refused = platform::refusedName(name); !refused.empty())
-        return fail(final, "cannot write", refused);
+        return failAfterSyncs(final, refused);
     // Only a file is replaced: a rename over a device, a FIFO or a folder
     // would take its place in the file system.
     int kindError = 0;
     const FileKind kind = fileKindOf(final.c_str(), kindError);
     if (kind != FileKind::regular && kind != FileKind::missing && kind != FileKind::danglingLink &&
         kind != FileKind::unreachable)
-        return fail(final, "cannot write", std::string("it is ") + describeFileKind(kind) + ", not a file");
+        return failAfterSyncs(final, std::string("it is ") + describeFileKind(kind) + ", not a file");
     // A hidden name of its own beside the final one, so that the rename
     // stays within one file system.
     std::string temporary;
     const int fd = createTemporary(temporary);
-    if (fd < 0) return fail(final, "cannot write");
-    pending_.push_back({temporary, final});
+    if (fd < 0) return failAfterSyncs(final);
+    pending_.push_back({temporary, final, {}});
+    if (!platform::writeAll(fd, static_cast<const uint8_t*>(data), size)) {
+        const int writeErrno = errno;
+        platform::closeFile(fd);
+        errno = writeErrno;
+        return failAfterSyncs(final);
+    }
     // The data must be on the disk before a rename can make it the file
-    // that readers find.
-    const bool written = platform::writeAll(fd, static_cast<const uint8_t*>(data), size) && platform::syncFile(fd);
-    const int writeErrno = errno;
-    const bool closed = platform::closeFile(fd);
-    if (!written) errno = writeErrno;
-    if (!written || !closed) return fail(final, "cannot write");
+    // that readers find: synced while the next file is written, and waited
+    // for by the commit.
+    pending_.back().synced = syncAndClose(fd);
+    return true;
+}
+
+Background<FolderWriter::Synced> FolderWriter::syncAndClose(int fd) {
+    return Background<Synced>([fd] {
+        Synced done;
+        done.synced = platform::syncFile(fd);
+        done.syncErrno = errno;
+        done.closed = platform::closeFile(fd);
+        done.closeErrno = errno;
+        return done;
+    });
+}
+
+bool FolderWriter::failAfterSyncs(const std::string& path, const std::string& reason) {
+    // An earlier file whose sync failed is the first failure.
+    const int why = errno;
+    if (!waitForSyncs()) return false;
+    errno = why;
+    return fail(path, "cannot write", reason);
+}
+
+bool FolderWriter::waitForSyncs() {
+    for (Pending& file : pending_) {
+        if (!file.synced.valid()) continue;
+        const Synced done = file.synced.get();
+        if (done.synced && done.closed) continue;
+        errno = done.synced ? done.closeErrno : done.syncErrno;
+        return fail(file.final, "cannot write");
+    }
     return true;
 }
 
@@ -417,8 +476,20 @@ bool FolderWriter::removeOnCommit(const std::string& name) {
 bool FolderWriter::commit() {
     if (!error_.empty() || !makeFolder()) return false;
     const EndingSignalsHeld held;
+    // The journal is written and synced while the files' syncs end, and put
+    // in place only once they all have: a journal names files whole on the
+    // disk. A failure of a file's sync is told before one of the journal.
+    const bool journaled = pending_.size() + removals_.size() > 1;
+    Pending draft;
+    const bool begun = journaled && beginJournal(draft);
+    const int journalErrno = errno;
+    if (!waitForSyncs()) {
+        dropJournal(draft);
+        return false;
+    }
     std::string journal;
-    if (pending_.size() + removals_.size() > 1 && !writeJournal(journal)) return false;
+    errno = journalErrno;
+    if (journaled && !placeJournal(draft, begun, journal)) return false;
     auto failAndForget = [&](const std::string& path, const char* what) {
         const int why = errno;
         if (!journal.empty()) platform::removeFile(journal.c_str());  // what is left is not to be done again

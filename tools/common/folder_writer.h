@@ -1,7 +1,9 @@
 // Writing the files of a folder whole or not at all. Each file goes first to
-// a temporary name beside its own, is written to the end, flushed and synced;
-// only when every one is complete are they renamed into place, so a full
-// disk or a failed write leaves the files that were there before untouched.
+// a temporary name beside its own and is written to the end; it is synced
+// on a thread of its own while the next is written, and the commit waits
+// for every sync before any rename. Only when every file is complete and on
+// the disk are they renamed into place, so a full disk or a failed write
+// leaves the files that were there before untouched.
 //
 //   FolderWriter folder(outdir);
 //   if (!folder.add("3ds_tez1.tga", tga) || !folder.add("head7.arg", model) || !folder.commit())
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "io/platform.h"
+#include "tools/common/background.h"
 #include "tools/common/fault.h"
 
 // How long a writer waits for another to finish with the folder.
@@ -54,10 +57,12 @@ public:
     FolderWriter(const FolderWriter&) = delete;
     FolderWriter& operator=(const FolderWriter&) = delete;
 
-    // Writes `name` in the folder under a temporary name. False, with the
-    // system's reason in error(), when any part of it cannot be written, or
-    // when `name` is there as anything but a file (a folder, a device);
-    // after a failure every later call fails too.
+    // Writes `name` in the folder under a temporary name, and starts its
+    // sync. False, with the system's reason in error(), when any part of it
+    // cannot be written, or when `name` is there as anything but a file (a
+    // folder, a device); after a failure every later call fails too. A sync
+    // that fails is told by the next call that waits for the syncs: an add
+    // whose own write fails, or the commit.
     bool add(const std::string& name, const void* data, size_t size);
     bool add(const std::string& name, const std::vector<uint8_t>& bytes) {
         return add(name, bytes.data(), bytes.size());
@@ -67,9 +72,10 @@ public:
     // those are ever removed. True when there is such a file (a link or
     // anything else is left alone); false too after a failure.
     bool removeOnCommit(const std::string& name);
-    // Renames the files into place, in the order they were added, removes
-    // those to be removed, and syncs the folder. False, with error() set,
-    // when a rename or a removal fails.
+    // Waits for the files' syncs, then renames the files into place, in the
+    // order they were added, removes those to be removed, and syncs the
+    // folder. False, with error() set, when a sync (the first added of those
+    // that failed), a rename or a removal fails.
     bool commit();
 
     // "path: cannot write: reason" (the system's) of the first failure;
@@ -79,9 +85,18 @@ public:
     std::string pathOf(const std::string& name) const;
 
 private:
+    // How a file's sync and close went, each with the system's reason.
+    struct Synced {
+        bool synced = true;
+        int syncErrno = 0;
+        bool closed = true;
+        int closeErrno = 0;
+    };
     struct Pending {
         std::string temporary;
         std::string final;
+        // The file's sync and close, under way; not valid when its write failed.
+        Background<Synced> synced;
     };
 
     // Records the first failure, with the system's reason (errno) unless
@@ -94,7 +109,24 @@ private:
     // A name of the writer's own for a new file, with the file made
     // (O_EXCL); -1 when none can be made.
     int createTemporary(std::string& temporary);
-    bool writeJournal(std::string& journal);
+    // The journal of the commit's renames and removals: its text written to
+    // a temporary file of its own (`draft`), its sync started; false, with
+    // errno, when it cannot be written.
+    bool beginJournal(Pending& draft);
+    // Waits for the draft's sync and puts it in place as the journal, then
+    // syncs the folder; false, recording the failure, when any of it fails
+    // or the draft was never `begun`.
+    bool placeJournal(Pending& draft, bool begun, std::string& journal);
+    // Waits for the draft's sync and removes it.
+    void dropJournal(Pending& draft);
+    // Syncs and closes the file on a thread of its own.
+    static Background<Synced> syncAndClose(int fd);
+    // Waits for every file's sync; false, recording the failure, when one failed.
+    bool waitForSyncs();
+    // Records "path: cannot write: reason" (errno's when `reason` is empty)
+    // unless an earlier file's sync failed: that is the first failure.
+    bool failAfterSyncs(const std::string& path, const std::string& reason = "");
+    // Waits for the syncs (a file's own close comes with it), then removes the files.
     void removeTemporaries();
     void unlock();
 
