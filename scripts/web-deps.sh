@@ -70,6 +70,22 @@ if ! built minizip "$version"; then
     stamp minizip "$version"
 fi
 
+# libdeflate: the converter's PNG images inflated. Its own Makefile (this
+# version has no CMake), the static library alone.
+version=$(source_version libdeflate)
+if ! built libdeflate "$version"; then
+    echo "Building libdeflate $version for the browser page"
+    src=$(fetch libdeflate)
+    dir=$work/libdeflate-build
+    rm -rf "$dir" && cp -a "$src" "$dir"
+    make -C "$dir" -j "$jobs" CC=emcc AR=emar CFLAGS="$flags" libdeflate.a >"$dir.log" 2>&1 \
+        || { tail -n 40 "$dir.log" >&2; exit 1; }
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$dir/libdeflate.h" "$prefix/include/"
+    cp "$dir/libdeflate.a" "$prefix/lib/"
+    stamp libdeflate "$version"
+fi
+
 cmake_build() {
     local src=$1 build=$2
     shift 2

@@ -109,6 +109,24 @@ if ! built minizip "$version"; then
     stamp minizip "$version"
 fi
 
+# libdeflate, which inflates the converter's PNG images: its own Makefile
+# (this version has no CMake), the static library alone, so that no DLL
+# ships. For a MinGW compiler the Makefile names it libdeflatestatic.lib; it
+# goes into the prefix by the name the build looks for, libdeflate.a.
+version=$(source_version libdeflate)
+if ! built libdeflate "$version"; then
+    echo "Building libdeflate $version for Windows"
+    src=$(fetch libdeflate)
+    dir=$work/libdeflate-build
+    rm -rf "$dir" && cp -a "$src" "$dir"
+    make -C "$dir" -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib \
+        >"$dir.log" 2>&1 || { tail -n 40 "$dir.log" >&2; exit 1; }
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$dir/libdeflate.h" "$prefix/include/"
+    cp "$dir/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+    stamp libdeflate "$version"
+fi
+
 version=$(source_version meshoptimizer)
 if ! built meshoptimizer "$version"; then
     echo "Building meshoptimizer $version for Windows"
