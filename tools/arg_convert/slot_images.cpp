@@ -218,9 +218,13 @@ void makeSlotImages(const SourceModel& source, const ConvertOptions& options, Sl
     ImageCache images(options.deadline, ahead);
     std::vector<Slot>& slots = plan.slots;
     std::vector<MaterialPlacement>& placement = plan.placement;
+    // Each image drawn as it is, with its file's bytes: the eyes of one
+    // material are two slots of one image.
+    std::vector<std::pair<std::shared_ptr<const Image>, size_t>> encoded;
     for (size_t s = 0; s < slots.size(); ++s) {
         Slot& slot = slots[s];
         Image image;
+        std::shared_ptr<const Image> asItIs;  // drawn with no change, when so
         std::string described;
         if (slot.placeholder) {
             image = solidImage(kPlaceholderSide, kPlaceholderColour);
@@ -240,13 +244,24 @@ void makeSlotImages(const SourceModel& source, const ConvertOptions& options, Sl
                     materialImage(source, images, index, place.solid, described, result.warnings);
                 if (!place.solid)
                     drawn = withRepeats(source, plan, index, drawn, place.repeats, described, result.warnings);
-                image = toPowerOfTwo(*drawn);
+                if (drawn->width == powerOfTwoSide(drawn->width) && drawn->height == powerOfTwoSide(drawn->height))
+                    asItIs = drawn;
+                else
+                    image = toPowerOfTwo(*drawn);
             }
             described = "material " + inQuotes(m.name) + alikeNames(source, plan.drawnAs, index) + ", " + described;
         }
-        textures.push_back({textureFileNames[s], tgaBytes(image)});
+        const Image& shown = asItIs ? *asItIs : image;
+        const auto same = std::find_if(encoded.begin(), encoded.end(),
+                                       [&](const auto& done) { return asItIs && done.first == asItIs; });
+        if (same != encoded.end()) {
+            textures.push_back({textureFileNames[s], textures[same->second].bytes});
+        } else {
+            if (asItIs) encoded.push_back({asItIs, textures.size()});
+            textures.push_back({textureFileNames[s], tgaBytes(shown)});
+        }
         result.summary.push_back("slot " + std::to_string(s) + " " + textureFileNames[s] + " " +
-                                 std::to_string(image.width) + "x" + std::to_string(image.height) + ": " + described +
+                                 std::to_string(shown.width) + "x" + std::to_string(shown.height) + ": " + described +
                                  (s < size_t(kEyeCount) && !slot.placeholder ? " (eye)" : ""));
     }
     // Materials drawn alike go where the one they are drawn as goes.
