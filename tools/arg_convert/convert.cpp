@@ -49,7 +49,7 @@ bool decide(SourceModel& source, const ConvertOptions& given, Decision& decision
 }
 
 bool build(SourceModel& source, const Decision& decision, const std::string& name, BuiltFolder& built,
-           ConvertResult& result) {
+           ConvertResult& result, const std::function<void()>& texturesMade) {
     const ConvertOptions& options = decision.options;
     built.scale = placeModel(source, options, decision.placement, decision.orientation, decision.eyes, result);
     faceTheCamera(source, options, result);
@@ -60,6 +60,7 @@ bool build(SourceModel& source, const Decision& decision, const std::string& nam
         return false;
     makeSlotImages(source, options, plan, built.textures, result, decision.imagesAhead.get());
     if (pastDeadline(options, result)) return false;
+    if (texturesMade) texturesMade();
 
     Model& model = built.model;
     model.version = options.version;

@@ -4,6 +4,8 @@
 // writes the folder itself; the stages they run are listed in stages.h.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +39,9 @@ struct BuiltFolder {
 // and its up and front. False with the result's fault set.
 bool decide(SourceModel& source, const ConvertOptions& options, Decision& decision, ConvertResult& result);
 // The source placed as decided and checked, its slots planned, fitted to
-// the format, the slots' images made and the model's tables copied;
-// `name` goes into the header. False with the result's fault set.
+// the format, the slots' images made (then `texturesMade` is called, where
+// given, so that they may be written while the rest is built) and the
+// model's tables copied; `name` goes into the header. False with the
+// result's fault set.
 bool build(SourceModel& source, const Decision& decision, const std::string& name, BuiltFolder& built,
-           ConvertResult& result);
+           ConvertResult& result, const std::function<void()>& texturesMade = {});

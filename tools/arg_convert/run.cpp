@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,20 +62,34 @@ void removeUnusedSlotFiles(FolderWriter& folder, size_t slotsUsed, ConvertResult
             result.summary.push_back("removed " + folder.pathOf(textureFileNames[s]) + ", of a slot this model does not use");
 }
 
-// The slots' textures, then the model file beside them, every file put in
-// place together (nothing of the folder changes unless all are written),
-// with the textures an earlier conversion left for slots this model does
-// not use removed; puts the summary's first line.
-bool writeFolder(const std::string& outdir, const BuiltFolder& built, const FaultReporter& report,
-                 ConvertResult& result) {
+// The slots' textures, written into the folder on a thread of their own
+// from the moment they are made while the model is built (the writer then
+// takes the model file, and is dropped, with what it wrote, when the
+// building fails).
+struct TextureWriting {
+    std::unique_ptr<FolderWriter> folder;
+    Background<bool> written;  // declared after the writer: waited for before it goes
+    void start(const std::string& outdir, const std::vector<TextureFile>& textures, const FaultReporter& report) {
+        folder = std::make_unique<FolderWriter>(outdir, report);
+        FolderWriter* writer = folder.get();
+        written = Background<bool>([writer, &textures] {
+            for (const TextureFile& texture : textures)
+                if (!writer->add(texture.name, texture.bytes)) return false;
+            return true;
+        });
+    }
+};
+
+// The slots' textures (being written), then the model file beside them,
+// every file put in place together (nothing of the folder changes unless
+// all are written), with the textures an earlier conversion left for slots
+// this model does not use removed; puts the summary's first line.
+bool writeFolder(const BuiltFolder& built, TextureWriting& textures, ConvertResult& result) {
     const Model& model = built.model;
     // The model file's bytes are made while the textures are written.
-    // Declared before the writer: on every way out the writer's clean-up
-    // comes first, then the thread is waited for.
     Background<std::vector<uint8_t>> modelBytes([&model] { return serializeModel(model); });
-    FolderWriter folder(outdir, report);
-    for (const TextureFile& texture : built.textures)
-        if (!folder.add(texture.name, texture.bytes)) return failWith(result, ConvertFault::cannotWrite, folder.error());
+    FolderWriter& folder = *textures.folder;
+    if (!textures.written.get()) return failWith(result, ConvertFault::cannotWrite, folder.error());
     const std::string modelPath = folder.pathOf(kModelFileName);
     removeUnusedSlotFiles(folder, built.textures.size(), result);
     if (!folder.add(kModelFileName, modelBytes.get()) || !folder.commit())
@@ -148,8 +163,10 @@ int convertFile(const ToolCommandLine& cli, const ConvertRequest& request) {
     const std::string name = std::filesystem::path(input).stem().string();
     Decision decision;
     BuiltFolder built;
-    if (decide(source, options, decision, result) && build(source, decision, name, built, result))
-        writeFolder(outdir, built, report, result);
+    TextureWriting textures;
+    if (decide(source, options, decision, result) &&
+        build(source, decision, name, built, result, [&] { textures.start(outdir, built.textures, report); }))
+        writeFolder(built, textures, result);
     for (const std::string& warning : result.warnings) report.warn(input, warning);
     if (result.fault != Fault::none) return report.outcome(result.fault, input, result.error);
     for (const std::string& line : result.summary) std::printf("%s\n", printableLines(line).c_str());
