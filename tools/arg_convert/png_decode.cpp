@@ -1,7 +1,10 @@
 #include "tools/arg_convert/png_decode.h"
 
 #include <libdeflate.h>
-#if defined(__SSE2__)
+// HEADVIEW_PNG_BYTEWISE keeps to bytes where there are vectors, for a test
+// of what the page's WebAssembly runs.
+#if defined(__SSE2__) && !defined(HEADVIEW_PNG_BYTEWISE)
+#define HEADVIEW_PNG_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -50,7 +53,7 @@ inline int paeth(int left, int above, int aboveLeft) {
 // is each one's input, so that pixels cannot go side by side).
 template <int kBytes>
 void paethRow(const uint8_t* in, const uint8_t* above, uint8_t* out, size_t length) {
-#if defined(__SSE2__)
+#if defined(HEADVIEW_PNG_SSE2)
     const __m128i zero = _mm_setzero_si128();
     auto load = [&](const uint8_t* p) {
         int32_t word = 0;
