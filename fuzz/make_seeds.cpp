@@ -1,6 +1,7 @@
 // Writes the fuzzers' starting corpus: valid and lightly damaged model files
-// into OUTDIR/model, textures into OUTDIR/tga, and small source meshes for
-// the converter into OUTDIR/mesh (a format byte, an options byte, the file).
+// into OUTDIR/model, textures into OUTDIR/tga, small source meshes for the
+// converter into OUTDIR/mesh (a format byte, an options byte, the file), and
+// PNG images into OUTDIR/png.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "tests/support/model_bytes.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/tga.h"
+#include "tools/common/png.h"
 
 using namespace fixture;
 
@@ -126,6 +129,33 @@ bool writeMeshSeeds(const std::string& meshes) {
 
 }  // namespace
 
+// The common kind of PNG with every filter, of stored and of compressed
+// data, in one IDAT chunk and in several, and the kinds beside it.
+bool writePngSeeds(const std::string& images) {
+    using png_bytes::PngSpec;
+    const struct {
+        const char* name;
+        PngSpec spec;
+    } made[] = {
+        {"rgba-filters", {7, 6, 8, 6, 0, {0, 1, 2, 3, 4}}},
+        {"rgb-paeth", {9, 5, 8, 2, 0, {4}}},
+        {"rgba-pieces", {5, 8, 8, 6, 0, {3, 4}, 4}},
+        {"grey", {4, 4, 8, 0, 0, {1}}},
+        {"rgb-transparent", {4, 3, 8, 2, 0, {2}, 1, 0, true, true}},
+    };
+    bool ok = true;
+    for (const auto& seed : made) {
+        const std::vector<uint8_t> png = png_bytes::makePng(seed.spec);
+        ok &= Bytes().raw(png).writeTo(images + "/" + seed.name + ".png");
+    }
+    std::vector<uint8_t> pixels(24 * 16 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 31 + i / 96 * 7);
+    for (int channels : {3, 4})
+        ok &= Bytes().raw(encodePng(24, 16, channels, pixels)).writeTo(images + "/deflated-" +
+                                                                       std::to_string(channels) + ".png");
+    return ok;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
@@ -133,10 +163,11 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[1];
     mkdir(out.c_str(), 0755);
-    for (const char* folder : {"/model", "/tga", "/mesh"}) mkdir((out + folder).c_str(), 0755);
+    for (const char* folder : {"/model", "/tga", "/mesh", "/png"}) mkdir((out + folder).c_str(), 0755);
     bool ok = writeModelSeeds(out + "/model");
     ok = writeTextureSeeds(out + "/tga") && ok;
     ok = writeMeshSeeds(out + "/mesh") && ok;
+    ok = writePngSeeds(out + "/png") && ok;
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write the seeds\n", out.c_str());
         return 1;

@@ -15,7 +15,7 @@ jobs=$(nproc)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHEADVIEW_SANITIZE=ON -DHEADVIEW_FUZZ=ON -DHEADVIEW_TESTS=OFF -DHEADVIEW_TOOLS=ON >/dev/null
-if ! cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader fuzz_convert_import make_fuzz_seeds \
+if ! cmake --build "$dir" -j "$jobs" --target fuzz_model_load fuzz_tga_loader fuzz_convert_import fuzz_png_decode make_fuzz_seeds \
         >"$dir/build.log" 2>&1; then
     cat "$dir/build.log"
     echo "fuzz: the fuzz targets do not build"
@@ -83,6 +83,8 @@ run_fuzzer fuzz_model_load model
 # broken files are suppressed as in the test suite.
 run_fuzzer fuzz_convert_import mesh env ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" \
     LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+
+run_fuzzer fuzz_png_decode png
 
 # The TGA loader needs an OpenGL context: an X server of its own when none is set.
 if [ -n "${DISPLAY:-}" ]; then

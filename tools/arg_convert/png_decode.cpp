@@ -39,6 +39,7 @@ int32_t readWord(const uint8_t* p) {
     return word;
 }
 
+#if !defined(HEADVIEW_PNG_SSE2)
 // The predictor nearest to left + above - aboveLeft, ties to the left, then
 // above; without branches, which its bytes would mispredict.
 inline int paeth(int left, int above, int aboveLeft) {
@@ -47,6 +48,7 @@ inline int paeth(int left, int above, int aboveLeft) {
     const int notLeft = toAbove <= toAboveLeft ? above : aboveLeft;
     return toLeft <= toAbove && toLeft <= toAboveLeft ? left : notLeft;
 }
+#endif
 
 // The Paeth filter's row after its first pixel: each pixel's channels
 // together where the processor has vectors of them (the pixel to the left
