@@ -320,10 +320,12 @@ public:
     bool ok() const { return ok_; }
 
     // The compressed images embedded in the scene, as soon as it is read,
-    // so that they decode while the import goes on; a file with more
-    // than a few of them sends the rest with its materials only.
+    // so that they decode while the import goes on; of a file with more
+    // than 64 or more than 64 MiB of them, the rest come with its
+    // materials only.
     void putImages(const aiScene* scene) {
         constexpr uint64_t kMostEarlyBytes = uint64_t(64) << 20;
+        constexpr size_t kMostEarlyImages = 64;
         std::vector<const aiTexture*> early;
         uint64_t bytes = 0;
         for (unsigned i = 0; scene && scene->mTextures && i < scene->mNumTextures; ++i) {
@@ -335,7 +337,7 @@ public:
                            std::memcmp(other->pcData, texture->pcData, texture->mWidth) == 0;
                 }))
                 continue;
-            if (bytes + texture->mWidth > kMostEarlyBytes) break;
+            if (bytes + texture->mWidth > kMostEarlyBytes || early.size() == kMostEarlyImages) break;
             bytes += texture->mWidth;
             early.push_back(texture);
         }
