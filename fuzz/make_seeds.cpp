@@ -132,10 +132,10 @@ bool writeMeshSeeds(const std::string& meshes) {
 // The common kind of PNG with every filter, of stored and of compressed
 // data, in one IDAT chunk and in several, and the kinds beside it.
 bool writePngSeeds(const std::string& images) {
-    using png_bytes::PngSpec;
+    using png_bytes::PngRecipe;
     const struct {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
     } made[] = {
         {"rgba-filters", {7, 6, 8, 6, 0, {0, 1, 2, 3, 4}}},
         {"rgb-paeth", {9, 5, 8, 2, 0, {4}}},
@@ -145,7 +145,7 @@ bool writePngSeeds(const std::string& images) {
     };
     bool ok = true;
     for (const auto& seed : made) {
-        const std::vector<uint8_t> png = png_bytes::makePng(seed.spec);
+        const std::vector<uint8_t> png = png_bytes::makePng(seed.recipe);
         ok &= Bytes().raw(png).writeTo(images + "/" + seed.name + ".png");
     }
     std::vector<uint8_t> pixels(24 * 16 * 4);

@@ -18,7 +18,7 @@ namespace {
 
 using png_bytes::Bytes;
 using png_bytes::makePng;
-using png_bytes::PngSpec;
+using png_bytes::PngRecipe;
 
 // The general decoder's reading, in the file's own channels.
 struct General {
@@ -42,7 +42,7 @@ General generalDecoding(const Bytes& png) {
 TEST(PngDecode, CommonPngsAreTheGeneralDecodersPixelsByteForByte) {
     const struct {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
     } cases[] = {
         {"RGBA, every filter by turns", {5, 7, 8, 6, 0, {0, 1, 2, 3, 4}}},
         {"RGB, every filter by turns", {5, 7, 8, 2, 0, {4, 3, 2, 1, 0}}},
@@ -56,7 +56,7 @@ TEST(PngDecode, CommonPngsAreTheGeneralDecodersPixelsByteForByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes png = makePng(c.spec);
+        const Bytes png = makePng(c.recipe);
         const General general = generalDecoding(png);
         ASSERT_TRUE(general.ok) << stbi_failure_reason();
         Image image;
@@ -75,33 +75,33 @@ TEST(PngDecode, CommonPngsAreTheGeneralDecodersPixelsByteForByte) {
 // reading, or its refusal in its own words.
 TEST(PngDecode, EveryOtherPngAndEveryFaultIsTheGeneralDecoders) {
     auto with = [](auto change) {
-        PngSpec spec{6, 5, 8, 2, 0, {0, 1, 2, 3, 4}};
-        change(spec);
-        return spec;
+        PngRecipe recipe{6, 5, 8, 2, 0, {0, 1, 2, 3, 4}};
+        change(recipe);
+        return recipe;
     };
     const struct {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
     } cases[] = {
-        {"grey", with([](PngSpec& s) { s.colour = 0; })},
-        {"grey and alpha", with([](PngSpec& s) { s.colour = 4; })},
-        {"16 bits a channel", with([](PngSpec& s) { s.depth = 16; })},
-        {"a palette", with([](PngSpec& s) { s.colour = 3; })},
-        {"interlaced", with([](PngSpec& s) { s.interlace = 1; })},
-        {"a transparent colour", with([](PngSpec& s) { s.transparency = true; })},
-        {"a filter that does not exist", with([](PngSpec& s) { s.filters = {0, 5}; })},
-        {"more data than the image", with([](PngSpec& s) { s.extraRows = 1; })},
-        {"less data than the image", with([](PngSpec& s) { s.extraRows = -1; })},
-        {"a wrong checksum of the data", with([](PngSpec& s) { s.rightChecksum = false; })},
-        {"a critical chunk of no known type", with([](PngSpec& s) { s.unknownCritical = true; })},
-        {"no end chunk", with([](PngSpec& s) { s.end = false; })},
-        {"cut short in the data", with([](PngSpec& s) { s.cutAt = 70; })},
-        {"cut short in the header", with([](PngSpec& s) { s.cutAt = 20; })},
-        {"no width", with([](PngSpec& s) { s.width = 0; })},
+        {"grey", with([](PngRecipe& s) { s.colour = 0; })},
+        {"grey and alpha", with([](PngRecipe& s) { s.colour = 4; })},
+        {"16 bits a channel", with([](PngRecipe& s) { s.depth = 16; })},
+        {"a palette", with([](PngRecipe& s) { s.colour = 3; })},
+        {"interlaced", with([](PngRecipe& s) { s.interlace = 1; })},
+        {"a transparent colour", with([](PngRecipe& s) { s.transparency = true; })},
+        {"a filter that does not exist", with([](PngRecipe& s) { s.filters = {0, 5}; })},
+        {"more data than the image", with([](PngRecipe& s) { s.extraRows = 1; })},
+        {"less data than the image", with([](PngRecipe& s) { s.extraRows = -1; })},
+        {"a wrong checksum of the data", with([](PngRecipe& s) { s.rightChecksum = false; })},
+        {"a critical chunk of no known type", with([](PngRecipe& s) { s.unknownCritical = true; })},
+        {"no end chunk", with([](PngRecipe& s) { s.end = false; })},
+        {"cut short in the data", with([](PngRecipe& s) { s.cutAt = 70; })},
+        {"cut short in the header", with([](PngRecipe& s) { s.cutAt = 20; })},
+        {"no width", with([](PngRecipe& s) { s.width = 0; })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes png = makePng(c.spec);
+        const Bytes png = makePng(c.recipe);
         Image untouched;
         EXPECT_FALSE(decodeCommonPng(png.data(), png.size(), untouched));
         EXPECT_TRUE(untouched.pixels.empty());

@@ -60,7 +60,7 @@ inline Bytes storedZlib(const Bytes& data, bool rightChecksum = true) {
     return out;
 }
 
-struct PngSpec {
+struct PngRecipe {
     uint32_t width = 5, height = 4;
     uint8_t depth = 8, colour = 6, interlace = 0;
     std::vector<uint8_t> filters;  // one per row, cycled; 0 to 4 are PNG's own
@@ -76,33 +76,33 @@ struct PngSpec {
 
 // The filtered rows: pixel bytes that vary across, down and by channel, so
 // that each filter predicts something else.
-inline Bytes filteredRows(const PngSpec& spec) {
-    const int channels = spec.colour == 6 ? 4 : spec.colour == 2 ? 3 : spec.colour == 4 ? 2 : 1;
-    const size_t row = size_t(spec.width) * size_t(channels) * (spec.depth / 8);
+inline Bytes filteredRows(const PngRecipe& recipe) {
+    const int channels = recipe.colour == 6 ? 4 : recipe.colour == 2 ? 3 : recipe.colour == 4 ? 2 : 1;
+    const size_t row = size_t(recipe.width) * size_t(channels) * (recipe.depth / 8);
     Bytes out;
-    for (uint32_t y = 0; y < spec.height + uint32_t(spec.extraRows); ++y) {
-        out.push_back(spec.filters.empty() ? 0 : spec.filters[y % spec.filters.size()]);
+    for (uint32_t y = 0; y < recipe.height + uint32_t(recipe.extraRows); ++y) {
+        out.push_back(recipe.filters.empty() ? 0 : recipe.filters[y % recipe.filters.size()]);
         for (size_t x = 0; x < row; ++x) out.push_back(uint8_t(x * 37 + y * 101 + (x * y) % 13 + 250 * (x % 3)));
     }
     return out;
 }
 
-inline Bytes makePng(const PngSpec& spec) {
+inline Bytes makePng(const PngRecipe& recipe) {
     Bytes png = {137, 'P', 'N', 'G', 13, 10, 26, 10};
     Bytes header;
-    put32(header, spec.width);
-    put32(header, spec.height);
-    header.insert(header.end(), {spec.depth, spec.colour, 0, 0, spec.interlace});
+    put32(header, recipe.width);
+    put32(header, recipe.height);
+    header.insert(header.end(), {recipe.depth, recipe.colour, 0, 0, recipe.interlace});
     chunk(png, "IHDR", header);
-    if (spec.ancillary) chunk(png, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
-    if (spec.transparency) chunk(png, "tRNS", {0, 1, 0, 2, 0, 3});
-    if (spec.unknownCritical) chunk(png, "QXYZ", {1, 2, 3});
-    const Bytes stream = storedZlib(filteredRows(spec), spec.rightChecksum);
-    const size_t piece = stream.size() / size_t(spec.idatPieces) + 1;
+    if (recipe.ancillary) chunk(png, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+    if (recipe.transparency) chunk(png, "tRNS", {0, 1, 0, 2, 0, 3});
+    if (recipe.unknownCritical) chunk(png, "QXYZ", {1, 2, 3});
+    const Bytes stream = storedZlib(filteredRows(recipe), recipe.rightChecksum);
+    const size_t piece = stream.size() / size_t(recipe.idatPieces) + 1;
     for (size_t at = 0; at < stream.size(); at += piece)
         chunk(png, "IDAT", Bytes(stream.begin() + long(at), stream.begin() + long(std::min(stream.size(), at + piece))));
-    if (spec.end) chunk(png, "IEND", {});
-    if (spec.cutAt) png.resize(spec.cutAt);
+    if (recipe.end) chunk(png, "IEND", {});
+    if (recipe.cutAt) png.resize(recipe.cutAt);
     return png;
 }
 
