@@ -48,10 +48,14 @@ compare() {
     theirs=("$@")
     : >"$name.ours"
     : >"$name.theirs"
+    # What the last program wrote is on the disk before the next starts, so
+    # that one that syncs its files (arg-convert) waits for its own alone.
     for ((r = 0; r < runs; ++r)); do
         rm -rf out out.glb
+        sync
         measure "${ours[@]}" >>"$name.ours"
         rm -rf out out.glb
+        sync
         measure "${theirs[@]}" >>"$name.theirs"
     done
 }
