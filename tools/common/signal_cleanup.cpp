@@ -6,12 +6,16 @@
 
 namespace {
 
-// A fixed table, so that the clean-up touches no allocator.
-enum ScratchKind : int { kFree = 0, kFile = 1, kFolderWithFiles = 2, kEmptyFolder = 3 };
+// A fixed table, so that the clean-up touches no allocator. A path is named
+// on one thread and read by the clean-up on another (a writer's thread, the
+// signal's; on Windows the console's own): its kind, a lock-free atomic, is
+// set only once the path is whole.
+enum ScratchKind : int { kFree = 0, kFile = 1, kFolderWithFiles = 2, kEmptyFolder = 3, kTaken = 4 };
 struct Scratch {
     char path[kLongestScratchPath];
-    volatile sig_atomic_t kind;
+    std::atomic<int> kind;
 };
+static_assert(std::atomic<int>::is_always_lock_free, "the clean-up reads the table from a signal handler");
 constexpr int kScratches = 64;
 Scratch scratches[kScratches];
 
@@ -23,7 +27,7 @@ void cleanUp() {
     for (std::atomic<long>& child : children)
         if (const long id = child.load(); id > 0) platform::endChildNow(id);
     for (int i = kScratches - 1; i >= 0; --i) {
-        const int kind = scratches[i].kind;
+        const int kind = scratches[i].kind.load(std::memory_order_acquire);
         if (kind == kFile) platform::removeFileNow(scratches[i].path);
         if (kind == kFolderWithFiles) platform::removeFolderWithFilesNow(scratches[i].path);
         if (kind == kEmptyFolder) platform::removeEmptyFolderNow(scratches[i].path);
@@ -44,19 +48,21 @@ void removeOnSignal(const std::string& path, OnSignal what) {
                              : what == OnSignal::removeEmptyFolder ? kEmptyFolder
                                                                    : kFolderWithFiles;
     for (Scratch& scratch : scratches) {
-        if (scratch.kind != kFree) continue;
+        // Taken by one thread alone, then named; the path is whole before
+        // the clean-up may read it.
+        int expected = kFree;
+        if (!scratch.kind.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) continue;
         std::memcpy(scratch.path, path.c_str(), path.size() + 1);
-        // The path is whole before the clean-up may read it.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        scratch.kind = kind;
+        scratch.kind.store(kind, std::memory_order_release);
         return;
     }
 }
 
 void forgetOnSignal(const std::string& path) {
     for (Scratch& scratch : scratches)
-        if (scratch.kind != kFree && path == scratch.path) {
-            scratch.kind = kFree;
+        if (const int kind = scratch.kind.load(std::memory_order_acquire);
+            kind != kFree && kind != kTaken && path == scratch.path) {
+            scratch.kind.store(kFree, std::memory_order_release);
             return;
         }
 }
