@@ -28,10 +28,10 @@ WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix gcc-mingw-w64
                   libstb-dev libutfcpp-dev libtinygltf-dev)
 # The browser page, built from the same C++ to WebAssembly (the web stage;
 # its tests run in the test packages' Chromium): its converter's libraries
-# built from Debian's source packages (scripts/web-deps.sh), make for their
+# built from Debian's source packages (scripts/web-deps.sh), cmake and make for their
 # builds, dpkg-dev for apt-get source, the headers the importer's source
 # takes from the system; unzip opens the folders the page saves, in its tests.
-WEB_PACKAGES=(emscripten make dpkg-dev libstb-dev libutfcpp-dev unzip libtinygltf-dev)
+WEB_PACKAGES=(emscripten cmake make dpkg-dev libstb-dev libutfcpp-dev unzip libtinygltf-dev)
 # The viewers a user might pick instead, measured beside ours by the full
 # benchmark run only (bench/run.sh).
 PEER_PACKAGES=(f3d view3dscene)
