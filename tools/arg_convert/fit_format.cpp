@@ -86,10 +86,19 @@ bool refusedUnsimplified(const std::string& counts, ConvertResult& result) {
                                                        std::to_string(maxFaces()) + " faces; --simplify reduces it");
 }
 
+// Whether the meshes are within the format for certain, uncounted: no more
+// vertices than positions the format holds (each position is a vertex's),
+// and no more faces than the viewer takes.
+bool surelyWithin(const std::vector<SourceMesh>& meshes) {
+    size_t vertices = 0;
+    for (const SourceMesh& mesh : meshes) vertices += mesh.vertices.size();
+    return vertices <= kMaxPositions && triangleCount(meshes) <= maxFaces();
+}
+
 }  // namespace
 
 bool fitsWithoutSimplifying(const SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
-    if (options.simplify) return true;
+    if (options.simplify || (!source.counted.only && surelyWithin(source.meshes))) return true;
     const std::string counts = source.counted.only
                                    ? pastTheFormat(source.counted.faces, source.counted.positions)
                                    : pastTheFormat(triangleCount(source.meshes), distinctCornerPositions(source.meshes));
@@ -98,6 +107,7 @@ bool fitsWithoutSimplifying(const SourceModel& source, const ConvertOptions& opt
 
 bool fitToFormat(SourceModel& source, const ConvertOptions& options, ConvertResult& result) {
     // Too many positions for 16-bit indices, or faces for the reader's table.
+    if (surelyWithin(source.meshes)) return true;
     size_t positions = distinctCornerPositions(source.meshes);
     const std::string counts = pastTheFormat(triangleCount(source.meshes), positions);
     if (counts.empty()) return true;
