@@ -518,9 +518,12 @@ struct VertexKey {
             if (!(value[k] == other.value[k])) return false;
         return true;
     }
-    size_t hash() const {
+};
+
+struct VertexHash {
+    size_t operator()(const VertexKey& key) const {
         uint64_t h = 1469598103934665603ull;
-        for (float v : value) {
+        for (float v : key.value) {
             uint32_t bits = 0;
             const float zeroed = v == 0.0f ? 0.0f : v;
             std::memcpy(&bits, &zeroed, sizeof bits);
@@ -528,48 +531,6 @@ struct VertexKey {
         }
         return size_t(h ^ (h >> 29));
     }
-};
-
-// The vertices met, each once, in the order first met: an open table of
-// their numbers, probed by the key's hash.
-class JoinedVertices {
-public:
-    explicit JoinedVertices(size_t expected) {
-        size_t slots = 16;
-        while (slots < 2 * expected) slots *= 2;
-        slots_.assign(slots, 0);
-        keys_.reserve(expected);
-    }
-    // The number of the vertex with `key`, added as `count()` when new.
-    uint32_t add(const VertexKey& key, bool& added) {
-        const size_t mask = slots_.size() - 1;
-        size_t at = key.hash() & mask;
-        for (; slots_[at] != 0; at = (at + 1) & mask)
-            if (keys_[slots_[at] - 1] == key) {
-                added = false;
-                return slots_[at] - 1;
-            }
-        keys_.push_back(key);
-        slots_[at] = uint32_t(keys_.size());
-        added = true;
-        // At most half full, so that a search stops soon.
-        if (2 * keys_.size() > slots_.size()) grow();
-        return uint32_t(keys_.size() - 1);
-    }
-
-private:
-    void grow() {
-        slots_.assign(2 * slots_.size(), 0);
-        const size_t mask = slots_.size() - 1;
-        for (size_t n = 0; n < keys_.size(); ++n) {
-            size_t at = keys_[n].hash() & mask;
-            while (slots_[at] != 0) at = (at + 1) & mask;
-            slots_[at] = uint32_t(n + 1);
-        }
-    }
-
-    std::vector<uint32_t> slots_;  // a number plus one; 0 is empty
-    std::vector<VertexKey> keys_;
 };
 
 // One mesh's triangles (its points and lines left out) and vertices, with
@@ -586,7 +547,7 @@ SourceMesh copyMesh(const aiMesh& source, int material, const std::vector<std::s
     const bool colours = source.HasVertexColors(0);
     std::vector<uint32_t> joined(source.mNumVertices);
     // A file's corners are mostly its vertices over again, several each.
-    JoinedVertices met(source.mNumVertices / 4);
+    NumberedKeys<VertexKey, VertexHash> met(source.mNumVertices / 4);
     for (unsigned v = 0; v < source.mNumVertices; ++v) {
         SourceVertex out;
         out.position[0] = source.mVertices[v].x;

@@ -3,43 +3,6 @@
 #include <algorithm>
 #include <array>
 
-DistinctPositions::DistinctPositions(size_t expected) {
-    size_t slots = 16;
-    while (slots < 2 * expected) slots *= 2;
-    slots_.assign(slots, Slot{});
-    positions_.reserve(expected);
-}
-
-void DistinctPositions::grow(size_t slots) {
-    std::vector<Slot> old(slots, Slot{});
-    old.swap(slots_);
-    const size_t mask = slots - 1;
-    for (const Slot& slot : old) {
-        if (slot.number == 0) continue;
-        size_t at = PositionHash()(slot.key) & mask;
-        while (slots_[at].number != 0) at = (at + 1) & mask;
-        slots_[at] = slot;
-    }
-}
-
-uint32_t DistinctPositions::add(const float* p, bool* added) {
-    const PositionKey key = keyOf(p);
-    const size_t mask = slots_.size() - 1;
-    size_t at = PositionHash()(key) & mask;
-    for (; slots_[at].number != 0; at = (at + 1) & mask)
-        if (slots_[at].key == key) {
-            if (added) *added = false;
-            return slots_[at].number - 1;
-        }
-    const uint32_t number = uint32_t(positions_.size());
-    slots_[at] = {key, number + 1};
-    positions_.push_back(p);
-    if (added) *added = true;
-    // At most half full, so that a search stops soon.
-    if (2 * positions_.size() > slots_.size()) grow(2 * slots_.size());
-    return number;
-}
-
 size_t distinctCornerPositions(const std::vector<SourceMesh>& meshes) {
     size_t vertices = 0;
     for (const SourceMesh& mesh : meshes) vertices += mesh.vertices.size();

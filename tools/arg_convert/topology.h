@@ -33,28 +33,71 @@ inline PositionKey keyOf(const float* p) {
     return key;
 }
 
-// Distinct positions, each numbered in the order first met: an open
-// table of numbers probed by the key's hash, as a node per position would
-// spend more on allocation than on the search.
+// Distinct keys, each numbered in the order first met: an open table
+// probed by the key's hash, as a node per key would spend more on
+// allocation than on the search.
+template <class Key, class Hash>
+class NumberedKeys {
+public:
+    // `expected` sizes the table for that many keys before it fills.
+    explicit NumberedKeys(size_t expected = 0) {
+        size_t slots = 16;
+        while (slots < 2 * expected) slots *= 2;
+        slots_.assign(slots, 0);
+        keys_.reserve(expected);
+    }
+    // The number of `key`; `added` says whether it is met here first.
+    uint32_t add(const Key& key, bool& added) {
+        const size_t mask = slots_.size() - 1;
+        size_t at = Hash()(key) & mask;
+        for (; slots_[at] != 0; at = (at + 1) & mask)
+            if (keys_[slots_[at] - 1] == key) {
+                added = false;
+                return slots_[at] - 1;
+            }
+        keys_.push_back(key);
+        slots_[at] = uint32_t(keys_.size());
+        added = true;
+        // At most half full, so that a search stops soon.
+        if (2 * keys_.size() > slots_.size()) grow();
+        return uint32_t(keys_.size() - 1);
+    }
+    size_t count() const { return keys_.size(); }
+
+private:
+    void grow() {
+        slots_.assign(2 * slots_.size(), 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t n = 0; n < keys_.size(); ++n) {
+            size_t at = Hash()(keys_[n]) & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;
+            slots_[at] = uint32_t(n + 1);
+        }
+    }
+    std::vector<uint32_t> slots_;  // a number plus one; 0 is empty
+    std::vector<Key> keys_;        // by number
+};
+
+// Distinct positions, each numbered in the order first met.
 class DistinctPositions {
 public:
     // `expected` sizes the table for that many positions before it fills.
-    explicit DistinctPositions(size_t expected = 0);
+    explicit DistinctPositions(size_t expected = 0) : numbers_(expected) { positions_.reserve(expected); }
     // The number of the position at `p`; `added` (when given) says whether
     // it is met here first. `p` must outlive this.
-    uint32_t add(const float* p, bool* added = nullptr);
+    uint32_t add(const float* p, bool* added = nullptr) {
+        bool met = false;
+        const uint32_t number = numbers_.add(keyOf(p), met);
+        if (met) positions_.push_back(p);
+        if (added) *added = met;
+        return number;
+    }
     size_t count() const { return positions_.size(); }
     // The first of each, in number order.
     const std::vector<const float*>& positions() const { return positions_; }
 
 private:
-    // The key beside its number, so that a probe reads one place.
-    struct Slot {
-        PositionKey key;
-        uint32_t number;  // plus one; 0 is empty
-    };
-    void grow(size_t slots);
-    std::vector<Slot> slots_;
+    NumberedKeys<PositionKey, PositionHash> numbers_;
     std::vector<const float*> positions_;
 };
 
